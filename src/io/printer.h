@@ -1,0 +1,48 @@
+#pragma once
+// Console messages, fatal-error frames, the progress bar and result records.
+// All console output goes to std::cout. Fatal operations end the process with
+// exit status 1.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class printer {
+public:
+    /// Writes n doubles as 8*n raw bytes (native byte order).
+    static void writeDoubles(std::ostream& out, int n, double* values);
+    static void writeDoubles(std::ostream& out, int n, const double* values);
+
+    /// Text record: t, then "\t" and value*s for each value, then "\n" (no flush).
+    static void printLine(std::ostream& out, const int& n, const double& t, const double& s,
+                          const double* values);
+
+    /// Matrix into a stream: one line per row, each entry preceded by a tab.
+    static void printMatrix(std::ostream& out, int rows, int cols, const double* values);
+    static void printMatrix(std::ostream& out, int rows, int cols,
+                            const std::vector<double>& values);
+
+    /// Matrix on the console framed by a title line and a closing line.
+    static void printMatrix(int rows, int cols, const double* values, const std::string& title);
+    static void printMatrix(int rows, int cols, const std::vector<double>& values,
+                            const std::string& title);
+    static void printMatrix(int rows, int cols, const std::vector<std::string>& values,
+                            const std::string& title);
+
+    /// Console progress bar of 50 characters; last holds the length shown.
+    static void showProgress(double t, double T, int& last);
+
+    [[noreturn]] static void fatalError(const std::string& message);
+    [[noreturn]] static void fatalNotFound(const std::string& key, const std::string& format);
+    /// Returns when found == expected, otherwise fatal.
+    static void fatalCheckSize(int found, int expected, const std::string& name);
+    [[noreturn]] static void fatalExit();
+
+    /// Rewrites directory/name keeping the lines whose flag is true.
+    static void makeCausal(const std::string& name, const std::string& directory,
+                           const std::vector<bool>& keep);
+    /// Rewrites a binary file of n records keeping the flagged ones; sizes in doubles.
+    static void makeBinCausal(const std::string& name, const std::string& directory,
+                              const int& n, const std::vector<bool>& keep,
+                              const std::vector<int>& sizes);
+};
