@@ -71,6 +71,16 @@ inline ::testing::AssertionResult near(double a, double b, double abs, double re
            << a << " and " << b << " differ by " << std::fabs(a - b) << " > " << tol;
 }
 
+/// A regular expression that matches text literally (for the death tests).
+inline std::string literal(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string(".[]{}()*+?^$|\\").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace tarvoTest
 
 /// Death test on a message written to std::cout: the child points std::cout at

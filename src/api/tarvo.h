@@ -1,0 +1,62 @@
+#pragma once
+// The driver of one simulation. Stand-alone, its construction from a command
+// line performs the whole run; coupled, its construction from an option list
+// sets the run up and stops at the start time, and every solve advances it to
+// the next coupling time. Destruction finalises the result files.
+//
+// The mooring system, the time scheme and the coupling map are members of the
+// driver (in this order, before the output name) and are created during
+// construction; the reader that gives access to the input exists only while
+// the driver is constructed.
+
+#include <string>
+#include <vector>
+
+class tarvo {
+public:
+    /// Empty driver: nothing read, nothing created.
+    tarvo();
+    /// Stand-alone run from the command line (argv[0] is the program name).
+    tarvo(int argc, const char** argv);
+    /// Coupled set-up: options as on the command line, names of the coupled
+    /// conditions, start time [s] and the initial input values. The int is unused.
+    tarvo(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
+          std::vector<double>& x0, int);
+    ~tarvo();
+
+    tarvo(const tarvo&) = delete;
+    tarvo& operator=(const tarvo&) = delete;
+
+    void setup(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
+               std::vector<double>& x0, int);
+
+    /// Advances to coupling time t [s] with the input values X; returns the
+    /// output values of the coupled conditions.
+    std::vector<double>& solve(double t, const std::vector<double>& X);
+    /// As above, first saving the state (tPrev at or past the midpoint of the
+    /// last two coupling times: a new step) or restoring it (a repeated step).
+    std::vector<double>& solve(double tPrev, double t, const std::vector<double>& X);
+
+    /// Number of probe points: quadrature points of all cables, then the probe
+    /// points of all rigid bodies.
+    int numberOfPoints() const;
+    /// Writes the probe point positions [m], point-major (x, y, z per point).
+    void getPositions(double* points) const;
+    /// Hands fluid velocity [m/s] and acceleration [m/s^2] (point-major, 3 per
+    /// point) and density [kg/m^3] (1 per point) at time t [s] to the system.
+    void setFlow(double t, const double* velocity, const double* acceleration,
+                 const double* density);
+
+    /// Name of the results directory (empty until set-up).
+    const std::string& outputName() const { return m_outputName; }
+
+private:
+    // Finalises the result files; called by the destructor only.
+    void close();
+
+    // The mooring system (by value, first), the owned time scheme and the
+    // coupling map go here, ahead of the output name.
+    std::string m_outputName;
+    // Output values of the coupled conditions (held by the coupling map once it exists).
+    std::vector<double> m_outputValues;
+};
