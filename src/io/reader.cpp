@@ -1,11 +1,44 @@
 #include "io/reader.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <unordered_set>
 
 #include "io/printer.h"
+
+namespace {
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) return false;
+    std::ostringstream all;
+    if (in.peek() != std::char_traits<char>::eof()) all << in.rdbuf();
+    text = all.str();
+    return !in.bad();
+}
+
+// Input file name without its extension: everything from the last "." of the
+// file name on is removed (a "." in a directory name is kept).
+std::string withoutExtension(const std::string& file) {
+    size_t slash = file.find_last_of('/');
+    size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file;
+    return file.substr(0, dot);
+}
+
+// Fatal end for an option that is the last argument and so has no value.
+[[noreturn]] void missingValue(const std::string& what, const std::string& option) {
+    std::cout << "FATAL ERROR: Expected " << what << " after " << option << ". No " << what
+              << " found. \n\n * * * EXIT TARVO * * *" << std::endl;
+    std::exit(1);
+}
+
+} // namespace
 
 bool reader::binaryOutput = true;
 
@@ -13,7 +46,157 @@ reader::reader()
     : m_inputPath("tarvoInput.m"), m_outputName("tarvoResults"), m_sourceName(m_outputName),
       m_oldResults(false) {}
 
+reader::reader(int argc, const char** argv) : reader() { setup(argc, argv); }
+
+reader::reader(const std::vector<std::string>& options) : reader() { setup(options); }
+
+reader::reader(const std::string& directory)
+    : m_inputPath(directory + "/setup.txt"), m_outputName(directory), m_sourceName(directory),
+      m_oldResults(true) {
+    m_input.open(m_inputPath, std::ios::in | std::ios::binary);
+    std::string format;
+    if (read(m_input, "print.format", format) || read(m_input, "outputFormat", format))
+        binaryOutput = !(format == "ascii" || format == "txt" || format == "0");
+}
+
 reader::~reader() { m_input.close(); }
+
+bool reader::findFlag(const std::string& flag, int argc, const char** argv, int& index) {
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i] && flag == argv[i]) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void reader::setup(std::vector<std::string> options) {
+    std::vector<const char*> argv;
+    argv.reserve(options.size() + 1);
+    argv.push_back("tarvoAPI");
+    for (const std::string& option : options) {
+        std::cout << option << std::endl;
+        argv.push_back(option.c_str());
+    }
+    setup(static_cast<int>(argv.size()), argv.data());
+}
+
+void reader::setup(int argc, const char** argv) {
+    // Names: input file, restart source, results directory.
+    int index = argc;
+    const bool inputGiven = findFlag("-f", argc, argv, index);
+    std::string inputFile = m_inputPath;
+    if (inputGiven) {
+        if (index + 1 >= argc) missingValue("input file name", "-f");
+        inputFile = argv[index + 1];
+    }
+
+    index = argc;
+    const bool restart = findFlag("-startState", argc, argv, index);
+    const bool sourceNamed = restart && index + 1 < argc && argv[index + 1][0] != '-';
+    if (sourceNamed) m_sourceName = argv[index + 1];
+
+    index = argc;
+    if (findFlag("-output", argc, argv, index) || findFlag("-o", argc, argv, index)) {
+        // An empty name would put the results into the root directory.
+        if (index + 1 >= argc || argv[index + 1][0] == '\0') missingValue("output name", "-output");
+        m_outputName = argv[index + 1];
+    } else {
+        m_outputName = withoutExtension(inputFile);
+    }
+    if (!sourceNamed) m_sourceName = m_outputName;
+
+    // Results directory (an existing one is fine) and restart detection.
+    mkdir(m_outputName.c_str(), 0777);
+    m_inputPath = m_outputName + "/setup.txt";
+    m_oldResults = false;
+    if (restart) {
+        std::ifstream old(m_sourceName + "/setup.txt", std::ios::in | std::ios::binary);
+        if (old.is_open()) {
+            m_oldResults = true;
+        } else {
+            std::cout << "WARNING: No previous results available. Cannot find source file: "
+                      << m_sourceName
+                      << "/setup.txt. \n Starting a new tarvo simulation with results output to: "
+                      << m_outputName << "/setup.txt." << std::endl;
+        }
+    }
+
+    // The earlier input is read before anything is written: the source may be
+    // the results directory itself.
+    std::string oldText;
+    if (m_oldResults && !readWholeFile(m_sourceName + "/setup.txt", oldText)) {
+        std::cout << "FATAL ERROR: Cannot read previous input file " << m_sourceName
+                  << "/setup.txt." << std::endl;
+        std::exit(1);
+    }
+
+    // The effective input is written next to its final place and moved there
+    // in one step, so that a failed write never destroys an earlier setup.txt.
+    const std::string temporary = m_outputName + "/tmp_setup.txt";
+    std::ofstream out(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) {
+        std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
+                  << " into the results directory " << m_outputName << "." << std::endl;
+        std::exit(1);
+    }
+    if (inputGiven || !m_oldResults) copyInput(inputFile, out, argc, argv);
+    if (m_oldResults) out << "% Input from old results directory \n" << oldText;
+    out.close();
+    if (out.fail() || std::rename(temporary.c_str(), m_inputPath.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
+                  << " into the results directory " << m_outputName << "." << std::endl;
+        std::exit(1);
+    }
+
+    m_input.close();
+    m_input.clear();
+    m_input.open(m_inputPath, std::ios::in | std::ios::binary);
+
+    std::string format;
+    if (read(m_input, "outputFormat", format) || read(m_input, "print.format", format))
+        binaryOutput = !(format == "ascii" || format == "txt");
+}
+
+bool reader::copyInput(const std::string& inputFile, std::ofstream& out, int argc,
+                       const char** argv) {
+    std::ifstream in(inputFile, std::ios::in | std::ios::binary);
+    in.peek();
+    if (!in.good()) {
+        std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
+        std::exit(1);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    in.close();
+
+    if (argc > 1) {
+        out << "% Additional commands for tarvo++ simulation %"
+            << "\n";
+        int i = argc;
+        if (findFlag("-addInput", argc, argv, i) && i + 1 < argc - 1) {
+            for (int k = i + 1; k + 1 < argc && argv[k][0] != '-'; k += 2)
+                out << argv[k] << " = " << argv[k + 1] << ";\n";
+        }
+        const char* const timeOptions[2][2] = {{"startTime", "time.start"},
+                                               {"endTime", "time.end"}};
+        for (const auto& spellings : timeOptions) {
+            for (const char* key : spellings) {
+                int k = argc;
+                if (!findFlag(std::string("-") + key, argc, argv, k)) continue;
+                if (k + 1 >= argc) missingValue("time", std::string("-") + key);
+                out << key << " = " << argv[k + 1] << ";\n";
+                break;
+            }
+        }
+        out << "% Original input file for tarvo++ simulation %"
+            << "\n";
+    }
+    out << text.str();
+    return true;
+}
 
 std::vector<std::string> reader::getKeys(const std::string& prefix) {
     std::vector<std::string> names;

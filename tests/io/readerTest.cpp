@@ -2,6 +2,9 @@
 // required numbers, defaults, and the number readers used on result files.
 #include "io/reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "io/printer.h"
@@ -127,6 +130,266 @@ TEST(reader, readDoublesReadsWhatWriteDoublesWrote) {
     double back[4] = {0, 0, 0, 0};
     reader::readDoubles(bin, 4, back);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], values[i]);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Run set-up from a command line or an option list.
+
+namespace {
+
+// Replaces every "{d}" by the directory.
+std::string expand(std::string text, const std::string& dir) {
+    for (size_t at = text.find("{d}"); at != std::string::npos; at = text.find("{d}", at))
+        text.replace(at, 3, dir);
+    return text;
+}
+
+// Runs the set-up on program name + args (with "{d}" expanded).
+void setupWith(reader& r, const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"tarvo"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    r.setup(static_cast<int>(argv.size()), argv.data());
+}
+
+const char* const caseText = "a = 1;\n";
+const char* const oldText = "a = 0;\nb = 2;\n";
+const char* const additions = "% Additional commands for tarvo++ simulation %\n";
+const char* const original = "% Original input file for tarvo++ simulation %\n";
+const char* const fromOld = "% Input from old results directory \n";
+
+// A directory with an input file case.m and earlier results in old/.
+struct setupFixture {
+    tarvoTest::tempDir dir;
+    setupFixture() {
+        dir.write("case.m", caseText);
+        mkdir(dir.file("old").c_str(), 0777);
+        dir.write("old/setup.txt", oldText);
+    }
+    std::vector<std::string> args(const std::vector<std::string>& raw) const {
+        std::vector<std::string> out;
+        for (const std::string& a : raw) out.push_back(expand(a, dir.path()));
+        return out;
+    }
+};
+
+struct layoutCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* outputName;
+    const char* sourceName;
+    bool oldResults;
+    std::string setupText;
+};
+
+class readerSetupLayout : public ::testing::TestWithParam<layoutCase> {};
+
+TEST_P(readerSetupLayout, writesEffectiveInput) {
+    const layoutCase& c = GetParam();
+    setupFixture f;
+    reader r;
+    setupWith(r, f.args(c.args));
+    EXPECT_EQ(r.outputname(), expand(c.outputName, f.dir.path()));
+    EXPECT_EQ(r.sourcename(), expand(c.sourceName, f.dir.path()));
+    EXPECT_EQ(r.oldResults(), c.oldResults);
+    EXPECT_EQ(r.inputPath(), r.outputname() + "/setup.txt");
+    EXPECT_EQ(tarvoTest::readFile(r.inputPath()), c.setupText);
+    // The reads go to the effective input.
+    EXPECT_TRUE(r.input().is_open());
+    int a = -1;
+    EXPECT_TRUE(reader::read(r.input(), "a", a));
+}
+
+const layoutCase layoutCases[] = {
+    {"freshRunWithInputFile", {"-f", "{d}/case.m"}, "{d}/case", "{d}/case", false,
+     std::string(additions) + original + caseText},
+    {"restartWithoutInputFile", {"-o", "{d}/old", "-startState"}, "{d}/old", "{d}/old", true,
+     std::string(fromOld) + oldText},
+    {"restartWithInputFile",
+     {"-f", "{d}/case.m", "-o", "{d}/new", "-startState", "{d}/old"}, "{d}/new", "{d}/old", true,
+     std::string(additions) + original + caseText + fromOld + oldText},
+    {"outputBeatsShortOption", {"-f", "{d}/case.m", "-o", "{d}/x", "-output", "{d}/y"}, "{d}/y",
+     "{d}/y", false, std::string(additions) + original + caseText},
+    {"sourceWithoutSetupStartsFresh", {"-f", "{d}/case.m", "-startState", "{d}"}, "{d}/case",
+     "{d}", false, std::string(additions) + original + caseText},
+    {"startStateFollowedByOption", {"-startState", "-f", "{d}/case.m", "-o", "{d}/old"},
+     "{d}/old", "{d}/old", true,
+     std::string(additions) + original + caseText + fromOld + oldText},
+    {"addInputPairs", {"-f", "{d}/case.m", "-addInput", "a", "3", "x", "-5", "-o", "{d}/r"},
+     "{d}/r", "{d}/r", false,
+     std::string(additions) + "a = 3;\nx = -5;\n" + original + caseText},
+    {"addInputIncompletePair", {"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "a", "1", "b"},
+     "{d}/r", "{d}/r", false, std::string(additions) + "a = 1;\n" + original + caseText},
+    {"addInputNeedsTwoArguments", {"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "a"}, "{d}/r",
+     "{d}/r", false, std::string(additions) + original + caseText},
+    {"timeStartSpelling", {"-f", "{d}/case.m", "-time.start", "5", "-time.end", "9"},
+     "{d}/case", "{d}/case", false,
+     std::string(additions) + "time.start = 5;\ntime.end = 9;\n" + original + caseText},
+    {"startTimeSpellingWins",
+     {"-f", "{d}/case.m", "-time.start", "5", "-startTime", "3", "-time.end", "9", "-endTime",
+      "8"},
+     "{d}/case", "{d}/case", false,
+     std::string(additions) + "startTime = 3;\nendTime = 8;\n" + original + caseText},
+};
+
+INSTANTIATE_TEST_SUITE_P(cases, readerSetupLayout, ::testing::ValuesIn(layoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(readerSetup, restartInPlaceWithoutWarningAndPrefixesEachTime) {
+    setupFixture f;
+    for (int run = 1; run <= 2; ++run) {
+        tarvoTest::coutCapture capture;
+        reader r;
+        setupWith(r, f.args({"-o", "{d}/old", "-startState"}));
+        EXPECT_EQ(capture.str(), "");
+    }
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("old/setup.txt")),
+              std::string(fromOld) + fromOld + oldText);
+}
+
+TEST(readerSetup, missingSourceWarns) {
+    setupFixture f;
+    tarvoTest::coutCapture capture;
+    reader r;
+    setupWith(r, f.args({"-f", "{d}/case.m", "-o", "{d}/out", "-startState", "{d}/none"}));
+    EXPECT_EQ(capture.str(),
+              expand("WARNING: No previous results available. Cannot find source file: "
+                     "{d}/none/setup.txt. \n Starting a new tarvo simulation with results "
+                     "output to: {d}/out/setup.txt.\n",
+                     f.dir.path()));
+    EXPECT_FALSE(r.oldResults());
+}
+
+TEST(readerSetup, withoutArgumentsCopiesDefaultInputUnchanged) {
+    setupFixture f;
+    f.dir.write("tarvoInput.m", caseText);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(f.dir.path().c_str()), 0);
+    {
+        reader r;
+        setupWith(r, {});
+        EXPECT_EQ(r.outputname(), "tarvoInput");
+        EXPECT_EQ(tarvoTest::readFile("tarvoInput/setup.txt"), caseText);
+    }
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST(readerSetup, outputNameDropsOnlyTheFileExtension) {
+    setupFixture f;
+    mkdir(f.dir.file("v1.2").c_str(), 0777);
+    f.dir.write("v1.2/run", caseText);
+    f.dir.write("v1.2/run.case.m", caseText);
+    reader withDots;
+    setupWith(withDots, f.args({"-f", "{d}/v1.2/run.case.m"}));
+    EXPECT_EQ(withDots.outputname(), f.dir.file("v1.2/run.case"));
+    // Without an extension the name stays as it is: the directory cannot be
+    // made beside the file of that name, which is fatal.
+    reader plain;
+    TARVO_EXPECT_FATAL(setupWith(plain, f.args({"-f", "{d}/v1.2/run"})),
+                       "Cannot write the input file .*v1\\.2/run/setup\\.txt");
+}
+
+TEST(readerSetup, optionListIsPrintedOnePerLine) {
+    setupFixture f;
+    const std::vector<std::string> options = f.args({"-f", "{d}/case.m", "-o", "{d}/api"});
+    tarvoTest::coutCapture capture;
+    reader r(options);
+    EXPECT_EQ(capture.str(), options[0] + "\n" + options[1] + "\n" + options[2] + "\n" +
+                                 options[3] + "\n");
+    EXPECT_EQ(r.outputname(), f.dir.file("api"));
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("api/setup.txt")),
+              std::string(additions) + original + caseText);
+}
+
+struct fatalSetupCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class readerSetupFatal : public ::testing::TestWithParam<fatalSetupCase> {};
+
+TEST_P(readerSetupFatal, exitsWith1) {
+    setupFixture f;
+    f.dir.write("empty.m", "");
+    reader r;
+    TARVO_EXPECT_FATAL(setupWith(r, f.args(GetParam().args)),
+                       tarvoTest::literal(expand(GetParam().message, f.dir.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, readerSetupFatal,
+    ::testing::Values(
+        fatalSetupCase{"outputIsLast", {"-f", "{d}/case.m", "-o"},
+                       "FATAL ERROR: Expected output name after -output. No output name found. "
+                       "\n\n * * * EXIT TARVO * * *\n"},
+        fatalSetupCase{"longOutputIsLast", {"-f", "{d}/case.m", "-output"},
+                       "FATAL ERROR: Expected output name after -output. No output name found. "
+                       "\n\n * * * EXIT TARVO * * *\n"},
+        fatalSetupCase{"emptyOutputName", {"-f", "{d}/case.m", "-o", ""},
+                       "Expected output name after -output"},
+        fatalSetupCase{"inputFileIsLast", {"-o", "{d}/r", "-f"},
+                       "FATAL ERROR: Expected input file name after -f. No input file name "
+                       "found. \n\n * * * EXIT TARVO * * *\n"},
+        fatalSetupCase{"missingInputFile", {"-f", "{d}/none.m", "-o", "{d}/r"},
+                       "Fatal error: Cannot find input file: {d}/none.m\n"},
+        fatalSetupCase{"emptyInputFile", {"-f", "{d}/empty.m", "-o", "{d}/r"},
+                       "Fatal error: Cannot find input file: {d}/empty.m\n"},
+        fatalSetupCase{"timeOptionIsLast", {"-f", "{d}/case.m", "-o", "{d}/r", "-endTime"},
+                       "FATAL ERROR: Expected time after -endTime."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct formatCase {
+    const char* name;
+    const char* text;
+    bool before;
+    bool fromCommandLine;
+    bool fromDirectory;
+};
+
+class readerOutputFormat : public ::testing::TestWithParam<formatCase> {};
+
+TEST_P(readerOutputFormat, setsBinaryFlag) {
+    const formatCase& c = GetParam();
+    tarvoTest::tempDir dir;
+    dir.write("case.m", c.text);
+    reader::binaryOutput = c.before;
+    {
+        reader r;
+        setupWith(r, {"-f", dir.file("case.m")});
+        EXPECT_EQ(reader::binaryOutput, c.fromCommandLine);
+    }
+    reader::binaryOutput = c.before;
+    {
+        reader fromDir(dir.file("case"));
+        EXPECT_EQ(reader::binaryOutput, c.fromDirectory);
+        EXPECT_TRUE(fromDir.oldResults());
+        EXPECT_EQ(fromDir.outputname(), dir.file("case"));
+        EXPECT_EQ(fromDir.sourcename(), dir.file("case"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, readerOutputFormat,
+    ::testing::Values(formatCase{"ascii", "outputFormat = ascii;\n", true, false, false},
+                      formatCase{"txtSecondSpelling", "print.format = txt;\n", true, false, false},
+                      formatCase{"zero", "outputFormat = 0;\n", false, true, false},
+                      formatCase{"otherWord", "print.format = binary;\n", false, true, true},
+                      formatCase{"absentKeepsTrue", "a = 1;\n", true, true, true},
+                      formatCase{"absentKeepsFalse", "a = 1;\n", false, false, false},
+                      formatCase{"spellingsInOppositeOrder",
+                                 "outputFormat = ascii;\nprint.format = binary;\n", true, false,
+                                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(readerSetup, directoryReaderCreatesNothing) {
+    tarvoTest::tempDir dir;
+    reader r(dir.file("absent"));
+    EXPECT_FALSE(r.input().is_open());
+    EXPECT_EQ(access(dir.file("absent").c_str(), F_OK), -1);
+    EXPECT_TRUE(r.getKeys("cable").empty());
 }
 
 } // namespace
