@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -256,4 +258,239 @@ void reader::string2Vector(const std::string& text, int n, double* out, bool ski
 void reader::readDoubles(std::istream& in, int n, double* out) {
     if (n <= 0) return;
     in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(sizeof(double)) * n);
+}
+
+namespace {
+
+const std::ios::openmode createMode =
+    std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary;
+const std::ios::openmode appendMode =
+    std::ios::in | std::ios::out | std::ios::app | std::ios::binary;
+
+double firstNumber(const std::string& line) {
+    std::istringstream in(line);
+    double value = 0.0;
+    if (!(in >> value)) value = 0.0;
+    return value;
+}
+
+void toEnd(std::istream& stream) {
+    stream.clear();
+    stream.seekg(0, std::ios::end);
+}
+
+} // namespace
+
+int reader::findStartTimeLine(std::istream& in, const double& t, const double& tolerance) {
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    double best = 1e20;
+    int result = 1;
+    int count = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        ++count;
+        double d = std::fabs(firstNumber(line) - t);
+        if (d < best) {
+            // Found: the stream stays just after the line.
+            if (d < tolerance) return count;
+            best = d;
+            result = count;
+        }
+    }
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    std::cout << "WARNING: Time t=" << t
+              << " was not found in file during extractValues. Values were extracted from best "
+                 "matching time with error: "
+              << best << std::endl;
+    return result;
+}
+
+int reader::openTimeFile(std::fstream& file, char mode, const double& t) {
+    const std::string path = m_outputName + "/time.dat";
+    switch (mode) {
+    case 't':
+        file.open(path, createMode);
+        file.precision(16);
+        return -1;
+    case 'c': {
+        file.open(path, createMode);
+        file.precision(16);
+        std::ifstream source(m_sourceName + "/time.dat", std::ios::in | std::ios::binary);
+        if (!source.is_open()) {
+            std::cout << "WARNING: Cannot open " << m_sourceName
+                      << "/time.dat. No earlier records are carried over." << std::endl;
+            return 0;
+        }
+        int line = findStartTimeLine(source, t, 1e-10);
+        source.clear();
+        source.seekg(0, std::ios::beg);
+        copyValues(source, file, line);
+        return line;
+    }
+    case 'a': {
+        int line = 0;
+        {
+            std::ifstream old(path, std::ios::in | std::ios::binary);
+            if (old.is_open()) {
+                line = findStartTimeLine(old, t, 1e-10);
+            } else {
+                std::cout << "WARNING: Cannot open " << path
+                          << ". No earlier records are carried over." << std::endl;
+            }
+        }
+        file.open(path, appendMode);
+        file.precision(16);
+        toEnd(file);
+        return line;
+    }
+    default:
+        return -1;
+    }
+}
+
+std::string reader::openFile(std::fstream& file, const std::string& name, char mode,
+                             const int& line) {
+    const std::string path = m_outputName + "/" + name + ".dat";
+    std::string last;
+    switch (mode) {
+    case 't':
+        file.open(path, createMode);
+        file.precision(16);
+        break;
+    case 'c': {
+        file.open(path, createMode);
+        file.precision(16);
+        std::ifstream source(m_sourceName + "/" + name + ".dat", std::ios::in | std::ios::binary);
+        if (source.is_open()) last = copyValues(source, file, line);
+        break;
+    }
+    case 'a': {
+        file.open(path, appendMode);
+        file.precision(16);
+        std::string text;
+        for (int i = 0; i < line && std::getline(file, text); ++i) last = text;
+        break;
+    }
+    default:
+        return last;
+    }
+    toEnd(file);
+    return last;
+}
+
+void reader::openBinFile(std::fstream& file, const std::string& name, char mode,
+                         const int& count) {
+    const std::string path = m_outputName + "/" + name + ".dat";
+    switch (mode) {
+    case 't':
+        file.open(path, createMode);
+        break;
+    case 'c': {
+        file.open(path, createMode);
+        std::ifstream source(m_sourceName + "/" + name + ".dat", std::ios::in | std::ios::binary);
+        if (source.is_open()) copyBinValues(source, file, count);
+        break;
+    }
+    case 'a':
+        file.open(path, appendMode);
+        break;
+    default:
+        return;
+    }
+    toEnd(file);
+}
+
+bool reader::skipForward(std::istream& in, int n) {
+    std::string line;
+    for (int i = 0; i < n; ++i) std::getline(in, line);
+    return in.good();
+}
+
+int reader::readMeshSize(std::istream& in, int n, int& secondSum) {
+    int first = 0;
+    secondSum = 0;
+    if (n >= 1 && !in.bad()) {
+        in.clear();
+        in.seekg(0, std::ios::beg);
+        std::string line;
+        int lines = 0;
+        int lastNel = 0;
+        int lastN = 0;
+        while (lines < n && std::getline(in, line)) {
+            std::istringstream fields(line);
+            double time = 0.0;
+            lastNel = 0;
+            lastN = 0;
+            fields >> time >> lastNel >> lastN;
+            first += lastNel;
+            secondSum += lastN;
+            ++lines;
+        }
+        // A file that ends early stands for the remaining records with its last
+        // line (a fixed mesh writes a single line for all records).
+        first += (n - lines) * lastNel;
+        secondSum += (n - lines) * lastN;
+    }
+    toEnd(in);
+    return first;
+}
+
+std::string reader::copyValues(std::istream& source, std::ostream& target, const int& n) {
+    std::string line;
+    std::string last;
+    for (int copied = 0; copied < n && std::getline(source, line); ++copied) {
+        target << line << "\n";
+        last = line;
+    }
+    return last;
+}
+
+void reader::copyBinValues(std::istream& source, std::ostream& target, int count) {
+    const int block = 1000;
+    double buffer[block];
+    while (count > 0 && source.good()) {
+        int now = count < block ? count : block;
+        source.read(reinterpret_cast<char*>(buffer),
+                    static_cast<std::streamsize>(sizeof(double)) * now);
+        target.write(reinterpret_cast<const char*>(buffer), source.gcount());
+        count -= now;
+    }
+}
+
+bool reader::checkCausality(std::istream& in, std::vector<bool>& keep) {
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    std::vector<double> times;
+    std::string line;
+    while (std::getline(in, line)) times.push_back(firstNumber(line));
+    in.clear();
+    in.seekg(0, std::ios::beg);
+
+    const size_t m = times.size();
+    const double tolerance = 1e-8;
+    // Records ordered by time, so that the records of one time are found by a
+    // binary search instead of a scan of the whole file per record.
+    std::vector<size_t> order(m);
+    for (size_t i = 0; i < m; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&times](size_t a, size_t b) { return times[a] < times[b]; });
+
+    std::vector<bool> kept(m, false);
+    size_t keptCount = 0;
+    for (size_t i = 0; i < m;) {
+        // The latest record whose time equals that of record i.
+        auto low = std::lower_bound(order.begin(), order.end(), times[i] - tolerance,
+                                    [&times](size_t a, double t) { return times[a] < t; });
+        size_t j = i;
+        for (auto it = low; it != order.end() && times[*it] <= times[i] + tolerance; ++it)
+            if (std::fabs(times[*it] - times[i]) <= tolerance && *it > j) j = *it;
+        kept[j] = true;
+        ++keptCount;
+        i = j + 1;
+    }
+    if (keptCount == m) return true;
+    keep = kept;
+    return false;
 }

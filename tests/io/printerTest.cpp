@@ -1,10 +1,14 @@
 // Fatal frames, result records, the progress bar and console matrices.
 #include "io/printer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <sstream>
 
+#include "io/reader.h"
 #include "testUtils.h"
 
 namespace {
@@ -131,5 +135,95 @@ TEST(printer, streamMatrixIsRowMajor) {
     printer::printMatrix(out, 2, 3, values);
     EXPECT_EQ(out.str(), "\t1\t2\t3\n\t4\t5\t6\n");
 }
+
+// A restart at t = 2 appended in place: records 3 and 4 (times 2 and 3) of
+// the first run are superseded by the second run's records.
+TEST(printerCausal, cleaningKeepsLatestRecordOfEachTime) {
+    tarvoTest::tempDir dir;
+    dir.write("time.dat", "0\n1\n2\n3\n2\n3\n4\n");
+    dir.write("line.dat", "0\ta\n1\ta\n2\ta\n3\ta\n2\tb\n3\tb\n4\tb\n");
+    std::vector<bool> keep;
+    {
+        std::ifstream time(dir.file("time.dat"));
+        ASSERT_FALSE(reader::checkCausality(time, keep));
+    }
+    tarvoTest::coutCapture capture;
+    printer::makeCausal("time.dat", dir.path(), keep);
+    printer::makeCausal("line.dat", dir.path(), keep);
+    EXPECT_EQ(capture.str(), "");
+    EXPECT_EQ(tarvoTest::readFile(dir.file("time.dat")), "0\n1\n2\n3\n4\n");
+    EXPECT_EQ(tarvoTest::readFile(dir.file("line.dat")), "0\ta\n1\ta\n2\tb\n3\tb\n4\tb\n");
+    EXPECT_NE(access(dir.file("tmp_line.dat").c_str(), F_OK), 0);
+}
+
+TEST(printerCausal, binaryCleaningKeepsFlaggedRecords) {
+    tarvoTest::tempDir dir;
+    // Records of 2, 3 and 2 doubles (time first).
+    const double records[7] = {0, 10, 1, 11, 12, 1, 13};
+    {
+        std::ofstream out(dir.file("body.dat"), std::ios::binary);
+        printer::writeDoubles(out, 7, records);
+    }
+    printer::makeBinCausal("body.dat", dir.path(), 3, {true, false, true}, {2, 3, 2});
+    const std::string bytes = tarvoTest::readFile(dir.file("body.dat"));
+    ASSERT_EQ(bytes.size(), 4u * 8u);
+    double back[4];
+    std::memcpy(back, bytes.data(), bytes.size());
+    EXPECT_EQ(back[0], 0.0);
+    EXPECT_EQ(back[1], 10.0);
+    EXPECT_EQ(back[2], 1.0);
+    EXPECT_EQ(back[3], 13.0);
+}
+
+struct unsafeCase {
+    const char* name;
+    std::function<void(const std::string&)> clean;
+    const char* warning;
+};
+
+class printerCausalFailure : public ::testing::TestWithParam<unsafeCase> {};
+
+// Whatever goes wrong, the result file stays as it was and a warning names it.
+TEST_P(printerCausalFailure, keepsOriginalAndWarns) {
+    tarvoTest::tempDir dir;
+    const std::string text = "0\ta\n0\tb\n";
+    dir.write("line.dat", text);
+    mkdir(dir.file("tmp_blocked.dat").c_str(), 0777); // the temporary file cannot be made
+    dir.write("blocked.dat", text);
+    tarvoTest::coutCapture capture;
+    GetParam().clean(dir.path());
+    EXPECT_NE(capture.str().find(GetParam().warning), std::string::npos) << capture.str();
+    EXPECT_NE(capture.str().find(dir.path()), std::string::npos) << capture.str();
+    EXPECT_EQ(tarvoTest::readFile(dir.file("line.dat")), text);
+    EXPECT_EQ(tarvoTest::readFile(dir.file("blocked.dat")), text);
+    EXPECT_NE(access(dir.file("tmp_line.dat").c_str(), F_OK), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, printerCausalFailure,
+    ::testing::Values(
+        unsafeCase{"temporaryCannotBeCreated",
+                   [](const std::string& d) {
+                       printer::makeCausal("blocked.dat", d, {false, true});
+                   },
+                   "Cannot create temporary file"},
+        unsafeCase{"binaryTemporaryCannotBeCreated",
+                   [](const std::string& d) {
+                       printer::makeBinCausal("blocked.dat", d, 1, {true}, {1});
+                   },
+                   "Cannot create temporary file"},
+        unsafeCase{"missingFile",
+                   [](const std::string& d) {
+                       printer::makeCausal("absent.dat", d, {true});
+                   },
+                   "Cannot open result file"},
+        unsafeCase{"noFlags", [](const std::string& d) { printer::makeCausal("line.dat", d, {}); },
+                   "No records to keep"},
+        unsafeCase{"tooFewFlagsForRecords",
+                   [](const std::string& d) {
+                       printer::makeBinCausal("line.dat", d, 3, {true}, {1, 1, 1});
+                   },
+                   "do not cover"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "io/printer.h"
@@ -390,6 +391,216 @@ TEST(readerSetup, directoryReaderCreatesNothing) {
     EXPECT_FALSE(r.input().is_open());
     EXPECT_EQ(access(dir.file("absent").c_str(), F_OK), -1);
     EXPECT_TRUE(r.getKeys("cable").empty());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Result files: restart records, carrying records over, causality.
+
+namespace {
+
+struct causalityCase {
+    const char* name;
+    const char* times;
+    bool causal;
+    std::vector<bool> keep; // expected flags when not causal
+};
+
+class readerCheckCausality : public ::testing::TestWithParam<causalityCase> {};
+
+TEST_P(readerCheckCausality, keepsLatestRecordOfEachTime) {
+    const causalityCase& c = GetParam();
+    std::istringstream in(c.times);
+    std::vector<bool> keep{true, false}; // left untouched when causal
+    EXPECT_EQ(reader::checkCausality(in, keep), c.causal);
+    EXPECT_EQ(keep, (c.causal ? std::vector<bool>{true, false} : c.keep));
+    EXPECT_TRUE(in.good());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, readerCheckCausality,
+    ::testing::Values(
+        causalityCase{"restartAppendedInPlace", "0\n1\n2\n3\n2\n3\n4\n", false,
+                      {true, true, false, false, true, true, true}},
+        causalityCase{"repeatedCouplingSteps", "0\n0.1\n0.1\n0.2\n0.2\n0.2\n", false,
+                      {true, false, true, false, false, true}},
+        causalityCase{"decreaseWithoutRepeat", "0\n1\n0.5\n", true, {}},
+        causalityCase{"withinTolerance", "0\t5\n1\t6\n1.000000001\t7\n", false,
+                      {true, false, true}},
+        causalityCase{"emptyFile", "", true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(readerFindStartTimeLine, exactTimeIsSilentAndStopsAfterItsLine) {
+    std::istringstream in("0\ta\n0.5\tb\n1\tc\n");
+    tarvoTest::coutCapture capture;
+    EXPECT_EQ(reader::findStartTimeLine(in, 0.5, 1e-10), 2);
+    EXPECT_EQ(capture.str(), "");
+    std::string next;
+    std::getline(in, next);
+    EXPECT_EQ(next, "1\tc");
+}
+
+TEST(readerFindStartTimeLine, otherwiseClosestEarliestLineWithWarning) {
+    std::istringstream in("0\n0.5\n1\n1.5\n");
+    tarvoTest::coutCapture capture;
+    EXPECT_EQ(reader::findStartTimeLine(in, 0.75, 1e-10), 2); // as close as line 3
+    EXPECT_EQ(reader::findStartTimeLine(in, 1.4, 1e-10), 4);
+    EXPECT_EQ(capture.str(), "WARNING: Time t=0.75 was not found in file during extractValues. "
+                             "Values were extracted from best matching time with error: 0.25\n"
+                             "WARNING: Time t=1.4 was not found in file during extractValues. "
+                             "Values were extracted from best matching time with error: 0.1\n");
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.tellg(), std::streampos(0));
+}
+
+struct binCopyCase {
+    int available;
+    int requested;
+    int copied;
+};
+
+class readerCopyBinValues : public ::testing::TestWithParam<binCopyCase> {};
+
+TEST_P(readerCopyBinValues, copiesExactlyTheCountAvailable) {
+    const binCopyCase& c = GetParam();
+    std::vector<double> values(c.available);
+    for (int i = 0; i < c.available; ++i) values[i] = 0.5 * i;
+    std::stringstream source(std::ios::in | std::ios::out | std::ios::binary);
+    printer::writeDoubles(source, c.available, values.data());
+    std::stringstream target(std::ios::in | std::ios::out | std::ios::binary);
+    reader::copyBinValues(source, target, c.requested);
+    const std::string bytes = target.str();
+    ASSERT_EQ(bytes.size(), 8u * c.copied);
+    EXPECT_EQ(bytes, source.str().substr(0, bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, readerCopyBinValues,
+                         ::testing::Values(binCopyCase{2000, 2000, 2000},
+                                           binCopyCase{3000, 2500, 2500},
+                                           binCopyCase{10, 0, 0},
+                                           binCopyCase{1500, 2000, 1500}));
+
+TEST(reader, readMeshSizeSumsMeshLines) {
+    int q = -1;
+    std::istringstream single("0.0\t4\t2\t25\t1\t0\n");
+    EXPECT_EQ(reader::readMeshSize(single, 10, q), 40);
+    EXPECT_EQ(q, 20);
+    // Left at the end for appending.
+    EXPECT_EQ(single.tellg(), std::streampos(std::string("0.0\t4\t2\t25\t1\t0\n").size()));
+
+    std::istringstream adaptive("0 4 2\n1 5 3\n2 6 4\n");
+    EXPECT_EQ(reader::readMeshSize(adaptive, 2, q), 9);
+    EXPECT_EQ(q, 5);
+    EXPECT_EQ(reader::readMeshSize(adaptive, 5, q), 4 + 5 + 6 + 6 + 6);
+    EXPECT_EQ(q, 2 + 3 + 4 + 4 + 4);
+    EXPECT_EQ(reader::readMeshSize(adaptive, 0, q), 0);
+    EXPECT_EQ(q, 0);
+}
+
+TEST(reader, copyValuesAndSkipForward) {
+    std::istringstream source("a\nb\nc\n");
+    std::ostringstream target;
+    EXPECT_EQ(reader::copyValues(source, target, 2), "b");
+    EXPECT_EQ(reader::copyValues(source, target, 5), "c");
+    EXPECT_EQ(target.str(), "a\nb\nc\n"); // no empty line for the end of the file
+    std::istringstream lines("a\nb\nc\n");
+    EXPECT_TRUE(reader::skipForward(lines, 3));
+    EXPECT_FALSE(reader::skipForward(lines, 1));
+}
+
+// A results directory out/ of a run restarting from src/, both with a time
+// file and a text result file "line" of three records.
+struct restartFixture {
+    tarvoTest::tempDir dir;
+    reader r;
+    restartFixture() {
+        mkdir(dir.file("src").c_str(), 0777);
+        mkdir(dir.file("out").c_str(), 0777);
+        for (const char* sub : {"src", "out"}) {
+            dir.write(std::string(sub) + "/time.dat", "0\n0.5\n1\n");
+            dir.write(std::string(sub) + "/line.dat", std::string("0\t") + sub + "0\n0.5\t" +
+                                                          sub + "1\n1\t" + sub + "2\n");
+        }
+        r.sourcename() = dir.file("src");
+        r.outputname() = dir.file("out");
+    }
+};
+
+TEST(readerResultFiles, copyModeCarriesRecordsUpToRestart) {
+    restartFixture f;
+    std::fstream time;
+    EXPECT_EQ(f.r.openTimeFile(time, 'c', 0.5), 2);
+    time << 0.75 << "\n";
+    time.close();
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("out/time.dat")), "0\n0.5\n0.75\n");
+
+    std::fstream line;
+    EXPECT_EQ(f.r.openFile(line, "line", 'c', 2), "0.5\tsrc1");
+    line << "0.75\tnew\n";
+    line.close();
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("out/line.dat")), "0\tsrc0\n0.5\tsrc1\n0.75\tnew\n");
+
+    std::fstream missing;
+    EXPECT_EQ(f.r.openFile(missing, "absent", 'c', 2), "");
+    EXPECT_TRUE(missing.is_open());
+}
+
+TEST(readerResultFiles, appendModeKeepsLaterRecordsAndWritesAtEnd) {
+    restartFixture f;
+    std::fstream time;
+    EXPECT_EQ(f.r.openTimeFile(time, 'a', 0.5), 2);
+    time << 0.75 << "\n";
+    time.close();
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("out/time.dat")), "0\n0.5\n1\n0.75\n");
+
+    std::fstream line;
+    EXPECT_EQ(f.r.openFile(line, "line", 'a', 2), "0.5\tout1");
+    line << 1.0 / 3.0 << "\tnew\n"; // precision 16
+    line.close();
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("out/line.dat")),
+              "0\tout0\n0.5\tout1\n1\tout2\n0.3333333333333333\tnew\n");
+}
+
+TEST(readerResultFiles, freshModeReplacesAndOtherLettersOpenNothing) {
+    restartFixture f;
+    std::fstream time;
+    EXPECT_EQ(f.r.openTimeFile(time, 't', 0.5), -1);
+    EXPECT_TRUE(time.is_open());
+    time.close();
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("out/time.dat")), "");
+    std::fstream other;
+    EXPECT_EQ(f.r.openTimeFile(other, 'x', 0.5), -1);
+    EXPECT_EQ(f.r.openFile(other, "line", 'x', 2), "");
+    f.r.openBinFile(other, "line", 'x', 2);
+    EXPECT_FALSE(other.is_open());
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("out/line.dat")), "0\tout0\n0.5\tout1\n1\tout2\n");
+}
+
+TEST(readerResultFiles, binaryFileModes) {
+    restartFixture f;
+    const double src[4] = {0, 1, 0.5, 2};
+    {
+        std::ofstream s(f.dir.file("src/body.dat"), std::ios::binary);
+        printer::writeDoubles(s, 4, src);
+    }
+    std::fstream copied;
+    f.r.openBinFile(copied, "body", 'c', 2);
+    const double more = 9;
+    printer::writeDoubles(copied, 1, &more);
+    copied.close();
+    std::string bytes = tarvoTest::readFile(f.dir.file("out/body.dat"));
+    ASSERT_EQ(bytes.size(), 24u);
+    double back[3];
+    std::memcpy(back, bytes.data(), 24);
+    EXPECT_EQ(back[1], 1.0);
+    EXPECT_EQ(back[2], 9.0);
+
+    std::fstream appended;
+    f.r.openBinFile(appended, "body", 'a', 0);
+    printer::writeDoubles(appended, 1, &more);
+    appended.close();
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("out/body.dat")).size(), 32u);
 }
 
 } // namespace
