@@ -1,0 +1,78 @@
+#include "cable/cableType.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "io/globals.h"
+#include "io/reader.h"
+#include "material/materialFactory.h"
+#include "material/materialModel.h"
+
+namespace {
+const double pi = 3.141592653589793;
+
+double areaFromDiameter(double D) { return D * D * 0.25 * pi; }
+double diameterFromArea(double A) { return 2.0 * std::sqrt(A / pi); }
+
+// Mass input errors are written directly, followed by the type prefix.
+[[noreturn]] void massInputError(const std::string& message, const std::string& prefix) {
+    std::cout << message << prefix << std::endl;
+    std::exit(1);
+}
+} // namespace
+
+cableType::cableType()
+    : m_diameter(0.0), m_area(0.0), m_rho(0.0), m_gamma0(0.0), m_gammaWet(0.0), m_CDn(0.0),
+      m_CDt(0.0), m_CDnLinear(0.0), m_CDtLinear(0.0), m_CMn(0.0), m_CMt(0.0),
+      m_material(nullptr) {}
+
+cableType::cableType(reader& r, const std::string& name)
+    : m_CDn(0.0), m_CDt(0.0), m_CDnLinear(0.0), m_CDtLinear(0.0), m_CMn(0.0), m_CMt(0.0),
+      m_material(nullptr) {
+    std::istream& in = r.input();
+    const std::string T = "cableType" + reader::read(in, name + ".typeNumber", std::string());
+
+    m_name = reader::read(in, T + ".name", name);
+    const bool rhoGiven = reader::read(in, T + ".rho", m_rho);
+    const bool gammaGiven = reader::read(in, T + ".gamma0", m_gamma0);
+    const bool diameterGiven = reader::read(in, T + ".diameter", m_diameter);
+    const bool areaGiven = reader::read(in, T + ".area", m_area);
+
+    if (!rhoGiven && !gammaGiven)
+        massInputError("FATAL ERROR: EITHER rho AND/OR gamma0 MUST BE DEFINED FOR CABLE TYPE", T);
+    if (!areaGiven && !diameterGiven) {
+        if (!gammaGiven)
+            massInputError("FATAL ERROR: ONLY RHO IS FOUND. NEED AT LEAST ONE OF: "
+                           "gamma0,diameter,area, FOR CABLE TYPE",
+                           T);
+        if (!rhoGiven)
+            massInputError("FATAL ERROR: ONLY gamma0 IS FOUND. NEED AT LEAST ONE OF: "
+                           "rho,diameter,area, FOR CABLE TYPE",
+                           T);
+    }
+
+    // From here on at least one of rho and gamma0, and at least two of
+    // rho, gamma0, area and diameter, are known.
+    // With both masses known the area follows from them, even when a diameter
+    // is given; otherwise from the diameter.
+    if (!areaGiven)
+        m_area = (rhoGiven && gammaGiven) ? m_gamma0 / m_rho : areaFromDiameter(m_diameter);
+    if (!diameterGiven) m_diameter = diameterFromArea(m_area);
+    if (!rhoGiven) m_rho = m_gamma0 / m_area;
+    if (!gammaGiven) m_gamma0 = m_area * m_rho;
+
+    m_gammaWet = (m_rho - globals::m_rhoWater) / m_rho * m_gamma0;
+
+    m_CDn = reader::read(in, T + ".CDn", 0.0);
+    m_CDt = reader::read(in, T + ".CDt", 0.0);
+    m_CDtLinear = reader::read(in, T + ".CDtLinear", 0.0);
+    m_CDnLinear = reader::read(in, T + ".CDnLinear", 0.0);
+    m_CMn = reader::read(in, T + ".CMn", reader::read(in, T + ".CM", 0.0));
+    m_CMt = reader::read(in, T + ".CMt", 0.0);
+
+    const std::string law = reader::read(in, T + ".materialModel.type", std::string());
+    m_material = materialFactory::create(r, law, T + ".materialModel");
+}
+
+cableType::~cableType() { delete m_material; }

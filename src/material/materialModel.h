@@ -1,0 +1,44 @@
+#pragma once
+// Axial law of a cable type: turns strain and strain rate at a point into the
+// magnitude of the axial force, and gives the stiffness dT/depsilon used for
+// the stable time step. The base class is itself a usable law (linear elastic
+// with linear damping) and carries the parameters every law shares.
+//
+// Invariant: m_isDimensional tells which unit system the parameters are in;
+// makeNonDim and makeDim convert only when the flag says the conversion is
+// due, so calling either twice in a row converts once.
+
+#include <string>
+
+class reader;
+
+class materialModel {
+public:
+    materialModel();
+    /// Reads prefix + ".EA" (required), ".EI" and ".xi" (default 0).
+    materialModel(reader& r, const std::string& prefix);
+    virtual ~materialModel();
+
+    /// Tension T for strain eps and strain rate epsDot.
+    virtual void getForce(const double& eps, const double& epsDot, double& T);
+    /// The point law applied to n points in order; the time is not used.
+    virtual void getForce(const int& n, const double& time, const double* eps,
+                          const double* epsDot, double* T);
+    /// Hook for laws with memory, called once at the start of a run.
+    virtual void init(const int& n, const double& time, const double* eps, const double* epsDot);
+    /// Hook for laws with memory, called when the system adapts.
+    virtual void update(const double& time, const double* eps, const double* epsDot);
+    /// To non-dimensional units: force scale F, time scale tau, length scale L.
+    virtual void makeNonDim(const double& F, const double& tau, const double& L);
+    /// Back to physical units with the same scales.
+    virtual void makeDim(const double& F, const double& tau, const double& L);
+    /// Stiffness dT/depsilon at strain eps.
+    virtual double dTdEpsilon(const double& eps);
+    /// Smallest strain the law is meant for (a cable cannot shorten below zero length).
+    virtual double minStrain();
+
+    double m_EA;
+    double m_xi;
+    double m_EI;
+    bool m_isDimensional;
+};
