@@ -44,7 +44,8 @@ boundaryCondition* bcFactory::createBC(reader& r, const std::string& kind,
 
     std::cout << "FATAL ERROR: No matching bc mode for " << kind << std::endl;
     std::cout << "Choices are: \n";
-    for (auto k = reg.rbegin(); k != reg.rend(); ++k) std::cout << "\t" << k->first << "\n";
+    for (auto k = reg.rbegin(); k != reg.rend(); ++k)
+        std::cout << "\t" << k->first << "\n";
     std::cout << std::flush;
     std::exit(1);
 }

@@ -20,8 +20,8 @@ const double pi = 3.141592653589793;
 } // namespace
 
 boundaryCondition::boundaryCondition()
-    : m_dim(0), m_vertex(-1), m_startTime(0.0), m_endTime(1e32), m_rampTime(0.0),
-      m_dampTime(0.0), m_staggerFraction(0.0), m_outValues(3, 0.0) {}
+    : m_dim(0), m_vertex(-1), m_startTime(0.0), m_endTime(1e32), m_rampTime(0.0), m_dampTime(0.0),
+      m_staggerFraction(0.0), m_outValues(3, 0.0) {}
 
 boundaryCondition::boundaryCondition(reader& r, const std::string& name)
     : m_name(name), m_dim(3), m_vertex(-1), m_startTime(0.0), m_endTime(1e32), m_rampTime(0.0),
@@ -72,12 +72,14 @@ boundaryCondition::boundaryCondition(reader& r, const std::string& name)
     if (reader::read(in, name + ".clamp", clampText)) {
         m_clamp.assign(m_dim, 1);
         double length = 0.0;
-        for (int j = 0; j < m_dim; ++j) length += m_rotValues[j] * m_rotValues[j];
+        for (int j = 0; j < m_dim; ++j)
+            length += m_rotValues[j] * m_rotValues[j];
         length = std::sqrt(length);
         if (!(length > 0.0))
             printer::fatalError("A clamped condition needs a non-zero tangent direction in " +
                                 name + ".rotValue");
-        for (int j = 0; j < m_dim; ++j) m_rotValues[j] /= length;
+        for (int j = 0; j < m_dim; ++j)
+            m_rotValues[j] /= length;
     }
 
     m_velocities.assign(m_dim, 0.0);
@@ -114,7 +116,8 @@ void boundaryCondition::toDim(const double* x, double* y) const {
     for (int j = 0; j < m_dim; ++j) {
         y[j] = 0.0;
         if (j < cols)
-            for (int i = 0; i < 3; ++i) y[j] += M[j * 3 + i] * x[i];
+            for (int i = 0; i < 3; ++i)
+                y[j] += M[j * 3 + i] * x[i];
     }
 }
 
@@ -123,7 +126,8 @@ void boundaryCondition::toThree(const double* x, double* y) const {
     const int cols = std::min<int>(m_dim, static_cast<int>(M.size() / 3));
     for (int i = 0; i < 3; ++i) {
         y[i] = 0.0;
-        for (int j = 0; j < cols; ++j) y[i] += M[j * 3 + i] * x[j];
+        for (int j = 0; j < cols; ++j)
+            y[i] += M[j * 3 + i] * x[j];
     }
 }
 
@@ -156,7 +160,8 @@ void boundaryCondition::setVertexForces(int /*vertex*/, const double* F) {
     // moment is never reported as a force and nothing beyond F is read.
     if (m_dim == 3) {
         const int n = outDofs();
-        for (int j = 0; j < n; ++j) m_outValues[j] = F[j];
+        for (int j = 0; j < n; ++j)
+            m_outValues[j] = F[j];
     } else {
         toThree(F, m_outValues.data());
     }
@@ -164,16 +169,21 @@ void boundaryCondition::setVertexForces(int /*vertex*/, const double* F) {
 
 void boundaryCondition::setCoefficients(const double&, const double*) {}
 
-void boundaryCondition::setCoefficients(const double&, const double&, const double&,
-                                        const double*, const double*, const double*) {}
+void boundaryCondition::setCoefficients(const double&, const double&, const double&, const double*,
+                                        const double*, const double*) {}
 
-int boundaryCondition::inDofs() { return 3; }
+int boundaryCondition::inDofs() {
+    return 3;
+}
 
-int boundaryCondition::outDofs() { return 3; }
+int boundaryCondition::outDofs() {
+    return 3;
+}
 
 void boundaryCondition::getOutputValues(double* out) {
     const int n = outDofs();
-    for (int j = 0; j < n; ++j) out[j] = m_outValues[j];
+    for (int j = 0; j < n; ++j)
+        out[j] = m_outValues[j];
 }
 
 double boundaryCondition::lagTime(const double& a, const double& b) const {
@@ -200,7 +210,8 @@ void boundaryCondition::setRampedValues(const double& tau, double* x, double* u)
         T = std::fmax(1e-12, m_rampTime);
         s = tau / T;
     } else if (tau == active) {
-        for (int j = 0; j < m_dim; ++j) u[j] = 0.0;
+        for (int j = 0; j < m_dim; ++j)
+            u[j] = 0.0;
         return;
     } else if (tau > m_dampTime) {
         // Both tau and m_dampTime count from the start time, so the length

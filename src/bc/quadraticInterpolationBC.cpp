@@ -39,8 +39,8 @@ void quadraticInterpolationBC::evaluate(const double& t) {
 void quadraticInterpolationBC::updateAcceleration(const double& t) {
     const double dt = t - m_startTime;
     for (int j = 0; j < m_dim; ++j)
-        m_acceleration[j] = (m_values[j] - m_startValue[j] - m_startVelocity[j] * dt) /
-                            (m_quadFactor * dt * dt);
+        m_acceleration[j] =
+            (m_values[j] - m_startValue[j] - m_startVelocity[j] * dt) / (m_quadFactor * dt * dt);
 }
 
 void quadraticInterpolationBC::restAt(const double& t, const double* x) {
@@ -60,9 +60,9 @@ void quadraticInterpolationBC::setCoefficients(const double& t, const double* x)
     restAt(t, point);
 }
 
-void quadraticInterpolationBC::setCoefficients(const double& t0, const double& t1,
-                                               const double& t2, const double* x0,
-                                               const double* x1, const double* x2) {
+void quadraticInterpolationBC::setCoefficients(const double& t0, const double& t1, const double& t2,
+                                               const double* x0, const double* x1,
+                                               const double* x2) {
     const double tS = lagTime(t0, t1);
     const double tE = lagTime(t1, t2);
     switch (checkTimeStepType(t0, t1, t2)) {

@@ -38,5 +38,6 @@ void sineBC::evaluate(const double& t) {
         m_velocities[j] = m_frequency[j] * m_amplitude[j] * std::cos(arg);
     }
     setRampedValues(tau, m_values.data(), m_velocities.data());
-    for (int j = 0; j < m_dim; ++j) m_values[j] += m_centerValue[j];
+    for (int j = 0; j < m_dim; ++j)
+        m_values[j] += m_centerValue[j];
 }

@@ -12,8 +12,12 @@
 namespace {
 const double pi = 3.141592653589793;
 
-double areaFromDiameter(double D) { return D * D * 0.25 * pi; }
-double diameterFromArea(double A) { return 2.0 * std::sqrt(A / pi); }
+double areaFromDiameter(double D) {
+    return D * D * 0.25 * pi;
+}
+double diameterFromArea(double A) {
+    return 2.0 * std::sqrt(A / pi);
+}
 
 // Mass input errors are written directly, followed by the type prefix.
 [[noreturn]] void massInputError(const std::string& message, const std::string& prefix) {
@@ -24,8 +28,7 @@ double diameterFromArea(double A) { return 2.0 * std::sqrt(A / pi); }
 
 cableType::cableType()
     : m_diameter(0.0), m_area(0.0), m_rho(0.0), m_gamma0(0.0), m_gammaWet(0.0), m_CDn(0.0),
-      m_CDt(0.0), m_CDnLinear(0.0), m_CDtLinear(0.0), m_CMn(0.0), m_CMt(0.0),
-      m_material(nullptr) {}
+      m_CDt(0.0), m_CDnLinear(0.0), m_CDtLinear(0.0), m_CMn(0.0), m_CMt(0.0), m_material(nullptr) {}
 
 cableType::cableType(reader& r, const std::string& name)
     : m_CDn(0.0), m_CDt(0.0), m_CDnLinear(0.0), m_CDtLinear(0.0), m_CMn(0.0), m_CMt(0.0),
@@ -75,4 +78,6 @@ cableType::cableType(reader& r, const std::string& name)
     m_material = materialFactory::create(r, law, T + ".materialModel");
 }
 
-cableType::~cableType() { delete m_material; }
+cableType::~cableType() {
+    delete m_material;
+}

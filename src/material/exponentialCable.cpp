@@ -23,7 +23,8 @@ void exponentialCable::getForce(const double& eps, const double& epsDot, double&
 
 void exponentialCable::getForce(const int& n, const double& /*time*/, const double* eps,
                                 const double* epsDot, double* T) {
-    for (int i = 0; i < n; ++i) T[i] = exponentialForce(m_T0, m_expCoeff, m_xi, eps[i], epsDot[i]);
+    for (int i = 0; i < n; ++i)
+        T[i] = exponentialForce(m_T0, m_expCoeff, m_xi, eps[i], epsDot[i]);
 }
 
 double exponentialCable::dTdEpsilon(const double& eps) {

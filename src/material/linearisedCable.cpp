@@ -15,5 +15,6 @@ void linearisedCable::getForce(const double& eps, const double& /*epsDot*/, doub
 
 void linearisedCable::getForce(const int& n, const double& /*time*/, const double* eps,
                                const double* /*epsDot*/, double* T) {
-    for (int i = 0; i < n; ++i) T[i] = m_EA * m_eps0 * (1.0 + eps[i]);
+    for (int i = 0; i < n; ++i)
+        T[i] = m_EA * m_eps0 * (1.0 + eps[i]);
 }

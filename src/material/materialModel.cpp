@@ -23,7 +23,8 @@ void materialModel::getForce(const double& eps, const double& epsDot, double& T)
 
 void materialModel::getForce(const int& n, const double& /*time*/, const double* eps,
                              const double* epsDot, double* T) {
-    for (int i = 0; i < n; ++i) getForce(eps[i], epsDot[i], T[i]);
+    for (int i = 0; i < n; ++i)
+        getForce(eps[i], epsDot[i], T[i]);
 }
 
 void materialModel::init(const int&, const double&, const double*, const double*) {}
@@ -46,6 +47,10 @@ void materialModel::makeDim(const double& F, const double& tau, const double& L)
     m_isDimensional = true;
 }
 
-double materialModel::dTdEpsilon(const double& /*eps*/) { return m_EA; }
+double materialModel::dTdEpsilon(const double& /*eps*/) {
+    return m_EA;
+}
 
-double materialModel::minStrain() { return -1.0; }
+double materialModel::minStrain() {
+    return -1.0;
+}

@@ -22,8 +22,8 @@ public:
     /// Tension T for strain eps and strain rate epsDot.
     virtual void getForce(const double& eps, const double& epsDot, double& T);
     /// The point law applied to n points in order; the time is not used.
-    virtual void getForce(const int& n, const double& time, const double* eps,
-                          const double* epsDot, double* T);
+    virtual void getForce(const int& n, const double& time, const double* eps, const double* epsDot,
+                          double* T);
     /// Hook for laws with memory, called once at the start of a run.
     virtual void init(const int& n, const double& time, const double* eps, const double* epsDot);
     /// Hook for laws with memory, called when the system adapts.

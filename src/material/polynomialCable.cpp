@@ -24,11 +24,11 @@ polynomialCable::polynomialCable(reader& r, const std::string& prefix)
 }
 
 // sum_{i=1..n} C_i eps^i by Horner's rule, eps factored out (no constant term).
-static inline double polynomialForce(const double* C, int n, double xi, double eps,
-                                     double epsDot) {
+static inline double polynomialForce(const double* C, int n, double xi, double eps, double epsDot) {
     if (!(eps >= 0.0)) return 0.0;
     double p = 0.0;
-    for (int i = n - 1; i >= 0; --i) p = p * eps + C[i];
+    for (int i = n - 1; i >= 0; --i)
+        p = p * eps + C[i];
     return p * eps + xi * epsDot;
 }
 
@@ -39,24 +39,28 @@ void polynomialCable::getForce(const double& eps, const double& epsDot, double& 
 void polynomialCable::getForce(const int& n, const double& /*time*/, const double* eps,
                                const double* epsDot, double* T) {
     const double* C = m_coefficients.data();
-    for (int i = 0; i < n; ++i) T[i] = polynomialForce(C, m_nCoefficients, m_xi, eps[i], epsDot[i]);
+    for (int i = 0; i < n; ++i)
+        T[i] = polynomialForce(C, m_nCoefficients, m_xi, eps[i], epsDot[i]);
 }
 
 // sum_{i=1..n} i C_i eps^(i-1) by Horner's rule.
 double polynomialCable::dTdEpsilon(const double& eps) {
     double d = 0.0;
-    for (int i = m_nCoefficients - 1; i >= 0; --i) d = d * eps + (i + 1) * m_coefficients[i];
+    for (int i = m_nCoefficients - 1; i >= 0; --i)
+        d = d * eps + (i + 1) * m_coefficients[i];
     return d;
 }
 
 void polynomialCable::makeNonDim(const double& F, const double& tau, const double& L) {
     if (m_isDimensional)
-        for (double& c : m_coefficients) c /= F;
+        for (double& c : m_coefficients)
+            c /= F;
     materialModel::makeNonDim(F, tau, L);
 }
 
 void polynomialCable::makeDim(const double& F, const double& tau, const double& L) {
     if (!m_isDimensional)
-        for (double& c : m_coefficients) c *= F;
+        for (double& c : m_coefficients)
+            c *= F;
     materialModel::makeDim(F, tau, L);
 }

@@ -20,7 +20,9 @@ struct probeBC : boundaryCondition {
     void evaluate(const double&) override {}
 };
 
-std::unique_ptr<probeBC> make(const std::string& keys) { return bcTest::make<probeBC>(keys); }
+std::unique_ptr<probeBC> make(const std::string& keys) {
+    return bcTest::make<probeBC>(keys);
+}
 
 TEST(boundaryCondition, defaultsWithoutTimeKeys) {
     auto bc = make("bc1.vertex = 4;\n");
@@ -88,31 +90,70 @@ TEST_P(boundaryConditionComponents, reducesToTheDimensionNumber) {
 INSTANTIATE_TEST_SUITE_P(
     cases, boundaryConditionComponents,
     ::testing::Values(
-        componentCase{"singleNeumannWord", "bc1.type = neumann;\n", {2, 2, 2}, {2, 2, 2},
-                      {0, 0, 0}, {0, 0, 0}},
-        componentCase{"threeWords3D", "bc1.type = [neumann dirichlet neumann];\n", {2, 1, 2},
-                      {2, 2, 2}, {0, 0, 0}, {0, 0, 0}},
+        componentCase{"singleNeumannWord",
+                      "bc1.type = neumann;\n",
+                      {2, 2, 2},
+                      {2, 2, 2},
+                      {0, 0, 0},
+                      {0, 0, 0}},
+        componentCase{"threeWords3D",
+                      "bc1.type = [neumann dirichlet neumann];\n",
+                      {2, 1, 2},
+                      {2, 2, 2},
+                      {0, 0, 0},
+                      {0, 0, 0}},
         componentCase{"threeWords2DKeepXZ",
-                      "dimensionNumber = 2;\nbc1.type = [neumann dirichlet neumann];\n", {2, 2},
-                      {2, 2}, {0, 0}, {0, 0}},
-        componentCase{"threeWords1DKeepX", "dimensionNumber = 1;\nbc1.type = [dirichlet neumann neumann];\n",
-                      {1}, {2}, {0}, {0}},
-        componentCase{"otherWordIsDirichlet", "bc1.type = Neumann;\n", {1, 1, 1}, {2, 2, 2},
-                      {0, 0, 0}, {0, 0, 0}},
-        componentCase{"singleValueForAll", "bc1.value = 5;\nbc1.rotValue = -1;\n", {1, 1, 1},
-                      {2, 2, 2}, {5, 5, 5}, {-1, -1, -1}},
-        componentCase{"threeValues2D", "dimensionNumber = 2;\nbc1.value = [1 2 3];\n"
-                                       "bc1.rotValue = [4 5 6];\n",
-                      {1, 1}, {2, 2}, {1, 3}, {4, 6}},
-        componentCase{"clamped3DUnitTangent", "bc1.clamp = 1;\nbc1.rotValue = [0 0 2];\n",
-                      {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 1}},
+                      "dimensionNumber = 2;\nbc1.type = [neumann dirichlet neumann];\n",
+                      {2, 2},
+                      {2, 2},
+                      {0, 0},
+                      {0, 0}},
+        componentCase{"threeWords1DKeepX",
+                      "dimensionNumber = 1;\nbc1.type = [dirichlet neumann neumann];\n",
+                      {1},
+                      {2},
+                      {0},
+                      {0}},
+        componentCase{"otherWordIsDirichlet",
+                      "bc1.type = Neumann;\n",
+                      {1, 1, 1},
+                      {2, 2, 2},
+                      {0, 0, 0},
+                      {0, 0, 0}},
+        componentCase{"singleValueForAll",
+                      "bc1.value = 5;\nbc1.rotValue = -1;\n",
+                      {1, 1, 1},
+                      {2, 2, 2},
+                      {5, 5, 5},
+                      {-1, -1, -1}},
+        componentCase{"threeValues2D",
+                      "dimensionNumber = 2;\nbc1.value = [1 2 3];\n"
+                      "bc1.rotValue = [4 5 6];\n",
+                      {1, 1},
+                      {2, 2},
+                      {1, 3},
+                      {4, 6}},
+        componentCase{"clamped3DUnitTangent",
+                      "bc1.clamp = 1;\nbc1.rotValue = [0 0 2];\n",
+                      {1, 1, 1},
+                      {1, 1, 1},
+                      {0, 0, 0},
+                      {0, 0, 1}},
         // the tangent is normalised in the run's own components (x, z in 2D)
-        componentCase{"clamped2DVertical", "dimensionNumber = 2;\nbc1.clamp = 0;\n"
-                                           "bc1.rotValue = [0 0 2];\n",
-                      {1, 1}, {1, 1}, {0, 0}, {0, 1}},
-        componentCase{"clamped2DIgnoresY", "dimensionNumber = 2;\nbc1.clamp = yes;\n"
-                                           "bc1.rotValue = [3 9 4];\n",
-                      {1, 1}, {1, 1}, {0, 0}, {0.6, 0.8}}),
+        componentCase{"clamped2DVertical",
+                      "dimensionNumber = 2;\nbc1.clamp = 0;\n"
+                      "bc1.rotValue = [0 0 2];\n",
+                      {1, 1},
+                      {1, 1},
+                      {0, 0},
+                      {0, 1}},
+        componentCase{"clamped2DIgnoresY",
+                      "dimensionNumber = 2;\nbc1.clamp = yes;\n"
+                      "bc1.rotValue = [3 9 4];\n",
+                      {1, 1},
+                      {1, 1},
+                      {0, 0},
+                      {0.6, 0.8}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct inputErrorCase {
@@ -205,8 +246,8 @@ struct rampCase {
     const char* label;
     const char* keys;
     double tau;
-    double x, u;         // input value and rate
-    double xOut, uOut;   // after the ramps
+    double x, u;       // input value and rate
+    double xOut, uOut; // after the ramps
 };
 
 class boundaryConditionRamp : public ::testing::TestWithParam<rampCase> {};
@@ -238,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0.5 + pi / 8 * 3},
         // the damp time counts from the start: the second ramp spans [16, 20]
         rampCase{"midSecondRampLateStart",
-                 "bc1.startTime = 10;\nbc1.endTime = 20;\nbc1.dampTime = 16;\n", 8.0, 3.0, 1.0,
-                 1.5, 0.5 + pi / 8 * 3},
+                 "bc1.startTime = 10;\nbc1.endTime = 20;\nbc1.dampTime = 16;\n", 8.0, 3.0, 1.0, 1.5,
+                 0.5 + pi / 8 * 3},
         rampCase{"betweenRamps", "bc1.rampTime = 1;\nbc1.endTime = 10;\nbc1.dampTime = 6;\n", 5.0,
                  3.0, 1.0, 3.0, 1.0}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -48,7 +48,8 @@ TEST_P(fixedBCNeumannRamp, forceFollowsTheStartRamp) {
     const double e = GetParam().factor;
     for (int j = 0; j < 3; ++j) {
         EXPECT_TRUE(tarvoTest::near(bc->m_values[j], e * std::vector<double>{2, -4, 6}[j], 1e-14));
-        EXPECT_TRUE(tarvoTest::near(bc->m_rotValues[j], e * std::vector<double>{1, 0, -1}[j], 1e-14));
+        EXPECT_TRUE(
+            tarvoTest::near(bc->m_rotValues[j], e * std::vector<double>{1, 0, -1}[j], 1e-14));
     }
 }
 

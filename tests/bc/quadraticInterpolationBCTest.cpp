@@ -23,7 +23,8 @@ std::vector<double> quadraticAt(const quadraticInterpolationBC& bc, double t) {
     const double tau = t - bc.m_startTime;
     std::vector<double> x(bc.m_startValue.size());
     for (size_t j = 0; j < x.size(); ++j)
-        x[j] = bc.m_startValue[j] + (bc.m_startVelocity[j] + 0.5 * bc.m_acceleration[j] * tau) * tau;
+        x[j] =
+            bc.m_startValue[j] + (bc.m_startVelocity[j] + 0.5 * bc.m_acceleration[j] * tau) * tau;
     return x;
 }
 
@@ -59,10 +60,9 @@ TEST(quadraticInterpolationBC, emptyWindowStartsAtTheEndValue) {
 TEST(quadraticInterpolationBC, ownKeysNeedThreeNumbers) {
     for (const char* key : {"startValue", "endValue", "startVelocity"}) {
         SCOPED_TRACE(key);
-        TARVO_EXPECT_FATAL(make<quadraticInterpolationBC>("bc1.vertex = 1;\nbc1." +
-                                                          std::string(key) + " = 1;\n"),
-                           "Expected three numbers for input bc1\\." + std::string(key) +
-                               "\\. Found length 1");
+        TARVO_EXPECT_FATAL(
+            make<quadraticInterpolationBC>("bc1.vertex = 1;\nbc1." + std::string(key) + " = 1;\n"),
+            "Expected three numbers for input bc1\\." + std::string(key) + "\\. Found length 1");
     }
 }
 

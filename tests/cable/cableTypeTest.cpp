@@ -52,24 +52,26 @@ TEST_P(cableTypeDerivation, derivesMissingQuantitiesAndNeverOverwritesGivenOnes)
 INSTANTIATE_TEST_SUITE_P(
     rows, cableTypeDerivation,
     ::testing::Values(
-        derivationCase{"rhoGammaAreaInconsistentStayAsRead",
-                       "cableType1.rho = 7800;\ncableType1.gamma0 = 100;\ncableType1.area = 0.05;\n",
-                       7800, 100, 0.05, 0.252313252202016, 87.17948717948718},
+        derivationCase{
+            "rhoGammaAreaInconsistentStayAsRead",
+            "cableType1.rho = 7800;\ncableType1.gamma0 = 100;\ncableType1.area = 0.05;\n", 7800,
+            100, 0.05, 0.252313252202016, 87.17948717948718},
         derivationCase{"rhoGammaAreaDiameterAllKept",
                        "cableType1.rho = 7800;\ncableType1.gamma0 = 100;\ncableType1.area = 0.05;\n"
                        "cableType1.diameter = 0.3;\n",
                        7800, 100, 0.05, 0.3, 87.17948717948718},
-        derivationCase{"rhoGamma", "cableType1.rho = 8000;\ncableType1.gamma0 = 160;\n", 8000,
-                       160, 0.02, 0.15957691216057307, 140},
+        derivationCase{"rhoGamma", "cableType1.rho = 8000;\ncableType1.gamma0 = 160;\n", 8000, 160,
+                       0.02, 0.15957691216057307, 140},
         derivationCase{"rhoGammaDiameterAreaFromMasses",
                        "cableType1.rho = 8000;\ncableType1.gamma0 = 160;\n"
                        "cableType1.diameter = 0.5;\n",
                        8000, 160, 0.02, 0.5, 140},
         derivationCase{"rhoArea", "cableType1.rho = 2000;\ncableType1.area = 0.05;\n", 2000, 100,
                        0.05, 0.252313252202016, 50},
-        derivationCase{"rhoAreaDiameter",
-                       "cableType1.rho = 2000;\ncableType1.area = 0.05;\ncableType1.diameter = 0.3;\n",
-                       2000, 100, 0.05, 0.3, 50},
+        derivationCase{
+            "rhoAreaDiameter",
+            "cableType1.rho = 2000;\ncableType1.area = 0.05;\ncableType1.diameter = 0.3;\n", 2000,
+            100, 0.05, 0.3, 50},
         derivationCase{"rhoDiameter", "cableType1.rho = 7800;\ncableType1.diameter = 0.1;\n", 7800,
                        61.26105674500097, 0.007853981633974483, 0.1, 53.40707511102649},
         derivationCase{"gammaArea", "cableType1.gamma0 = 100;\ncableType1.area = 0.05;\n", 2000,
@@ -151,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                         1.2, 0.1, 3, 4, 1.5, 0.2},
         // CM stands in for CMn only, never for CMt
         coefficientCase{"cmForNormalOnly", "cableType1.CM = 2;\n", 0, 0, 0, 0, 2, 0},
-        coefficientCase{"cmnWinsOverCm", "cableType1.CM = 2;\ncableType1.CMn = 0.7;\n", 0, 0, 0,
-                        0, 0.7, 0}),
+        coefficientCase{"cmnWinsOverCm", "cableType1.CM = 2;\ncableType1.CMn = 0.7;\n", 0, 0, 0, 0,
+                        0.7, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(cableType, readsUnderThePrefixOfItsTypeNumber) {

@@ -52,8 +52,6 @@ TEST_P(materialFactoryUnknown, listsChoicesInReverseOrderAndStops) {
 // Names are matched exactly: a different case or an empty name is unknown.
 INSTANTIATE_TEST_SUITE_P(names, materialFactoryUnknown,
                          ::testing::Values("", "Bilinear", "chain", "polynomial "),
-                         [](const auto& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 } // namespace

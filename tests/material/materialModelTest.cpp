@@ -54,7 +54,8 @@ TEST_P(materialModelForce, forceAndStiffness) {
     const double epsDot[3] = {c.epsDot, c.epsDot, c.epsDot};
     double Ts[3] = {-1.0, -1.0, -1.0};
     law->getForce(3, 0.0, eps, epsDot, Ts);
-    for (double t : Ts) EXPECT_DOUBLE_EQ(t, T);
+    for (double t : Ts)
+        EXPECT_DOUBLE_EQ(t, T);
 }
 
 // EA = 1000, xi = 10 and strain rate 0.5 (damping force 5) unless noted.
@@ -69,15 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         forceCase{"biLinearSlack", "biLinear", LAW, -0.01, 0.5, 0.0, 1000.0},
         forceCase{"biLinearZero", "biLinear", LAW, 0.0, 0.5, 5.0, 1000.0},
         forceCase{"biLinearTension", "biLinear", LAW, 0.01, 0.5, 15.0, 1000.0},
-        forceCase{"bilinearHalfScale", "bilinear", LAW "law.compressionScale = 0.5;\n", -0.01,
-                  0.5, -2.5, 1000.0},
+        forceCase{"bilinearHalfScale", "bilinear", LAW "law.compressionScale = 0.5;\n", -0.01, 0.5,
+                  -2.5, 1000.0},
         forceCase{"compoundScaleOneIsBase", "compound", LAW "law.compressionScale = 1;\n", -0.01,
                   0.5, -5.0, 1000.0},
         // T = EA eps0 (1 + eps), strain rate ignored
-        forceCase{"linearisedCompression", "linearised", LAW "law.eps0 = 0.02;\n", -0.01, 0.5,
-                  19.8, 1000.0},
-        forceCase{"linearisedZero", "linearised", LAW "law.eps0 = 0.02;\n", 0.0, 0.5, 20.0,
+        forceCase{"linearisedCompression", "linearised", LAW "law.eps0 = 0.02;\n", -0.01, 0.5, 19.8,
                   1000.0},
+        forceCase{"linearisedZero", "linearised", LAW "law.eps0 = 0.02;\n", 0.0, 0.5, 20.0, 1000.0},
         forceCase{"linearisedTension", "linearised", LAW "law.eps0 = 0.02;\n", 0.01, 0.5, 20.2,
                   1000.0},
         forceCase{"linearisedDefaultEps0", "linearised", LAW, 0.0, 0.0, 1000.0, 1000.0},
@@ -97,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
                   -0.1, 0.5, 0.0, 7.357588823428847},
         forceCase{"exponentialZero", "exponential", LAW "law.T0 = 2;\nlaw.expCoeff = 10;\n", 0.0,
                   0.5, 5.0, 20.0},
-        forceCase{"exponentialTension", "exponential", LAW "law.T0 = 2;\nlaw.expCoeff = 10;\n",
-                  0.1, 0.5, 8.43656365691809, 54.3656365691809},
+        forceCase{"exponentialTension", "exponential", LAW "law.T0 = 2;\nlaw.expCoeff = 10;\n", 0.1,
+                  0.5, 8.43656365691809, 54.3656365691809},
         forceCase{"exponentialViscousOnly", "exponential", LAW, 0.1, 0.5, 5.0, 0.0},
         // sum C_i eps^i + xi epsDot in tension, 0 in compression
         forceCase{"polynomialCompression", "polynomial", LAW "law.C = [1000 2000 3000 4000];\n",
                   -0.1, 0.5, 0.0, 674.0},
-        forceCase{"polynomialZero", "polynomial", LAW "law.C = [1000 2000 3000 4000];\n", 0.0,
-                  0.5, 5.0, 1000.0},
+        forceCase{"polynomialZero", "polynomial", LAW "law.C = [1000 2000 3000 4000];\n", 0.0, 0.5,
+                  5.0, 1000.0},
         forceCase{"polynomialTension", "polynomial", LAW "law.C = [1000 2000 3000 4000];\n", 0.1,
                   0.5, 128.4, 1506.0}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -139,20 +139,18 @@ TEST(materialModel, missingEAIsFatalNamingTheKey) {
 }
 
 TEST(materialModel, polynomialWithoutCoefficientsIsFatal) {
-    TARVO_EXPECT_FATAL(
-        makeLaw("polynomial", "law.EA = 1;\n"),
-        "^Polynomial coefficients not defined in polynomialCable\\.\n"
-        "Input example for p=4 polynomial:\n"
-        "law\\.C = \\[1\\.0e3 2\\.0e3 3\\.0e3 4\\.0e3\\]; % gives for strain s: "
-        "F=C\\(1\\)\\*s\\+C\\(2\\)\\*s\\^2\\+C\\(3\\)\\*s\\^3\\+C\\(4\\)\\*s\\^4\n\n"
-        "\\* \\* \\* Terminating tarvo simulation \\* \\* \\* \n\n\n$");
+    TARVO_EXPECT_FATAL(makeLaw("polynomial", "law.EA = 1;\n"),
+                       "^Polynomial coefficients not defined in polynomialCable\\.\n"
+                       "Input example for p=4 polynomial:\n"
+                       "law\\.C = \\[1\\.0e3 2\\.0e3 3\\.0e3 4\\.0e3\\]; % gives for strain s: "
+                       "F=C\\(1\\)\\*s\\+C\\(2\\)\\*s\\^2\\+C\\(3\\)\\*s\\^3\\+C\\(4\\)\\*s\\^4\n\n"
+                       "\\* \\* \\* Terminating tarvo simulation \\* \\* \\* \n\n\n$");
 }
 
 // Parameters of a law with the factor each is divided by in non-dimensional units.
 std::vector<std::pair<double, double>> scaledParameters(const materialModel& m, double F,
                                                         double tau, double L) {
-    std::vector<std::pair<double, double>> p = {
-        {m.m_EA, F}, {m.m_EI, F * L}, {m.m_xi, F * tau}};
+    std::vector<std::pair<double, double>> p = {{m.m_EA, F}, {m.m_EI, F * L}, {m.m_xi, F * tau}};
     if (auto b = dynamic_cast<const biLinearCable*>(&m)) p.push_back({b->m_compressionScale, 1});
     if (auto l = dynamic_cast<const linearisedCable*>(&m)) p.push_back({l->m_eps0, 1});
     if (auto a = dynamic_cast<const asymptoticCable*>(&m)) {
@@ -164,7 +162,8 @@ std::vector<std::pair<double, double>> scaledParameters(const materialModel& m, 
         p.push_back({e->m_expCoeff, 1});
     }
     if (auto q = dynamic_cast<const polynomialCable*>(&m))
-        for (double c : q->m_coefficients) p.push_back({c, F});
+        for (double c : q->m_coefficients)
+            p.push_back({c, F});
     return p;
 }
 
@@ -185,8 +184,8 @@ TEST_P(materialModelUnits, nonDimensionalRoundTripRestoresEveryParameter) {
     const auto nonDim = scaledParameters(*law, F, tau, L);
     ASSERT_EQ(nonDim.size(), physical.size());
     for (size_t i = 0; i < physical.size(); ++i)
-        EXPECT_TRUE(tarvoTest::near(nonDim[i].first, physical[i].first / physical[i].second, 0,
-                                    1e-15))
+        EXPECT_TRUE(
+            tarvoTest::near(nonDim[i].first, physical[i].first / physical[i].second, 0, 1e-15))
             << "parameter " << i;
 
     law->makeDim(F, tau, L);
@@ -194,7 +193,8 @@ TEST_P(materialModelUnits, nonDimensionalRoundTripRestoresEveryParameter) {
     EXPECT_TRUE(law->m_isDimensional);
     const auto back = scaledParameters(*law, F, tau, L);
     for (size_t i = 0; i < physical.size(); ++i)
-        EXPECT_TRUE(tarvoTest::near(back[i].first, physical[i].first, 0, 1e-15)) << "parameter " << i;
+        EXPECT_TRUE(tarvoTest::near(back[i].first, physical[i].first, 0, 1e-15))
+            << "parameter " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(laws, materialModelUnits,
