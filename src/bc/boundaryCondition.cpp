@@ -42,7 +42,10 @@ boundaryCondition::boundaryCondition(reader& r, const std::string& name)
     m_startTime = reader::read(in, name + ".startTime", startAll);
     m_endTime = reader::read(in, name + ".endTime", endAll);
     m_rampTime = reader::read(in, name + ".rampTime", 0.0);
-    m_dampTime = reader::read(in, name + ".dampTime", m_endTime) - m_startTime;
+    // The default must be const: a modifiable one selects the read that
+    // stores into it and returns whether the key was found.
+    const double dampDefault = m_endTime;
+    m_dampTime = reader::read(in, name + ".dampTime", dampDefault) - m_startTime;
     m_staggerFraction = reader::read(in, "API.staggerTimeFraction", 0.0);
 
     if (!reader::read(in, name + ".vertex", m_vertex) &&
