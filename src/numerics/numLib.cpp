@@ -14,6 +14,8 @@ void numLib::init(const int& pMax, const int& pType, const int& qPointsAdded) {
     m_pMax = pMax;
     m_pType = pType;
     m_qPointsAdded = qPointsAdded;
+    // Index p must hold order p, also if the library is initialised again.
+    m_bases.clear();
     for (int p = 0; p <= pMax; ++p) m_bases.push_back(basis(p, p + qPointsAdded, pType));
 }
 
