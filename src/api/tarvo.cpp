@@ -31,7 +31,9 @@ tarvo::tarvo(std::vector<std::string> options, std::vector<std::string>& names, 
     setup(std::move(options), names, t0, x0, unused);
 }
 
-tarvo::~tarvo() { close(); }
+tarvo::~tarvo() {
+    close();
+}
 
 void tarvo::setup(std::vector<std::string> options, std::vector<std::string>&, double&,
                   std::vector<double>&, int) {
@@ -54,7 +56,9 @@ std::vector<double>& tarvo::solve(double, double t, const std::vector<double>& X
     return solve(t, X);
 }
 
-int tarvo::numberOfPoints() const { return 0; }
+int tarvo::numberOfPoints() const {
+    return 0;
+}
 
 void tarvo::getPositions(double*) const {}
 

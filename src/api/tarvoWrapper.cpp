@@ -74,7 +74,8 @@ int tarvoInit(const char* inputFile, int n, const double* x0, double t0) {
 
     std::vector<std::string> names;
     std::vector<std::string> options = tarvoApiOptions(inputFile, names);
-    for (int k = 0; k < n; ++k) globalInVals[index][k] = x0[k];
+    for (int k = 0; k < n; ++k)
+        globalInVals[index][k] = x0[k];
 
     double start = t0;
     tarvo* driver = new tarvo(options, names, start, globalInVals[index], 3);
@@ -92,10 +93,12 @@ void tarvoSolveIndex(const double* X, double* F, double tPrev, double t, int ind
         std::exit(1);
     }
     std::vector<double>& in = globalInVals[index];
-    for (size_t k = 0; k < in.size(); ++k) in[k] = X[k];
+    for (size_t k = 0; k < in.size(); ++k)
+        in[k] = X[k];
     globalForces[index] = globalTarvoPtr[index]->solve(tPrev, t, in);
     const std::vector<double>& out = globalForces[index];
-    for (size_t k = 0; k < out.size(); ++k) F[k] = out[k];
+    for (size_t k = 0; k < out.size(); ++k)
+        F[k] = out[k];
 }
 
 void tarvoSolve(const double* X, double* F, double tPrev, double t) {
@@ -115,7 +118,9 @@ void tarvoCloseIndex(int index) {
     }
 }
 
-void tarvoClose(void) { tarvoCloseIndex(0); }
+void tarvoClose(void) {
+    tarvoCloseIndex(0);
+}
 
 int tarvoGetNumberOfPointsIndex(int index) {
     if (!globalTarvoTestIndex(index)) {
@@ -125,7 +130,9 @@ int tarvoGetNumberOfPointsIndex(int index) {
     return globalTarvoPtr[index]->numberOfPoints();
 }
 
-int tarvoGetNumberOfPoints(void) { return tarvoGetNumberOfPointsIndex(0); }
+int tarvoGetNumberOfPoints(void) {
+    return tarvoGetNumberOfPointsIndex(0);
+}
 
 void tarvoGetPositionsIndex(int n, double* positions, int index) {
     if (!globalTarvoTestIndex(index)) {
@@ -144,7 +151,9 @@ void tarvoGetPositionsIndex(int n, double* positions, int index) {
     globalTarvoPtr[index]->getPositions(positions);
 }
 
-void tarvoGetPositions(int n, double* positions) { tarvoGetPositionsIndex(n, positions, 0); }
+void tarvoGetPositions(int n, double* positions) {
+    tarvoGetPositionsIndex(n, positions, 0);
+}
 
 void tarvoSetFlowIndex(int n, const double* velocity, const double* acceleration,
                        const double* density, double t, int index) {
@@ -164,8 +173,8 @@ void tarvoSetFlowIndex(int n, const double* velocity, const double* acceleration
     globalTarvoPtr[index]->setFlow(t, velocity, acceleration, density);
 }
 
-void tarvoSetFlow(int n, const double* velocity, const double* acceleration,
-                  const double* density, double t) {
+void tarvoSetFlow(int n, const double* velocity, const double* acceleration, const double* density,
+                  double t) {
     tarvoSetFlowIndex(n, velocity, acceleration, density, t, 0);
 }
 

@@ -27,8 +27,8 @@ void rewriteThroughTemporary(const std::string& name, const std::string& directo
     }
     std::ofstream copy(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!copy.is_open()) {
-        std::cout << "WARNING: Cannot create temporary file " << temporary << " to clean "
-                  << path << ". The file was left unchanged." << std::endl;
+        std::cout << "WARNING: Cannot create temporary file " << temporary << " to clean " << path
+                  << ". The file was left unchanged." << std::endl;
         return;
     }
 
@@ -39,16 +39,14 @@ void rewriteThroughTemporary(const std::string& name, const std::string& directo
         std::cout << "WARNING: Cleaning of result file " << path
                   << " failed while copying. The file was left unchanged." << std::endl;
         if (std::remove(temporary.c_str()) != 0)
-            std::cout << "WARNING: Cannot remove temporary file " << temporary << "."
-                      << std::endl;
+            std::cout << "WARNING: Cannot remove temporary file " << temporary << "." << std::endl;
         return;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::cout << "WARNING: Cannot replace result file " << path << " by its cleaned copy "
                   << temporary << ". The file was left unchanged." << std::endl;
         if (std::remove(temporary.c_str()) != 0)
-            std::cout << "WARNING: Cannot remove temporary file " << temporary << "."
-                      << std::endl;
+            std::cout << "WARNING: Cannot remove temporary file " << temporary << "." << std::endl;
     }
 }
 
@@ -67,13 +65,15 @@ void printer::writeDoubles(std::ostream& out, int n, const double* values) {
 void printer::printLine(std::ostream& out, const int& n, const double& t, const double& s,
                         const double* values) {
     out << t;
-    for (int i = 0; i < n; ++i) out << "\t" << values[i] * s;
+    for (int i = 0; i < n; ++i)
+        out << "\t" << values[i] * s;
     out << "\n";
 }
 
 void printer::printMatrix(std::ostream& out, int rows, int cols, const double* values) {
     for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < cols; ++j) out << "\t" << values[j + i * cols];
+        for (int j = 0; j < cols; ++j)
+            out << "\t" << values[j + i * cols];
         out << std::endl;
     }
 }
@@ -107,7 +107,8 @@ void printer::printMatrix(int rows, int cols, const std::vector<std::string>& va
                           const std::string& title) {
     titleLine(title);
     for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < cols; ++j) std::cout << values[j + i * cols] << "  ";
+        for (int j = 0; j < cols; ++j)
+            std::cout << values[j + i * cols] << "  ";
         std::cout << std::endl;
     }
     closingLine(title);
@@ -170,9 +171,8 @@ void printer::makeCausal(const std::string& name, const std::string& directory,
     });
 }
 
-void printer::makeBinCausal(const std::string& name, const std::string& directory,
-                            const int& n, const std::vector<bool>& keep,
-                            const std::vector<int>& sizes) {
+void printer::makeBinCausal(const std::string& name, const std::string& directory, const int& n,
+                            const std::vector<bool>& keep, const std::vector<int>& sizes) {
     if (n < 1 || keep.size() < static_cast<size_t>(n) || sizes.size() < static_cast<size_t>(n)) {
         std::cout << "WARNING: Record flags or sizes do not cover the " << n << " records of "
                   << directory << "/" << name << ". The file was left unchanged." << std::endl;

@@ -48,9 +48,13 @@ reader::reader()
     : m_inputPath("tarvoInput.m"), m_outputName("tarvoResults"), m_sourceName(m_outputName),
       m_oldResults(false) {}
 
-reader::reader(int argc, const char** argv) : reader() { setup(argc, argv); }
+reader::reader(int argc, const char** argv) : reader() {
+    setup(argc, argv);
+}
 
-reader::reader(const std::vector<std::string>& options) : reader() { setup(options); }
+reader::reader(const std::vector<std::string>& options) : reader() {
+    setup(options);
+}
 
 reader::reader(const std::string& directory)
     : m_inputPath(directory + "/setup.txt"), m_outputName(directory), m_sourceName(directory),
@@ -61,7 +65,9 @@ reader::reader(const std::string& directory)
         binaryOutput = !(format == "ascii" || format == "txt" || format == "0");
 }
 
-reader::~reader() { m_input.close(); }
+reader::~reader() {
+    m_input.close();
+}
 
 bool reader::findFlag(const std::string& flag, int argc, const char** argv, int& index) {
     for (int i = 0; i < argc; ++i) {
@@ -213,9 +219,8 @@ std::vector<std::string> reader::getKeys(const std::string& prefix) {
     while (std::getline(m_input, line)) {
         if (line.compare(0, prefix.size(), prefix) != 0) continue;
         size_t end = line.find('=', prefix.size());
-        std::istringstream rest(
-            line.substr(prefix.size(), end == std::string::npos ? std::string::npos
-                                                                : end - prefix.size()));
+        std::istringstream rest(line.substr(
+            prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size()));
         std::string word;
         rest >> word;
         if (word.empty() || !std::isdigit(static_cast<unsigned char>(word[0]))) continue;
@@ -370,7 +375,8 @@ std::string reader::openFile(std::fstream& file, const std::string& name, char m
         file.open(path, appendMode);
         file.precision(16);
         std::string text;
-        for (int i = 0; i < line && std::getline(file, text); ++i) last = text;
+        for (int i = 0; i < line && std::getline(file, text); ++i)
+            last = text;
         break;
     }
     default:
@@ -380,8 +386,7 @@ std::string reader::openFile(std::fstream& file, const std::string& name, char m
     return last;
 }
 
-void reader::openBinFile(std::fstream& file, const std::string& name, char mode,
-                         const int& count) {
+void reader::openBinFile(std::fstream& file, const std::string& name, char mode, const int& count) {
     const std::string path = m_outputName + "/" + name + ".dat";
     switch (mode) {
     case 't':
@@ -404,7 +409,8 @@ void reader::openBinFile(std::fstream& file, const std::string& name, char mode,
 
 bool reader::skipForward(std::istream& in, int n) {
     std::string line;
-    for (int i = 0; i < n; ++i) std::getline(in, line);
+    for (int i = 0; i < n; ++i)
+        std::getline(in, line);
     return in.good();
 }
 
@@ -464,7 +470,8 @@ bool reader::checkCausality(std::istream& in, std::vector<bool>& keep) {
     in.seekg(0, std::ios::beg);
     std::vector<double> times;
     std::string line;
-    while (std::getline(in, line)) times.push_back(firstNumber(line));
+    while (std::getline(in, line))
+        times.push_back(firstNumber(line));
     in.clear();
     in.seekg(0, std::ios::beg);
 
@@ -473,7 +480,8 @@ bool reader::checkCausality(std::istream& in, std::vector<bool>& keep) {
     // Records ordered by time, so that the records of one time are found by a
     // binary search instead of a scan of the whole file per record.
     std::vector<size_t> order(m);
-    for (size_t i = 0; i < m; ++i) order[i] = i;
+    for (size_t i = 0; i < m; ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&times](size_t a, size_t b) { return times[a] < times[b]; });
 

@@ -17,7 +17,8 @@ const std::map<char, char>& bracketMap() {
     static const std::map<char, char> pairs = [] {
         const char text[] = "(){}[]<>''\"\"";
         std::map<char, char> m;
-        for (int i = 0; i + 1 < 12; i += 2) m[text[i]] = text[i + 1];
+        for (int i = 0; i + 1 < 12; i += 2)
+            m[text[i]] = text[i + 1];
         return m;
     }();
     return pairs;
@@ -130,7 +131,8 @@ std::string alternativeKey(std::istream& stream, const std::string& key) {
     std::vector<std::string> parts = splitKey(key);
     std::string base = findKey(stream, parts[0]);
     if (base == keyNotFound) return keyNotFound;
-    for (size_t i = 1; i < parts.size(); ++i) base += "." + parts[i];
+    for (size_t i = 1; i < parts.size(); ++i)
+        base += "." + parts[i];
     return findKey(stream, base);
 }
 
@@ -153,7 +155,8 @@ std::string extractBlock(std::istream& stream) {
         bool closed = !stream.eof();
         int opened = 0;
         if (open != close)
-            for (char c : piece) opened += (c == open);
+            for (char c : piece)
+                opened += (c == open);
         result += piece;
         depth += opened - 1;
         if (depth <= 0 || !closed) break;
@@ -177,13 +180,8 @@ std::vector<std::string> splitKey(const std::string& key) {
 }
 
 bool checkUnwanted(char c) {
-    switch (c) {
-    case '(': case ')': case '{': case '}': case '[': case ']': case '<': case '>':
-    case ',': case ';': case ':': case '"': case '\'':
-        return true;
-    default:
-        return false;
-    }
+    static const std::string unwanted = "(){}[]<>,;:\"'";
+    return unwanted.find(c) != std::string::npos;
 }
 
 void stripFromUnwanted(std::string& text) {

@@ -31,10 +31,9 @@ TEST(tarvo, coupledSetupPrintsOptionsAndOutputName) {
     tarvo driver({"-f", input, "-o", out}, names, t0, x0, 3);
     EXPECT_EQ(driver.outputName(), out);
     EXPECT_EQ(driver.numberOfPoints(), 0);
-    EXPECT_EQ(capture.str().rfind("-f\n" + input + "\n-o\n" + out + "\noutput name is: " + out +
-                                      "\n",
-                                  0),
-              0u)
+    EXPECT_EQ(
+        capture.str().rfind("-f\n" + input + "\n-o\n" + out + "\noutput name is: " + out + "\n", 0),
+        0u)
         << capture.str();
 }
 

@@ -13,7 +13,8 @@
 namespace {
 
 // An input file whose results go into the test's own directory.
-std::string writeInput(const tarvoTest::tempDir& dir, const std::string& extra = "API.reboot = no;\n") {
+std::string writeInput(const tarvoTest::tempDir& dir,
+                       const std::string& extra = "API.reboot = no;\n") {
     return dir.write("case.m", "API.output = " + dir.file("out") + ";\n" + extra);
 }
 
@@ -86,8 +87,9 @@ TEST(tarvoWrapper, closingANumberNeverCreatedWarns) {
     tarvoTest::coutCapture capture;
     tarvoCloseIndex(5);
     tarvoCloseIndex(-1);
-    EXPECT_EQ(capture.str(), "WARNING: No Tarvo of number 5was started. Thus, it cannot be closed.\n"
-                             "WARNING: No Tarvo of number -1was started. Thus, it cannot be closed.\n");
+    EXPECT_EQ(capture.str(),
+              "WARNING: No Tarvo of number 5was started. Thus, it cannot be closed.\n"
+              "WARNING: No Tarvo of number -1was started. Thus, it cannot be closed.\n");
     expectRegistryConsistent();
 }
 
@@ -178,7 +180,7 @@ TEST(tarvoWrapper, rebootDefaultRestartsFromOwnResults) {
 
 struct optionCase {
     const char* name;
-    const char* text; // nullptr: no input file
+    const char* text;              // nullptr: no input file
     std::vector<std::string> tail; // options after "-f" and the file
     std::vector<std::string> names;
 };
@@ -202,11 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
         optionCase{"rebootAbsent", "time.end = 1;\n", {"-startState"}, {}},
         optionCase{"rebootYes", "API.reboot = yes;\n", {"-startState"}, {}},
         optionCase{"rebootNo", "API.reboot = no;\n", {}, {}},
-        optionCase{"rebootFromDirectory", "API.reboot = runs/first;\n",
-                   {"-startState", "runs/first"}, {}},
+        optionCase{
+            "rebootFromDirectory", "API.reboot = runs/first;\n", {"-startState", "runs/first"}, {}},
         optionCase{"outputAndNames",
                    "API.bcNames = [bc2, bc1];\nAPI.output = 'results';\nAPI.reboot = no;\n",
-                   {"-o", "results"}, {"bc2", "bc1"}},
+                   {"-o", "results"},
+                   {"bc2", "bc1"}},
         optionCase{"fileMissing", nullptr, {"-startState"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -219,7 +222,8 @@ TEST(tarvoWrapper, sharedLibraryExportsOnlyTheCInterface) {
     ASSERT_TRUE(pipe);
     std::string listing;
     char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe.get())) listing += buffer;
+    while (fgets(buffer, sizeof buffer, pipe.get()))
+        listing += buffer;
 
     std::vector<std::string> exported;
     std::istringstream lines(listing);
@@ -230,7 +234,8 @@ TEST(tarvoWrapper, sharedLibraryExportsOnlyTheCInterface) {
         fields >> address >> kind >> name;
         if (!name.empty()) exported.push_back(name);
     }
-    for (const std::string& name : exported) EXPECT_NE(name.rfind("_Z", 0), 0u) << name;
+    for (const std::string& name : exported)
+        EXPECT_NE(name.rfind("_Z", 0), 0u) << name;
     for (const char* name :
          {"tarvoInit", "tarvoSolve", "tarvoSolveIndex", "tarvoClose", "tarvoCloseIndex",
           "tarvoGetNumberOfPoints", "tarvoGetNumberOfPointsIndex", "tarvoGetPositions",

@@ -207,15 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
                        printer::makeCausal("blocked.dat", d, {false, true});
                    },
                    "Cannot create temporary file"},
-        unsafeCase{"binaryTemporaryCannotBeCreated",
-                   [](const std::string& d) {
-                       printer::makeBinCausal("blocked.dat", d, 1, {true}, {1});
-                   },
-                   "Cannot create temporary file"},
+        unsafeCase{
+            "binaryTemporaryCannotBeCreated",
+            [](const std::string& d) { printer::makeBinCausal("blocked.dat", d, 1, {true}, {1}); },
+            "Cannot create temporary file"},
         unsafeCase{"missingFile",
-                   [](const std::string& d) {
-                       printer::makeCausal("absent.dat", d, {true});
-                   },
+                   [](const std::string& d) { printer::makeCausal("absent.dat", d, {true}); },
                    "Cannot open result file"},
         unsafeCase{"noFlags", [](const std::string& d) { printer::makeCausal("line.dat", d, {}); },
                    "No records to keep"},

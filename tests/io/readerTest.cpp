@@ -88,8 +88,7 @@ TEST(reader, mustReadWithoutEitherKeyIsFatal) {
     r.input().open(dir.write("input.m", "time.end = 5;\n"));
     const std::string message = "* * * FATAL ERROR * * * \n\tCannot find value of time.start in "
                                 "input file. \n\n* * * Terminating tarvo simulation * * * \n\n\n";
-    TARVO_EXPECT_FATAL(r.mustRead<double>("time.start", "startTime"),
-                       tarvoTest::literal(message));
+    TARVO_EXPECT_FATAL(r.mustRead<double>("time.start", "startTime"), tarvoTest::literal(message));
     TARVO_EXPECT_FATAL(r.mustRead<double>("time.start", ""), tarvoTest::literal(message));
 }
 
@@ -130,7 +129,8 @@ TEST(reader, readDoublesReadsWhatWriteDoublesWrote) {
     printer::writeDoubles(bin, 4, values);
     double back[4] = {0, 0, 0, 0};
     reader::readDoubles(bin, 4, back);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], values[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(back[i], values[i]);
 }
 
 } // namespace
@@ -150,7 +150,8 @@ std::string expand(std::string text, const std::string& dir) {
 // Runs the set-up on program name + args (with "{d}" expanded).
 void setupWith(reader& r, const std::vector<std::string>& args) {
     std::vector<const char*> argv{"tarvo"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
     r.setup(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -170,7 +171,8 @@ struct setupFixture {
     }
     std::vector<std::string> args(const std::vector<std::string>& raw) const {
         std::vector<std::string> out;
-        for (const std::string& a : raw) out.push_back(expand(a, dir.path()));
+        for (const std::string& a : raw)
+            out.push_back(expand(a, dir.path()));
         return out;
     }
 };
@@ -203,34 +205,71 @@ TEST_P(readerSetupLayout, writesEffectiveInput) {
 }
 
 const layoutCase layoutCases[] = {
-    {"freshRunWithInputFile", {"-f", "{d}/case.m"}, "{d}/case", "{d}/case", false,
+    {"freshRunWithInputFile",
+     {"-f", "{d}/case.m"},
+     "{d}/case",
+     "{d}/case",
+     false,
      std::string(additions) + original + caseText},
-    {"restartWithoutInputFile", {"-o", "{d}/old", "-startState"}, "{d}/old", "{d}/old", true,
+    {"restartWithoutInputFile",
+     {"-o", "{d}/old", "-startState"},
+     "{d}/old",
+     "{d}/old",
+     true,
      std::string(fromOld) + oldText},
     {"restartWithInputFile",
-     {"-f", "{d}/case.m", "-o", "{d}/new", "-startState", "{d}/old"}, "{d}/new", "{d}/old", true,
+     {"-f", "{d}/case.m", "-o", "{d}/new", "-startState", "{d}/old"},
+     "{d}/new",
+     "{d}/old",
+     true,
      std::string(additions) + original + caseText + fromOld + oldText},
-    {"outputBeatsShortOption", {"-f", "{d}/case.m", "-o", "{d}/x", "-output", "{d}/y"}, "{d}/y",
-     "{d}/y", false, std::string(additions) + original + caseText},
-    {"sourceWithoutSetupStartsFresh", {"-f", "{d}/case.m", "-startState", "{d}"}, "{d}/case",
-     "{d}", false, std::string(additions) + original + caseText},
-    {"startStateFollowedByOption", {"-startState", "-f", "{d}/case.m", "-o", "{d}/old"},
-     "{d}/old", "{d}/old", true,
+    {"outputBeatsShortOption",
+     {"-f", "{d}/case.m", "-o", "{d}/x", "-output", "{d}/y"},
+     "{d}/y",
+     "{d}/y",
+     false,
+     std::string(additions) + original + caseText},
+    {"sourceWithoutSetupStartsFresh",
+     {"-f", "{d}/case.m", "-startState", "{d}"},
+     "{d}/case",
+     "{d}",
+     false,
+     std::string(additions) + original + caseText},
+    {"startStateFollowedByOption",
+     {"-startState", "-f", "{d}/case.m", "-o", "{d}/old"},
+     "{d}/old",
+     "{d}/old",
+     true,
      std::string(additions) + original + caseText + fromOld + oldText},
-    {"addInputPairs", {"-f", "{d}/case.m", "-addInput", "a", "3", "x", "-5", "-o", "{d}/r"},
-     "{d}/r", "{d}/r", false,
+    {"addInputPairs",
+     {"-f", "{d}/case.m", "-addInput", "a", "3", "x", "-5", "-o", "{d}/r"},
+     "{d}/r",
+     "{d}/r",
+     false,
      std::string(additions) + "a = 3;\nx = -5;\n" + original + caseText},
-    {"addInputIncompletePair", {"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "a", "1", "b"},
-     "{d}/r", "{d}/r", false, std::string(additions) + "a = 1;\n" + original + caseText},
-    {"addInputNeedsTwoArguments", {"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "a"}, "{d}/r",
-     "{d}/r", false, std::string(additions) + original + caseText},
-    {"timeStartSpelling", {"-f", "{d}/case.m", "-time.start", "5", "-time.end", "9"},
-     "{d}/case", "{d}/case", false,
+    {"addInputIncompletePair",
+     {"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "a", "1", "b"},
+     "{d}/r",
+     "{d}/r",
+     false,
+     std::string(additions) + "a = 1;\n" + original + caseText},
+    {"addInputNeedsTwoArguments",
+     {"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "a"},
+     "{d}/r",
+     "{d}/r",
+     false,
+     std::string(additions) + original + caseText},
+    {"timeStartSpelling",
+     {"-f", "{d}/case.m", "-time.start", "5", "-time.end", "9"},
+     "{d}/case",
+     "{d}/case",
+     false,
      std::string(additions) + "time.start = 5;\ntime.end = 9;\n" + original + caseText},
     {"startTimeSpellingWins",
-     {"-f", "{d}/case.m", "-time.start", "5", "-startTime", "3", "-time.end", "9", "-endTime",
-      "8"},
-     "{d}/case", "{d}/case", false,
+     {"-f", "{d}/case.m", "-time.start", "5", "-startTime", "3", "-time.end", "9", "-endTime", "8"},
+     "{d}/case",
+     "{d}/case",
+     false,
      std::string(additions) + "startTime = 3;\nendTime = 8;\n" + original + caseText},
 };
 
@@ -297,8 +336,8 @@ TEST(readerSetup, optionListIsPrintedOnePerLine) {
     const std::vector<std::string> options = f.args({"-f", "{d}/case.m", "-o", "{d}/api"});
     tarvoTest::coutCapture capture;
     reader r(options);
-    EXPECT_EQ(capture.str(), options[0] + "\n" + options[1] + "\n" + options[2] + "\n" +
-                                 options[3] + "\n");
+    EXPECT_EQ(capture.str(),
+              options[0] + "\n" + options[1] + "\n" + options[2] + "\n" + options[3] + "\n");
     EXPECT_EQ(r.outputname(), f.dir.file("api"));
     EXPECT_EQ(tarvoTest::readFile(f.dir.file("api/setup.txt")),
               std::string(additions) + original + caseText);
@@ -323,22 +362,29 @@ TEST_P(readerSetupFatal, exitsWith1) {
 INSTANTIATE_TEST_SUITE_P(
     cases, readerSetupFatal,
     ::testing::Values(
-        fatalSetupCase{"outputIsLast", {"-f", "{d}/case.m", "-o"},
+        fatalSetupCase{"outputIsLast",
+                       {"-f", "{d}/case.m", "-o"},
                        "FATAL ERROR: Expected output name after -output. No output name found. "
                        "\n\n * * * EXIT TARVO * * *\n"},
-        fatalSetupCase{"longOutputIsLast", {"-f", "{d}/case.m", "-output"},
+        fatalSetupCase{"longOutputIsLast",
+                       {"-f", "{d}/case.m", "-output"},
                        "FATAL ERROR: Expected output name after -output. No output name found. "
                        "\n\n * * * EXIT TARVO * * *\n"},
-        fatalSetupCase{"emptyOutputName", {"-f", "{d}/case.m", "-o", ""},
+        fatalSetupCase{"emptyOutputName",
+                       {"-f", "{d}/case.m", "-o", ""},
                        "Expected output name after -output"},
-        fatalSetupCase{"inputFileIsLast", {"-o", "{d}/r", "-f"},
+        fatalSetupCase{"inputFileIsLast",
+                       {"-o", "{d}/r", "-f"},
                        "FATAL ERROR: Expected input file name after -f. No input file name "
                        "found. \n\n * * * EXIT TARVO * * *\n"},
-        fatalSetupCase{"missingInputFile", {"-f", "{d}/none.m", "-o", "{d}/r"},
+        fatalSetupCase{"missingInputFile",
+                       {"-f", "{d}/none.m", "-o", "{d}/r"},
                        "Fatal error: Cannot find input file: {d}/none.m\n"},
-        fatalSetupCase{"emptyInputFile", {"-f", "{d}/empty.m", "-o", "{d}/r"},
+        fatalSetupCase{"emptyInputFile",
+                       {"-f", "{d}/empty.m", "-o", "{d}/r"},
                        "Fatal error: Cannot find input file: {d}/empty.m\n"},
-        fatalSetupCase{"timeOptionIsLast", {"-f", "{d}/case.m", "-o", "{d}/r", "-endTime"},
+        fatalSetupCase{"timeOptionIsLast",
+                       {"-f", "{d}/case.m", "-o", "{d}/r", "-endTime"},
                        "FATAL ERROR: Expected time after -endTime."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -420,15 +466,20 @@ TEST_P(readerCheckCausality, keepsLatestRecordOfEachTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, readerCheckCausality,
-    ::testing::Values(
-        causalityCase{"restartAppendedInPlace", "0\n1\n2\n3\n2\n3\n4\n", false,
-                      {true, true, false, false, true, true, true}},
-        causalityCase{"repeatedCouplingSteps", "0\n0.1\n0.1\n0.2\n0.2\n0.2\n", false,
-                      {true, false, true, false, false, true}},
-        causalityCase{"decreaseWithoutRepeat", "0\n1\n0.5\n", true, {}},
-        causalityCase{"withinTolerance", "0\t5\n1\t6\n1.000000001\t7\n", false,
-                      {true, false, true}},
-        causalityCase{"emptyFile", "", true, {}}),
+    ::testing::Values(causalityCase{"restartAppendedInPlace",
+                                    "0\n1\n2\n3\n2\n3\n4\n",
+                                    false,
+                                    {true, true, false, false, true, true, true}},
+                      causalityCase{"repeatedCouplingSteps",
+                                    "0\n0.1\n0.1\n0.2\n0.2\n0.2\n",
+                                    false,
+                                    {true, false, true, false, false, true}},
+                      causalityCase{"decreaseWithoutRepeat", "0\n1\n0.5\n", true, {}},
+                      causalityCase{"withinTolerance",
+                                    "0\t5\n1\t6\n1.000000001\t7\n",
+                                    false,
+                                    {true, false, true}},
+                      causalityCase{"emptyFile", "", true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(readerFindStartTimeLine, exactTimeIsSilentAndStopsAfterItsLine) {
@@ -465,7 +516,8 @@ class readerCopyBinValues : public ::testing::TestWithParam<binCopyCase> {};
 TEST_P(readerCopyBinValues, copiesExactlyTheCountAvailable) {
     const binCopyCase& c = GetParam();
     std::vector<double> values(c.available);
-    for (int i = 0; i < c.available; ++i) values[i] = 0.5 * i;
+    for (int i = 0; i < c.available; ++i)
+        values[i] = 0.5 * i;
     std::stringstream source(std::ios::in | std::ios::out | std::ios::binary);
     printer::writeDoubles(source, c.available, values.data());
     std::stringstream target(std::ios::in | std::ios::out | std::ios::binary);
@@ -477,8 +529,7 @@ TEST_P(readerCopyBinValues, copiesExactlyTheCountAvailable) {
 
 INSTANTIATE_TEST_SUITE_P(cases, readerCopyBinValues,
                          ::testing::Values(binCopyCase{2000, 2000, 2000},
-                                           binCopyCase{3000, 2500, 2500},
-                                           binCopyCase{10, 0, 0},
+                                           binCopyCase{3000, 2500, 2500}, binCopyCase{10, 0, 0},
                                            binCopyCase{1500, 2000, 1500}));
 
 TEST(reader, readMeshSizeSumsMeshLines) {
@@ -519,8 +570,8 @@ struct restartFixture {
         mkdir(dir.file("out").c_str(), 0777);
         for (const char* sub : {"src", "out"}) {
             dir.write(std::string(sub) + "/time.dat", "0\n0.5\n1\n");
-            dir.write(std::string(sub) + "/line.dat", std::string("0\t") + sub + "0\n0.5\t" +
-                                                          sub + "1\n1\t" + sub + "2\n");
+            dir.write(std::string(sub) + "/line.dat",
+                      std::string("0\t") + sub + "0\n0.5\t" + sub + "1\n1\t" + sub + "2\n");
         }
         r.sourcename() = dir.file("src");
         r.outputname() = dir.file("out");
