@@ -1,0 +1,562 @@
+#include "cable/cable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "io/globals.h"
+#include "io/printer.h"
+#include "io/reader.h"
+#include "material/materialModel.h"
+#include "numerics/basis.h"
+#include "numerics/matrixOp.h"
+#include "numerics/numLib.h"
+
+namespace {
+
+/// A required integer key (no alternative spelling); fatal when absent.
+int mustReadInt(reader& in, const std::string& key) {
+    int value = 0;
+    if (!reader::read(in.input(), key, value)) printer::fatalNotFound(key, "");
+    return value;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and set-up
+// ---------------------------------------------------------------------------
+
+cable::cable(reader& in, const std::string& key, const numLib& lib)
+    : cableType(in, key), m_cableName(key), m_key(key), m_numLib(lib),
+      m_startVertex(mustReadInt(in, key + ".startVertex")),
+      m_endVertex(mustReadInt(in, key + ".endVertex")),
+      m_length(reader::read(in.input(), key + ".length", -1.0)),
+      m_state(in, key, m_length, lib.m_qPointsAdded), m_startBC(-1), m_endBC(1),
+      m_bendingBeta(0.0), m_fluid(m_state.m_nQuad), m_isDimensional(1), m_scales(m_gamma0),
+      m_nonDimensionalise(1), m_binary(reader::binaryOutput), m_adaptivity(0),
+      m_adaptState(nullptr), m_printMode(1) {
+    std::istream& input = in.input();
+    m_state.m_dx0 = m_length / m_state.m_nElements;
+
+    const int d = m_state.m_dim;
+    const int N = m_state.m_nModes;
+    const int nq = m_state.m_nQuad;
+    m_tensionModes.assign(N * d, 0.0);
+    m_nodal.assign(3 * d * nq, 0.0);
+    m_tangent.assign(d * nq, 0.0);
+    m_strain.assign(nq, 0.0);
+    m_strainRate.assign(nq, 0.0);
+    m_moment.assign(d * nq, 0.0);
+    m_tension.assign(nq, 0.0);
+    m_work1.assign(d * nq, 0.0);
+    m_work2.assign(d * nq, 0.0);
+    m_work3.assign(nq, 0.0);
+    m_modeWork1.assign(d * N, 0.0);
+    m_modeWork2.assign(d * N, 0.0);
+    m_ddsWork.assign(std::max(lib.m_pMax, m_state.m_maxP) + 1, 0.0);
+
+    m_bendingBeta = reader::read(input, key + ".bendingBeta", 0.0);
+    m_nonDimensionalise =
+        reader::read(input, key + ".nonDimensionalise", reader::read(input, "nonDimensionalise", 1));
+    m_printMode = reader::read(input, "print.mode", 1);
+
+    // cableObject12 -> cable12. A shorter key that contains "Object" cannot be
+    // shortened this way and names its files itself.
+    if (key.find("Object") != std::string::npos && key.size() >= 11)
+        m_cableName = key.substr(0, 5) + key.substr(11);
+
+    m_vertexEnd[m_startVertex] = 0;
+    m_vertexEnd[m_endVertex] = 1;
+
+    // The bending moment is a three-component cross product; the point arrays
+    // of a run in fewer dimensions have no room for it.
+    if (m_material->m_EI != 0.0 && d != 3)
+        printer::fatalError("Cable " + key + " has a bending stiffness (EI = " +
+                            std::to_string(m_material->m_EI) +
+                            "), which needs dimensionNumber = 3; found dimensionNumber = " +
+                            std::to_string(d) + ".");
+}
+
+cable::~cable() { delete m_adaptState; }
+
+void cable::setContainerSizes(int hMaxLevel, int maxP) {
+    m_state.setSize(hMaxLevel, maxP);
+    const int E = m_state.m_maxElements;
+    const int Pm = m_state.m_maxP;
+    const int a = m_numLib.m_qPointsAdded;
+    const int d = m_state.m_dim;
+    m_tensionModes.resize(E * (Pm + 1) * d, 0.0);
+    m_modeWork1.resize(E * (Pm + 1) * d, 0.0);
+    m_modeWork2.resize(E * (Pm + 1) * d, 0.0);
+    m_nodal.resize(E * (Pm + a) * 3 * d, 0.0);
+    m_tangent.resize(E * (Pm + a) * d, 0.0);
+    m_moment.resize(E * (Pm + a) * d, 0.0);
+    m_work1.resize(E * (Pm + a) * d, 0.0);
+    m_work2.resize(E * (Pm + a) * d, 0.0);
+    m_tension.resize(E * (Pm + a), 0.0);
+    m_strain.resize(E * (Pm + a), 0.0);
+    m_strainRate.resize(E * (Pm + a), 0.0);
+    m_work3.resize(E * (Pm + a), 0.0);
+    if (int(m_ddsWork.size()) < Pm + 1) m_ddsWork.resize(Pm + 1, 0.0);
+    if (m_adaptivity != 0 && m_adaptState) m_adaptState->setSize(hMaxLevel, maxP);
+}
+
+void cable::setLength(double L) {
+    m_state.m_dx0 = L / m_state.m_nElements;
+    for (element& e : m_state.m_elements)
+        e.m_deltax = std::pow(0.5, e.m_globalLevel) * m_state.m_dx0;
+    m_length = L;
+}
+
+void cable::setLengthFromMesh() {
+    double length = 0.0, baseCount = 0.0;
+    for (const element& e : m_state.m_elements) {
+        length += e.m_deltax;
+        baseCount += std::pow(0.5, e.m_globalLevel);
+    }
+    m_length = length;
+    m_state.m_dx0 = m_length / baseCount;
+}
+
+void cable::setDimensionMap() {
+    if (!m_isDimensional) return;
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    std::vector<double> origin(d, 0.0);
+    if (m_nonDimensionalise == 1) {
+        for (int c = 0; c < d; ++c) origin[c] = m_nodal[c * nq];
+        m_scales.set(m_length, m_gamma0, m_material->m_EA, origin, m_gamma0);
+    } else {
+        m_scales.set(1.0, 1.0, 1.0, origin, m_gamma0);
+    }
+}
+
+void cable::makeNonDim() {
+    if (!m_isDimensional) return;
+    const double L = m_scales.m_lengthScale;
+    m_length /= L;
+    m_state.m_dx0 /= L;
+    for (element& e : m_state.m_elements) e.m_deltax /= L;
+    m_material->makeNonDim(m_scales.m_forceScale, m_scales.m_timeScale, L);
+    m_gamma0 /= m_scales.m_massScale;
+    m_state.m_timeScale = m_scales.m_timeScale;
+    m_isDimensional = 0;
+}
+
+void cable::makeDim() {
+    if (m_isDimensional) return;
+    const double L = m_scales.m_lengthScale;
+    m_length *= L;
+    m_state.m_dx0 *= L;
+    for (element& e : m_state.m_elements) e.m_deltax *= L;
+    m_material->makeDim(m_scales.m_forceScale, m_scales.m_timeScale, L);
+    m_gamma0 *= m_scales.m_massScale;
+    m_state.m_timeScale = 1.0;
+    m_isDimensional = 1;
+}
+
+void cable::switchDimensions() {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    const std::vector<element>& elements = m_state.m_elements;
+    double* q = m_state.m_q[tarvoObject::m_k];
+    bwdTrans(m_numLib, elements, 3 * d, m_nodal.data(), q);
+    double* position = m_nodal.data();
+    double* momentum = m_nodal.data() + 2 * d * nq;
+    if (m_isDimensional) {
+        makeNonDim();
+        m_scales.makeNonDimPosition(d * nq, position);
+        m_scales.makeNonDimMomentum(d * nq, momentum);
+    } else {
+        makeDim();
+        m_scales.makeDimPosition(d * nq, position);
+        m_scales.makeDimMomentum(d * nq, momentum);
+    }
+    fwdTrans(m_numLib, elements, 3 * d, q, m_nodal.data());
+}
+
+void cable::setInitialCondition(const double* r, const double* q, const double* v) {
+    const int d = m_state.m_dim;
+    const int n = d * m_state.m_nQuad;
+    std::copy(r, r + n, m_nodal.begin());
+    std::copy(q, q + n, m_nodal.begin() + n);
+    // The unknowns hold momentum per unit length.
+    matrixOp::axy(n, m_gamma0, v, m_nodal.data() + 2 * n);
+    fwdTrans(m_numLib, m_state.m_elements, 3 * d, m_state.m_q[tarvoObject::m_k], m_nodal.data());
+    setDimensionMap();
+    switchDimensions();
+}
+
+void cable::setConnectionType(int vertex, const std::vector<int>& types) {
+    std::vector<int>& target = endRecord(vertex).m_connectionType;
+    const std::size_t n = std::min(target.size(), types.size());
+    std::copy(types.begin(), types.begin() + n, target.begin());
+}
+
+// ---------------------------------------------------------------------------
+// Transforms
+// ---------------------------------------------------------------------------
+
+namespace {
+
+/// Modes per component (N) and quadrature points (nq) of a mesh.
+void meshSizes(const std::vector<element>& elements, int& N, int& nq) {
+    N = 0;
+    nq = 0;
+    for (const element& e : elements) {
+        N += e.m_polyOrder + 1;
+        nq += e.m_quadOrder;
+    }
+}
+
+} // namespace
+
+void cable::bwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
+                     double* nodal, const double* modal) {
+    int N = 0, nq = 0;
+    meshSizes(elements, N, nq);
+    for (int c = 0; c < components; ++c) {
+        const double* m = modal + c * N;
+        double* x = nodal + c * nq;
+        for (const element& e : elements) {
+            const basis& b = lib.m_bases[e.m_polyOrder];
+            matrixOp::MV(e.m_quadOrder, e.m_polyOrder + 1, b.m_vandermonde.data(), m, x);
+            m += e.m_polyOrder + 1;
+            x += e.m_quadOrder;
+        }
+    }
+}
+
+void cable::fwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
+                     double* modal, const double* nodal) {
+    int N = 0, nq = 0;
+    meshSizes(elements, N, nq);
+    for (int c = 0; c < components; ++c) {
+        double* m = modal + c * N;
+        const double* x = nodal + c * nq;
+        for (const element& e : elements) {
+            const basis& b = lib.m_bases[e.m_polyOrder];
+            matrixOp::MV(e.m_polyOrder + 1, e.m_quadOrder, b.m_fwdTrans.data(), x, m);
+            m += e.m_polyOrder + 1;
+            x += e.m_quadOrder;
+        }
+    }
+}
+
+void cable::edgeVals(const numLib& lib, const std::vector<element>& elements, const double* modes,
+                     double left, double right, double* out) {
+    const int nel = int(elements.size());
+    out[0] = left;
+    const double* m = modes;
+    for (int k = 0; k < nel; ++k) {
+        const basis& b = lib.m_bases[elements[k].m_polyOrder];
+        out[2 * k + 1] = b.bwdTransUp(m);
+        out[2 * k + 2] = b.bwdTransDown(m);
+        m += elements[k].m_polyOrder + 1;
+    }
+    out[2 * nel + 1] = right;
+}
+
+void cable::dds(const double* modes, double left, double right, double b, double* out) {
+    const std::vector<element>& elements = m_state.m_elements;
+    const int nel = int(elements.size());
+    double* w = m_ddsWork.data();
+    double f = left;
+    int offset = 0;
+    for (int k = 0; k < nel; ++k) {
+        const element& e = elements[k];
+        const basis& B = m_numLib.m_bases[e.m_polyOrder];
+        const int n = e.m_polyOrder + 1;
+        const double* u = modes + offset;
+        // w = Dw u - f_L phi(-1) + f_R phi(+1), Dw_ij = -int phi_i' phi_j
+        matrixOp::MV(n, n, B.m_wdmFlux.data(), u, w);
+        matrixOp::axpy(n, -f, B.m_upValues.data(), w);
+        if (k < nel - 1) {
+            const basis& next = m_numLib.m_bases[elements[k + 1].m_polyOrder];
+            f = (0.5 - b) * B.bwdTransDown(u) + (0.5 + b) * next.bwdTransUp(u + n);
+        } else {
+            f = right;
+        }
+        matrixOp::axpy(n, f, B.m_downValues.data(), w);
+        matrixOp::MV(n, n, 2.0 / e.m_deltax, B.m_invMass.data(), w, out + offset);
+        offset += n;
+    }
+}
+
+std::vector<double> cable::sPlot(const numLib& lib, const std::vector<element>& elements) {
+    std::vector<double> s;
+    double start = 0.0;
+    for (const element& e : elements) {
+        const basis& b = lib.m_bases[e.m_polyOrder];
+        const double half = 0.5 * e.m_deltax;
+        for (int j = 0; j < e.m_quadOrder; ++j) s.push_back(start + half + b.m_qPoints[j] * half);
+        start += e.m_deltax;
+    }
+    return s;
+}
+
+std::vector<double> cable::sPlot() const { return sPlot(m_numLib, m_state.m_elements); }
+
+// ---------------------------------------------------------------------------
+// Field evaluation
+// ---------------------------------------------------------------------------
+
+void cable::getStrain() {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    const std::vector<element>& elements = m_state.m_elements;
+    bwdTrans(m_numLib, elements, 3 * d, m_nodal.data(), m_state.m_q[tarvoObject::m_k]);
+    const double* q = m_nodal.data() + d * nq;
+    double* strain = m_strain.data();
+    matrixOp::l2Norm(nq, q, strain);
+    matrixOp::componentDivide(d, nq, q, strain, m_tangent.data());
+    matrixOp::addConstant(nq, -1.0, strain);
+    // The strain is projected onto the polynomial space of the elements.
+    fwdTrans(m_numLib, elements, 1, m_modeWork1.data(), strain);
+    bwdTrans(m_numLib, elements, 1, strain, m_modeWork1.data());
+    getStrainRate();
+}
+
+void cable::getStrainRate() {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    bwdTrans(m_numLib, m_state.m_elements, d, m_work1.data(), m_state.m_lag.data());
+    matrixOp::scalarProd(d, nq, m_tangent.data(), m_work1.data(), m_strainRate.data());
+}
+
+void cable::getMoment() {
+    const double EI = m_material->m_EI;
+    if (EI == 0.0) return;
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    const std::vector<element>& elements = m_state.m_elements;
+    // dt/ds per component, with the end records' tangents as outer values.
+    for (int c = 0; c < d; ++c) {
+        fwdTrans(m_numLib, elements, 1, m_modeWork1.data(), m_tangent.data() + c * nq);
+        dds(m_modeWork1.data(), m_startBC.m_rqv[d + c], m_endBC.m_rqv[d + c], m_bendingBeta,
+            m_modeWork2.data());
+        bwdTrans(m_numLib, elements, 1, m_work1.data() + c * nq, m_modeWork2.data());
+    }
+    // M = EI t x dt/ds
+    matrixOp::crossProductAll(nq, m_tangent.data(), m_work1.data(), m_moment.data(), nq);
+    matrixOp::scale(d * nq, EI, m_moment.data());
+}
+
+void cable::getTension(double t) {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    m_material->getForce(nq, t / m_state.m_timeScale, m_strain.data(), m_strainRate.data(),
+                         m_tension.data());
+    matrixOp::componentMultiply(d, nq, m_tangent.data(), m_tension.data(), m_work1.data());
+    if (m_material->m_EI > 0.0) updateShearForce(m_work1.data(), -m_bendingBeta);
+    fwdTrans(m_numLib, m_state.m_elements, d, m_tensionModes.data(), m_work1.data());
+}
+
+void cable::updateTensionMagnitude() {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    bwdTrans(m_numLib, m_state.m_elements, d, m_work1.data(), m_tensionModes.data());
+    matrixOp::scalarProd(d, nq, m_tangent.data(), m_work1.data(), m_tension.data());
+}
+
+void cable::updateShearForce(double* T, double b) {
+    const double EI = m_material->m_EI;
+    if (EI == 0.0) return;
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    const int N = m_state.m_nModes;
+    const std::vector<element>& elements = m_state.m_elements;
+    const double* eps = m_strain.data();
+    const double stretchFirst = (1.0 + eps[0]) * (1.0 + eps[0]);
+    const double stretchLast = (1.0 + eps[nq - 1]) * (1.0 + eps[nq - 1]);
+    double* derivative = m_modeWork1.data();
+    double* momentModes = m_modeWork1.data() + N;
+    for (int c = 0; c < d; ++c) {
+        // w = d/ds (M / (1 + eps)^2) / (1 + eps); m_moment keeps M / (1 + eps)^2.
+        double* M = m_moment.data() + c * nq;
+        for (int j = 0; j < nq; ++j) M[j] /= (1.0 + eps[j]) * (1.0 + eps[j]);
+        fwdTrans(m_numLib, elements, 1, momentModes, M);
+        dds(momentModes, m_startBC.m_M[c] / stretchFirst, m_endBC.m_M[c] / stretchLast, b,
+            derivative);
+        double* w = m_work2.data() + c * nq;
+        bwdTrans(m_numLib, elements, 1, w, derivative);
+        for (int j = 0; j < nq; ++j) w[j] /= 1.0 + eps[j];
+    }
+    // T += t x w
+    matrixOp::crossProductAllAdd(nq, m_tangent.data(), m_work2.data(), T, nq);
+}
+
+void cable::splitInComponents(double* u, double* uTangential, double* ut) {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    matrixOp::scalarProd(d, nq, m_tangent.data(), u, ut);
+    matrixOp::componentMultiply(d, nq, m_tangent.data(), ut, uTangential);
+    for (int i = 0; i < d * nq; ++i) u[i] -= uTangential[i];
+}
+
+void cable::dragForce(double* u, const double* rho, double* f) {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    double* uTangential = m_work2.data();
+    double* ut = m_work3.data();
+    splitInComponents(u, uTangential, ut);
+    for (int j = 0; j < nq; ++j) {
+        double un2 = 0.0;
+        for (int c = 0; c < d; ++c) un2 += u[c * nq + j] * u[c * nq + j];
+        // sqrt(1 + eps): stretched diameter times stretch at constant volume.
+        const double s = 0.5 * m_diameter * std::sqrt(1.0 + m_strain[j]);
+        const double normal = rho[j] * m_CDn * std::sqrt(un2) + m_CDnLinear;
+        const double tangential = rho[j] * m_CDt * std::fabs(ut[j]) + m_CDtLinear;
+        for (int c = 0; c < d; ++c)
+            f[c * nq + j] += s * (normal * u[c * nq + j] + tangential * uTangential[c * nq + j]);
+    }
+}
+
+void cable::addedMass(const double* a, const double* rho, double* f) {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    const double* t = m_tangent.data();
+    for (int j = 0; j < nq; ++j) {
+        double ta = 0.0;
+        for (int c = 0; c < d; ++c) ta += t[c * nq + j] * a[c * nq + j];
+        const double s = rho[j] * m_area;
+        for (int c = 0; c < d; ++c)
+            f[c * nq + j] +=
+                s * ((1.0 + m_CMn) * a[c * nq + j] + (m_CMt - m_CMn) * ta * t[c * nq + j]);
+    }
+}
+
+void cable::correctForAddedMass() {
+    if (!(m_CMn + m_CMt > 0.0)) return;
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    const int N = m_state.m_nModes;
+    const double gamma0 = m_scales.m_massScale * m_gamma0;
+    const double an = m_area * m_CMn / gamma0;
+    const double ad = (m_CMt - m_CMn) * m_area / gamma0;
+    double* pDot = m_state.m_qDot[tarvoObject::m_kDot] + 2 * d * N;
+    double* f = m_work2.data();
+    double* ft = m_work3.data();
+    const double* t = m_tangent.data();
+    const double* rho = m_fluid.m_density.data();
+    bwdTrans(m_numLib, m_state.m_elements, d, f, pDot);
+    matrixOp::scalarProd(d, nq, t, f, ft);
+    // f = (f - t f_t h / (h + g)) / g: the normal part divided by 1 + rho A CMn / gamma0,
+    // the tangential part by 1 + rho A CMt / gamma0.
+    for (int j = 0; j < nq; ++j) {
+        const double g = 1.0 + rho[j] * an;
+        const double h = rho[j] * ad;
+        const double tangential = ft[j] * h / (h + g);
+        for (int c = 0; c < d; ++c)
+            f[c * nq + j] = (f[c * nq + j] - t[c * nq + j] * tangential) / g;
+    }
+    fwdTrans(m_numLib, m_state.m_elements, d, pDot, f);
+}
+
+double cable::cflCondition() {
+    const std::vector<element>& elements = m_state.m_elements;
+    if (elements.empty()) return 1e12;
+    const double tau = m_state.m_timeScale;
+    double dt = 1e12 / tau;
+    int j = 0;
+    for (const element& e : elements) {
+        double speed = -1.0;
+        for (int i = 0; i < e.m_quadOrder; ++i, ++j) {
+            const double eps = m_strain[j];
+            const double transverse = std::sqrt(std::fabs(m_tension[j] / ((1.0 + eps) * m_gamma0)));
+            const double axial = std::sqrt(m_material->dTdEpsilon(eps) / m_gamma0);
+            speed = std::max(speed, std::max(axial, transverse));
+        }
+        dt = std::min(dt, e.cflCondition() / speed);
+    }
+    return tau * dt;
+}
+
+int cable::getQuadPoints(double* out) {
+    const int d = m_state.m_dim;
+    const int nq = m_state.m_nQuad;
+    double* positions = m_fluid.m_positions.data();
+    bwdTrans(m_numLib, m_state.m_elements, d, positions, m_state.m_q[tarvoObject::m_k]);
+    m_scales.makeDimPosition(d * nq, positions);
+    // Three blocks of nq values; a two-dimensional run fills the first and the
+    // vertical (third) one.
+    std::copy(positions, positions + nq, out);
+    if (d == 3) std::copy(positions + nq, positions + 3 * nq, out + nq);
+    if (d == 2) std::copy(positions + nq, positions + 2 * nq, out + 2 * nq);
+    return nq;
+}
+
+void cable::integratePosition() {
+    const int d = m_state.m_dim;
+    const int N = m_state.m_nModes;
+    double* q = m_state.m_q[tarvoObject::m_k];
+    for (int c = 0; c < d; ++c) {
+        double* position = q + c * N;
+        const double* tangent = q + (d + c) * N;
+        for (const element& e : m_state.m_elements) {
+            const basis& b = m_numLib.m_bases[e.m_polyOrder];
+            const int n = e.m_polyOrder + 1;
+            const double mean = position[0];
+            matrixOp::MV(n, n, 0.5 * e.m_deltax, b.m_integrator.data(), tangent, position);
+            position[0] = mean;
+            position += n;
+            tangent += n;
+        }
+    }
+    bwdTrans(m_numLib, m_state.m_elements, d, m_nodal.data(), q);
+}
+
+void cable::initMemoryMaterial(double t) {
+    getStrain();
+    m_material->init(m_state.m_nQuad, t / m_state.m_timeScale, m_strain.data(),
+                     m_strainRate.data());
+}
+
+void cable::updateMemoryMaterial(double t) {
+    getStrain();
+    m_material->update(t / m_state.m_timeScale, m_strain.data(), m_strainRate.data());
+}
+
+// ---------------------------------------------------------------------------
+// Vertex exchange
+// ---------------------------------------------------------------------------
+
+void cable::vertexValues(int vertex, double* r, double* q, double* v) {
+    const int N = m_state.m_nModes;
+    const double* modes = m_state.m_q[tarvoObject::m_k];
+    if (endOf(vertex) == 0) {
+        const element& first = m_state.m_elements.front();
+        m_startBC.set_rqv(N, modes, m_scales, m_numLib.m_bases[first.m_polyOrder], r, q, v);
+    } else {
+        const element& last = m_state.m_elements.back();
+        m_endBC.set_rqv(N, modes + N - last.m_polyOrder - 1, m_scales,
+                        m_numLib.m_bases[last.m_polyOrder], r, q, v);
+    }
+}
+
+void cable::setVertexValues(int vertex, const double* r, const double* q, const double* v) {
+    endRecord(vertex).set_u(m_scales, r, q, v);
+}
+
+void cable::vertexForces(int vertex, double* F) {
+    const int d = m_state.m_dim;
+    const int N = m_state.m_nModes;
+    const int nq = m_state.m_nQuad;
+    if (endOf(vertex) == 0) {
+        const basis& b = m_numLib.m_bases[m_state.m_elements.front().m_polyOrder];
+        m_startBC.set_T(N, m_tensionModes.data(), m_scales, b, F);
+        m_startBC.set_M(nq, m_moment.data(), m_scales, F + d);
+    } else {
+        const element& last = m_state.m_elements.back();
+        const basis& b = m_numLib.m_bases[last.m_polyOrder];
+        m_endBC.set_T(N, m_tensionModes.data() + N - last.m_polyOrder - 1, m_scales, b, F);
+        m_endBC.set_M(nq, m_moment.data() + nq - 1, m_scales, F + d);
+    }
+}
+
+void cable::setVertexForces(int vertex, const double* F) {
+    cableBC& record = endRecord(vertex);
+    record.set_T(m_scales, F);
+    record.set_M(m_scales, F + m_state.m_dim);
+}

@@ -1,0 +1,37 @@
+#include "environment/fluidState.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include "io/globals.h"
+
+fluidState::fluidState()
+    : m_valuesSet(false), m_hasAcceleration(false), m_nPoints(0), m_time(0.0) {}
+
+fluidState::fluidState(int n)
+    : m_valuesSet(false), m_hasAcceleration(false), m_nPoints(n), m_time(0.0),
+      m_positions(std::size_t(globals::m_dimensionNumber) * n, 0.0),
+      m_velocity(std::size_t(globals::m_dimensionNumber) * n, 0.0),
+      m_acceleration(std::size_t(globals::m_dimensionNumber) * n, 0.0),
+      m_density(n, globals::m_rhoWater) {}
+
+void fluidState::setFluid(const double& t, int n, const double* u, const double* a,
+                          const double* rho) {
+    if (n != m_nPoints) {
+        std::cout << "FATAL ERROR: There is a missmatch between number of probes and number of "
+                     "fluid properties available."
+                  << std::endl;
+        std::cout << " Fluid size : " << n << "\n number of probes stored: " << m_nPoints
+                  << std::endl;
+        std::cout << "exiting." << std::endl;
+        std::exit(1);
+    }
+    const int nd = globals::m_dimensionNumber * n;
+    m_time = t;
+    std::copy(u, u + nd, m_velocity.begin());
+    std::copy(a, a + nd, m_acceleration.begin());
+    std::copy(rho, rho + n, m_density.begin());
+    m_valuesSet = true;
+    m_hasAcceleration = true;
+}

@@ -1,0 +1,48 @@
+// fluidState: probe storage and the external flow's values.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "environment/fluidState.h"
+#include "io/globals.h"
+#include "testUtils.h"
+
+TEST(fluidState, newStateHoldsWaterAtRest) {
+    globals::set(3, {0.0, 0.0, 0.0}, 1025.0, 1.0, 1e32);
+    fluidState f(4);
+    EXPECT_EQ(f.m_nPoints, 4);
+    EXPECT_FALSE(f.m_valuesSet);
+    EXPECT_FALSE(f.m_hasAcceleration);
+    EXPECT_EQ(f.m_positions, std::vector<double>(12, 0.0));
+    EXPECT_EQ(f.m_velocity, std::vector<double>(12, 0.0));
+    EXPECT_EQ(f.m_acceleration, std::vector<double>(12, 0.0));
+    EXPECT_EQ(f.m_density, std::vector<double>(4, 1025.0));
+
+    fluidState empty;
+    EXPECT_EQ(empty.m_nPoints, 0);
+    EXPECT_TRUE(empty.m_density.empty());
+}
+
+TEST(fluidState, setFluidStoresTheExternalFlow) {
+    globals::set(2, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+    fluidState f(2);
+    const double u[4] = {1, 2, 3, 4}, a[4] = {-1, -2, -3, -4}, rho[2] = {1020, 1030};
+    f.setFluid(7.5, 2, u, a, rho);
+    EXPECT_TRUE(f.m_valuesSet);
+    EXPECT_TRUE(f.m_hasAcceleration);
+    EXPECT_EQ(f.m_time, 7.5);
+    EXPECT_EQ(f.m_velocity, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(f.m_acceleration, (std::vector<double>{-1, -2, -3, -4}));
+    EXPECT_EQ(f.m_density, (std::vector<double>{1020, 1030}));
+}
+
+TEST(fluidState, setFluidWithAnotherPointCountIsFatal) {
+    globals::set(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+    fluidState f(4);
+    const std::vector<double> u(15, 0.0), rho(5, 1000.0);
+    TARVO_EXPECT_FATAL(f.setFluid(0.0, 5, u.data(), u.data(), rho.data()),
+                       "FATAL ERROR: There is a missmatch between number of probes and number of "
+                       "fluid properties available.\n Fluid size : 5\n number of probes stored: "
+                       "4\nexiting.");
+}
