@@ -338,9 +338,12 @@ void cable::getMoment() {
             m_modeWork2.data());
         bwdTrans(m_numLib, elements, 1, m_work1.data() + c * nq, m_modeWork2.data());
     }
-    // M = EI t x dt/ds
+    // M = EI t x dt/ds. The material's non-dimensional EI is EI / (F L), the
+    // moment unit is F L and the curvature is taken per non-dimensional length,
+    // so one more 1 / L keeps the moment equal to that of a physical-unit run.
     matrixOp::crossProductAll(nq, m_tangent.data(), m_work1.data(), m_moment.data(), nq);
-    matrixOp::scale(d * nq, EI, m_moment.data());
+    const double stiffness = m_isDimensional ? EI : EI / m_scales.m_lengthScale;
+    matrixOp::scale(d * nq, stiffness, m_moment.data());
 }
 
 void cable::getTension(double t) {

@@ -37,7 +37,7 @@ cableState::cableState(reader& in, const std::string& name, double L, int qAdded
                             ".mesh.N = " + std::to_string(nel) + ".");
 
     int P = reader::read(input, name + ".P", 4);
-    P = reader::read(input, name + ".mesh.P", P);
+    reader::read(input, name + ".mesh.P", P); // P unchanged when absent
     if (P != 4)
         std::cout << "We're sorry, but polynomial order cannot be changed in this version. P=4 "
                      "is always used instead."

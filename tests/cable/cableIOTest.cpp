@@ -100,8 +100,14 @@ TEST_P(cableResults, freshRunWritesStateMeshAndPhysicalPointFields) {
     const double velocityScale = c.m_scales.m_velocityScale; // 10 m/s
     for (int j = 0; j < nq; ++j) {
         EXPECT_TRUE(tarvoTest::near(position[1][1 + j], 1.01 * 10.0 * s[j], 1e-12)) << j;
-        // momentum (gamma0 = 1 in cable units) times the velocity scale
-        EXPECT_EQ(velocity[1][1 + nq + j], c.m_nodal[7 * nq + j] * velocityScale) << j;
+        // momentum (gamma0 = 1 in cable units) times the velocity scale; bit for bit in
+        // binary, to the 16 digits of the text records
+        const double v = c.m_nodal[7 * nq + j] * velocityScale;
+        if (binary) {
+            EXPECT_EQ(velocity[1][1 + nq + j], v) << j;
+        } else {
+            EXPECT_TRUE(tarvoTest::near(velocity[1][1 + nq + j], v, 0.0, 1e-15)) << j;
+        }
         EXPECT_TRUE(tarvoTest::near(velocity[1][1 + nq + j], 0.5, 1e-13)) << j;
         EXPECT_TRUE(tarvoTest::near(tangent[1][1 + j], 1.0, 1e-14)) << j;
         EXPECT_TRUE(tarvoTest::near(tension[1][1 + j], 10.0, 1e-10)) << j;
@@ -150,8 +156,9 @@ TEST(cable, printSPlotOfTwoElementsWritesTheArcLengthsInMetres) {
     ASSERT_EQ(s.size(), 10u);
     const basis& b = f.lib().m_bases[4];
     for (int j = 0; j < 5; ++j) {
-        EXPECT_TRUE(tarvoTest::near(s[j], 5.0 + 5.0 * b.m_qPoints[j], 1e-5)) << j;
-        EXPECT_TRUE(tarvoTest::near(s[5 + j], 15.0 + 5.0 * b.m_qPoints[j], 1e-5)) << j;
+        // six significant digits: the stream's default formatting
+        EXPECT_TRUE(tarvoTest::near(s[j], 5.0 + 5.0 * b.m_qPoints[j], 0.0, 5e-6)) << j;
+        EXPECT_TRUE(tarvoTest::near(s[5 + j], 15.0 + 5.0 * b.m_qPoints[j], 0.0, 5e-6)) << j;
     }
     EXPECT_EQ(s[0], 0.0);
     EXPECT_EQ(s[4], 10.0);

@@ -209,7 +209,9 @@ TEST_P(cableStateRecord, printThenReadModesRestoresUnknownsAndLag) {
     std::stringstream record(std::ios::in | std::ios::out | std::ios::binary);
     record.precision(16);
     s.print(record, 0.125, binary);
-    if (binary) EXPECT_EQ(record.str().size(), sizeof(double) * (1 + 4 * 3 * 10));
+    if (binary) {
+        EXPECT_EQ(record.str().size(), sizeof(double) * (1 + 4 * 3 * 10));
+    }
 
     stateFromInput g("cable1.mesh.N = 2;\n", 6.0, 2);
     cableState& back = *g.state;

@@ -254,6 +254,7 @@ TEST(cable, setConnectionTypeReachesTheRecordOfThatEnd) {
 
 TEST(cable, bendingStiffnessInFewerThanThreeDimensionsIsFatal) {
     cableTest::setGlobals(2);
+    if (globals::m_dimensionNumber != 2) GTEST_SKIP() << "needs a process of its own";
     deck input;
     input.EI = 10.0;
     TARVO_EXPECT_FATAL(cableFixture f(input), "cable1 has a bending stiffness");

@@ -17,7 +17,7 @@ TEST(fluidState, newStateHoldsWaterAtRest) {
     EXPECT_EQ(f.m_positions, std::vector<double>(12, 0.0));
     EXPECT_EQ(f.m_velocity, std::vector<double>(12, 0.0));
     EXPECT_EQ(f.m_acceleration, std::vector<double>(12, 0.0));
-    EXPECT_EQ(f.m_density, std::vector<double>(4, 1025.0));
+    EXPECT_EQ(f.m_density, std::vector<double>(4, globals::m_rhoWater));
 
     fluidState empty;
     EXPECT_EQ(empty.m_nPoints, 0);
@@ -25,16 +25,17 @@ TEST(fluidState, newStateHoldsWaterAtRest) {
 }
 
 TEST(fluidState, setFluidStoresTheExternalFlow) {
-    globals::set(2, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+    globals::set(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
     fluidState f(2);
-    const double u[4] = {1, 2, 3, 4}, a[4] = {-1, -2, -3, -4}, rho[2] = {1020, 1030};
-    f.setFluid(7.5, 2, u, a, rho);
+    const std::vector<double> u = {1, 2, 3, 4, 5, 6}, a = {-1, -2, -3, -4, -5, -6},
+                              rho = {1020, 1030};
+    f.setFluid(7.5, 2, u.data(), a.data(), rho.data());
     EXPECT_TRUE(f.m_valuesSet);
     EXPECT_TRUE(f.m_hasAcceleration);
     EXPECT_EQ(f.m_time, 7.5);
-    EXPECT_EQ(f.m_velocity, (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_EQ(f.m_acceleration, (std::vector<double>{-1, -2, -3, -4}));
-    EXPECT_EQ(f.m_density, (std::vector<double>{1020, 1030}));
+    EXPECT_EQ(f.m_velocity, u);
+    EXPECT_EQ(f.m_acceleration, a);
+    EXPECT_EQ(f.m_density, rho);
 }
 
 TEST(fluidState, setFluidWithAnotherPointCountIsFatal) {
