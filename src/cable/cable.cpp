@@ -32,10 +32,9 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
       m_startVertex(mustReadInt(in, key + ".startVertex")),
       m_endVertex(mustReadInt(in, key + ".endVertex")),
       m_length(reader::read(in.input(), key + ".length", -1.0)),
-      m_state(in, key, m_length, lib.m_qPointsAdded), m_startBC(-1), m_endBC(1),
-      m_bendingBeta(0.0), m_fluid(m_state.m_nQuad), m_isDimensional(1), m_scales(m_gamma0),
-      m_nonDimensionalise(1), m_binary(reader::binaryOutput), m_adaptivity(0),
-      m_adaptState(nullptr), m_printMode(1) {
+      m_state(in, key, m_length, lib.m_qPointsAdded), m_startBC(-1), m_endBC(1), m_bendingBeta(0.0),
+      m_fluid(m_state.m_nQuad), m_isDimensional(1), m_scales(m_gamma0), m_nonDimensionalise(1),
+      m_binary(reader::binaryOutput), m_adaptivity(0), m_adaptState(nullptr), m_printMode(1) {
     std::istream& input = in.input();
     m_state.m_dx0 = m_length / m_state.m_nElements;
 
@@ -57,8 +56,8 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
     m_ddsWork.assign(std::max(lib.m_pMax, m_state.m_maxP) + 1, 0.0);
 
     m_bendingBeta = reader::read(input, key + ".bendingBeta", 0.0);
-    m_nonDimensionalise =
-        reader::read(input, key + ".nonDimensionalise", reader::read(input, "nonDimensionalise", 1));
+    m_nonDimensionalise = reader::read(input, key + ".nonDimensionalise",
+                                       reader::read(input, "nonDimensionalise", 1));
     m_printMode = reader::read(input, "print.mode", 1);
 
     // cableObject12 -> cable12. A shorter key that contains "Object" cannot be
@@ -72,13 +71,15 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
     // The bending moment is a three-component cross product; the point arrays
     // of a run in fewer dimensions have no room for it.
     if (m_material->m_EI != 0.0 && d != 3)
-        printer::fatalError("Cable " + key + " has a bending stiffness (EI = " +
-                            std::to_string(m_material->m_EI) +
-                            "), which needs dimensionNumber = 3; found dimensionNumber = " +
-                            std::to_string(d) + ".");
+        printer::fatalError(
+            "Cable " + key + " has a bending stiffness (EI = " + std::to_string(m_material->m_EI) +
+            "), which needs dimensionNumber = 3; found dimensionNumber = " + std::to_string(d) +
+            ".");
 }
 
-cable::~cable() { delete m_adaptState; }
+cable::~cable() {
+    delete m_adaptState;
+}
 
 void cable::setContainerSizes(int hMaxLevel, int maxP) {
     m_state.setSize(hMaxLevel, maxP);
@@ -125,7 +126,8 @@ void cable::setDimensionMap() {
     const int nq = m_state.m_nQuad;
     std::vector<double> origin(d, 0.0);
     if (m_nonDimensionalise == 1) {
-        for (int c = 0; c < d; ++c) origin[c] = m_nodal[c * nq];
+        for (int c = 0; c < d; ++c)
+            origin[c] = m_nodal[c * nq];
         m_scales.set(m_length, m_gamma0, m_material->m_EA, origin, m_gamma0);
     } else {
         m_scales.set(1.0, 1.0, 1.0, origin, m_gamma0);
@@ -137,7 +139,8 @@ void cable::makeNonDim() {
     const double L = m_scales.m_lengthScale;
     m_length /= L;
     m_state.m_dx0 /= L;
-    for (element& e : m_state.m_elements) e.m_deltax /= L;
+    for (element& e : m_state.m_elements)
+        e.m_deltax /= L;
     m_material->makeNonDim(m_scales.m_forceScale, m_scales.m_timeScale, L);
     m_gamma0 /= m_scales.m_massScale;
     m_state.m_timeScale = m_scales.m_timeScale;
@@ -149,7 +152,8 @@ void cable::makeDim() {
     const double L = m_scales.m_lengthScale;
     m_length *= L;
     m_state.m_dx0 *= L;
-    for (element& e : m_state.m_elements) e.m_deltax *= L;
+    for (element& e : m_state.m_elements)
+        e.m_deltax *= L;
     m_material->makeDim(m_scales.m_forceScale, m_scales.m_timeScale, L);
     m_gamma0 *= m_scales.m_massScale;
     m_state.m_timeScale = 1.0;
@@ -290,13 +294,16 @@ std::vector<double> cable::sPlot(const numLib& lib, const std::vector<element>& 
     for (const element& e : elements) {
         const basis& b = lib.m_bases[e.m_polyOrder];
         const double half = 0.5 * e.m_deltax;
-        for (int j = 0; j < e.m_quadOrder; ++j) s.push_back(start + half + b.m_qPoints[j] * half);
+        for (int j = 0; j < e.m_quadOrder; ++j)
+            s.push_back(start + half + b.m_qPoints[j] * half);
         start += e.m_deltax;
     }
     return s;
 }
 
-std::vector<double> cable::sPlot() const { return sPlot(m_numLib, m_state.m_elements); }
+std::vector<double> cable::sPlot() const {
+    return sPlot(m_numLib, m_state.m_elements);
+}
 
 // ---------------------------------------------------------------------------
 // Field evaluation
@@ -378,13 +385,15 @@ void cable::updateShearForce(double* T, double b) {
     for (int c = 0; c < d; ++c) {
         // w = d/ds (M / (1 + eps)^2) / (1 + eps); m_moment keeps M / (1 + eps)^2.
         double* M = m_moment.data() + c * nq;
-        for (int j = 0; j < nq; ++j) M[j] /= (1.0 + eps[j]) * (1.0 + eps[j]);
+        for (int j = 0; j < nq; ++j)
+            M[j] /= (1.0 + eps[j]) * (1.0 + eps[j]);
         fwdTrans(m_numLib, elements, 1, momentModes, M);
         dds(momentModes, m_startBC.m_M[c] / stretchFirst, m_endBC.m_M[c] / stretchLast, b,
             derivative);
         double* w = m_work2.data() + c * nq;
         bwdTrans(m_numLib, elements, 1, w, derivative);
-        for (int j = 0; j < nq; ++j) w[j] /= 1.0 + eps[j];
+        for (int j = 0; j < nq; ++j)
+            w[j] /= 1.0 + eps[j];
     }
     // T += t x w
     matrixOp::crossProductAllAdd(nq, m_tangent.data(), m_work2.data(), T, nq);
@@ -395,7 +404,8 @@ void cable::splitInComponents(double* u, double* uTangential, double* ut) {
     const int nq = m_state.m_nQuad;
     matrixOp::scalarProd(d, nq, m_tangent.data(), u, ut);
     matrixOp::componentMultiply(d, nq, m_tangent.data(), ut, uTangential);
-    for (int i = 0; i < d * nq; ++i) u[i] -= uTangential[i];
+    for (int i = 0; i < d * nq; ++i)
+        u[i] -= uTangential[i];
 }
 
 void cable::dragForce(double* u, const double* rho, double* f) {
@@ -406,7 +416,8 @@ void cable::dragForce(double* u, const double* rho, double* f) {
     splitInComponents(u, uTangential, ut);
     for (int j = 0; j < nq; ++j) {
         double un2 = 0.0;
-        for (int c = 0; c < d; ++c) un2 += u[c * nq + j] * u[c * nq + j];
+        for (int c = 0; c < d; ++c)
+            un2 += u[c * nq + j] * u[c * nq + j];
         // sqrt(1 + eps): stretched diameter times stretch at constant volume.
         const double s = 0.5 * m_diameter * std::sqrt(1.0 + m_strain[j]);
         const double normal = rho[j] * m_CDn * std::sqrt(un2) + m_CDnLinear;
@@ -422,7 +433,8 @@ void cable::addedMass(const double* a, const double* rho, double* f) {
     const double* t = m_tangent.data();
     for (int j = 0; j < nq; ++j) {
         double ta = 0.0;
-        for (int c = 0; c < d; ++c) ta += t[c * nq + j] * a[c * nq + j];
+        for (int c = 0; c < d; ++c)
+            ta += t[c * nq + j] * a[c * nq + j];
         const double s = rho[j] * m_area;
         for (int c = 0; c < d; ++c)
             f[c * nq + j] +=

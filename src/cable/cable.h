@@ -135,7 +135,9 @@ public:
 
     // ---- result files ----
 
-    /// Opens the result files in mode t (fresh), a or c (restart from record L).
+    /// Opens the result files in mode t (fresh run). The restart modes a and c, and
+    /// printCloseAndClean, reload and reloadNext below, are not available yet: they end
+    /// the run with a fatal message.
     void printOpen(reader& in, int L, char mode);
     /// One record of time t to every open result file.
     void print(double t);

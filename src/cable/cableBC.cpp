@@ -8,8 +8,8 @@
 cableBC::cableBC() : m_size(0), m_side(1), m_evalEnd(&basis::bwdTransDown) {}
 
 cableBC::cableBC(int side)
-    : m_size(3 * globals::m_dimensionNumber), m_side(side), m_rqv(m_size, 0.0),
-      m_u(m_size, 0.0), m_T(globals::m_dimensionNumber, 0.0), m_M(globals::m_dimensionNumber, 0.0),
+    : m_size(3 * globals::m_dimensionNumber), m_side(side), m_rqv(m_size, 0.0), m_u(m_size, 0.0),
+      m_T(globals::m_dimensionNumber, 0.0), m_M(globals::m_dimensionNumber, 0.0),
       m_connectionType(globals::m_dimensionNumber, 0),
       m_evalEnd(side < 0 ? &basis::bwdTransUp : &basis::bwdTransDown) {}
 
@@ -26,9 +26,11 @@ void cableBC::set_rqv(int N, const double* modes, const dimensionMap& map, const
     double n = 0.0;
     matrixOp::l2Norm(1, q, &n);
     if (n < 1e-12)
-        for (int i = 0; i < d; ++i) q[i] *= 1e12;
+        for (int i = 0; i < d; ++i)
+            q[i] *= 1e12;
     else
-        for (int i = 0; i < d; ++i) q[i] /= n;
+        for (int i = 0; i < d; ++i)
+            q[i] /= n;
     setDimensions_rqv(map, r, v);
 }
 
@@ -44,33 +46,38 @@ void cableBC::set_u(const dimensionMap& map, const double* r, const double* q, c
 
 void cableBC::set_T(const dimensionMap& map, const double* F) {
     const int d = m_size / 3;
-    for (int i = 0; i < d; ++i) m_T[i] = m_side * F[i];
+    for (int i = 0; i < d; ++i)
+        m_T[i] = m_side * F[i];
     map.makeNonDimForce(d, m_T.data());
 }
 
 void cableBC::set_M(const dimensionMap& map, const double* M) {
     const int d = m_size / 3;
-    for (int i = 0; i < d; ++i) m_M[i] = m_side * M[i];
+    for (int i = 0; i < d; ++i)
+        m_M[i] = m_side * M[i];
     map.makeNonDimTorque(d, m_M.data());
 }
 
 void cableBC::set_T(int N, const double* modes, const dimensionMap& map, const basis& b,
                     double* out) const {
     const int d = m_size / 3;
-    for (int i = 0; i < d; ++i) out[i] = m_side * (b.*m_evalEnd)(modes + i * N);
+    for (int i = 0; i < d; ++i)
+        out[i] = m_side * (b.*m_evalEnd)(modes + i * N);
     map.makeDimForce(d, out);
 }
 
 void cableBC::set_M(int nq, const double* moments, const dimensionMap& map, double* out) const {
     const int d = m_size / 3;
-    for (int i = 0; i < d; ++i) out[i] = m_side * moments[i * nq];
+    for (int i = 0; i < d; ++i)
+        out[i] = m_side * moments[i * nq];
     map.makeDimTorque(d, out);
 }
 
 void cableBC::setDimensions_rqv(const dimensionMap& map, double* r, double* v) const {
     const int d = m_size / 3;
     map.makeDimPosition(d, r);
-    for (int i = 0; i < d; ++i) v[i] = v[i] * map.m_momentumScale / map.m_extraValue;
+    for (int i = 0; i < d; ++i)
+        v[i] = v[i] * map.m_momentumScale / map.m_extraValue;
 }
 
 void cableBC::setDimensions_u(const dimensionMap& map) {
@@ -78,5 +85,6 @@ void cableBC::setDimensions_u(const dimensionMap& map) {
     m_rqv = m_u;
     map.makeNonDimPosition(d, m_rqv.data());
     double* v = m_rqv.data() + 2 * d;
-    for (int i = 0; i < d; ++i) v[i] = v[i] * map.m_extraValue / map.m_momentumScale;
+    for (int i = 0; i < d; ++i)
+        v[i] = v[i] * map.m_extraValue / map.m_momentumScale;
 }

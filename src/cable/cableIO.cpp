@@ -25,7 +25,8 @@ void writeRecord(std::ostream& out, bool binary, int n, double t, double s, cons
         printer::writeDoubles(out, n, values);
         return;
     }
-    for (int i = 0; i < n; ++i) scratch[i] = values[i] * s;
+    for (int i = 0; i < n; ++i)
+        scratch[i] = values[i] * s;
     printer::writeDoubles(out, n, scratch);
 }
 
@@ -70,7 +71,8 @@ void cable::print(double t) {
     if (m_adaptivity != 0 || m_meshFile.tellp() == std::streampos(0)) {
         m_meshFile << t << '\t' << m_state.m_nElements << '\t' << m_state.m_nModes << '\t'
                    << m_state.m_dx0 * Ls;
-        for (const element& e : m_state.m_elements) e.print(m_meshFile);
+        for (const element& e : m_state.m_elements)
+            e.print(m_meshFile);
         m_meshFile << '\n';
         m_meshFile.flush();
     }
@@ -90,8 +92,7 @@ void cable::print(double t) {
     bwdTrans(m_numLib, m_state.m_elements, d, m_work1.data(), m_tensionModes.data());
     writeRecord(m_tensionFile, m_binary, d * nq, t, Fs, m_work1.data(), m_work1.data());
     writeRecord(m_strainFile, m_binary, nq, t, 1.0, m_strain.data(), m_work3.data());
-    writeRecord(m_strainRateFile, m_binary, nq, t, 1.0 / tau, m_strainRate.data(),
-                m_work3.data());
+    writeRecord(m_strainRateFile, m_binary, nq, t, 1.0 / tau, m_strainRate.data(), m_work3.data());
     m_positionFile.flush();
     m_velocityFile.flush();
     m_tangentFile.flush();
@@ -117,7 +118,8 @@ void cable::printSPlot(const std::string& directory) {
     if (m_adaptivity == 0) {
         const double Ls = m_isDimensional ? 1.0 : m_scales.m_lengthScale;
         out << 0;
-        for (double s : sPlot()) out << '\t' << s * Ls;
+        for (double s : sPlot())
+            out << '\t' << s * Ls;
         out << '\n';
         return;
     }
@@ -131,20 +133,20 @@ void cable::printSPlot(const std::string& directory) {
         if (!cableState::parseMeshLine(line, m_numLib.m_qPointsAdded, elements, t, nel, N))
             continue;
         out << t;
-        for (double s : sPlot(m_numLib, elements)) out << '\t' << s;
+        for (double s : sPlot(m_numLib, elements))
+            out << '\t' << s;
         out << '\n';
     }
 }
 
-void cable::printCloseAndClean(const std::string& directory, const std::vector<bool>& keep) {
-    (void)directory;
-    (void)keep;
+void cable::printCloseAndClean(const std::string&, const std::vector<bool>&) {
     notAvailable("Cleaning", m_cableName);
 }
 
-double cable::reload(int L) {
-    (void)L;
+double cable::reload(int) {
     notAvailable("Re-reading", m_cableName);
 }
 
-double cable::reloadNext() { notAvailable("Re-reading", m_cableName); }
+double cable::reloadNext() {
+    notAvailable("Re-reading", m_cableName);
+}

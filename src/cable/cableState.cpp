@@ -15,13 +15,12 @@ cableState::cableState(int d)
     : m_dim(d), m_nBlocks(3), m_nComponents(3 * d), m_capacity(0), m_maxP(0), m_maxElements(0),
       m_nModes(0), m_nQuad(0), m_nElements(0), m_blockSize(0), m_dx0(0.0) {}
 
-cableState::cableState(reader& in, const std::string& name, double L, int qAdded)
-    : cableState(3) {
+cableState::cableState(reader& in, const std::string& name, double L, int qAdded) : cableState(3) {
     std::istream& input = in.input();
     // The process-wide dimension is authoritative once set: every array of the
     // system is sized with it.
-    m_dim = globals::m_isSet ? globals::m_dimensionNumber
-                             : reader::read(input, "dimensionNumber", 3);
+    m_dim =
+        globals::m_isSet ? globals::m_dimensionNumber : reader::read(input, "dimensionNumber", 3);
     m_nBlocks = 3;
     m_nComponents = 3 * m_dim;
 
@@ -46,7 +45,8 @@ cableState::cableState(reader& in, const std::string& name, double L, int qAdded
     const int Q = qAdded + P;
 
     m_elements.reserve(nel);
-    for (int e = 0; e < nel; ++e) m_elements.emplace_back(e, P, Q, L / nel);
+    for (int e = 0; e < nel; ++e)
+        m_elements.emplace_back(e, P, Q, L / nel);
 
     m_nElements = nel;
     m_maxElements = nel;
@@ -73,11 +73,14 @@ void cableState::setSize(int hMaxLevel, int maxP) {
     setContainerSize(m_capacity * m_nBlocks);
 }
 
-void cableState::clear() { std::fill(m_q[m_k], m_q[m_k] + m_size, 0.0); }
+void cableState::clear() {
+    std::fill(m_q[m_k], m_q[m_k] + m_size, 0.0);
+}
 
 void cableState::setAsLag(int s, double a) {
     const double* qDot = m_qDot[s] + m_blockSize;
-    for (int i = 0; i < m_blockSize; ++i) m_lag[i] = a * qDot[i];
+    for (int i = 0; i < m_blockSize; ++i)
+        m_lag[i] = a * qDot[i];
 }
 
 void cableState::cleanupSubSteps(int s) {
@@ -130,12 +133,16 @@ void cableState::print(std::ostream& out, double t, bool binary) const {
         return;
     }
     out << t;
-    for (int i = 0; i < m_size; ++i) out << '\t' << q[i];
-    for (int i = 0; i < m_blockSize; ++i) out << '\t' << m_lag[i];
+    for (int i = 0; i < m_size; ++i)
+        out << '\t' << q[i];
+    for (int i = 0; i < m_blockSize; ++i)
+        out << '\t' << m_lag[i];
     out << '\n';
 }
 
-double cableState::readModes(std::istream& in) { return readModes(in, reader::binaryOutput); }
+double cableState::readModes(std::istream& in) {
+    return readModes(in, reader::binaryOutput);
+}
 
 double cableState::readModes(std::istream& in, bool binary) {
     double t = 0.0;
@@ -153,8 +160,10 @@ double cableState::readModes(std::istream& in, bool binary) {
     text >> t;
     // Values are taken one by one so that a short record leaves the rest unchanged.
     double v = 0.0;
-    for (int i = 0; i < m_size && (text >> v); ++i) q[i] = v;
-    for (int i = 0; i < m_blockSize && (text >> v); ++i) m_lag[i] = v;
+    for (int i = 0; i < m_size && (text >> v); ++i)
+        q[i] = v;
+    for (int i = 0; i < m_blockSize && (text >> v); ++i)
+        m_lag[i] = v;
     return t;
 }
 
@@ -188,8 +197,8 @@ double cableState::readMesh(const std::string& line, int qAdded) {
     return t;
 }
 
-bool cableState::parseMeshLine(const std::string& line, int qAdded,
-                               std::vector<element>& elements, double& time, int& nel, int& N) {
+bool cableState::parseMeshLine(const std::string& line, int qAdded, std::vector<element>& elements,
+                               double& time, int& nel, int& N) {
     std::istringstream text(line);
     double t = 0.0, dx0 = 0.0;
     int ne = 0, n = 0;
@@ -199,8 +208,10 @@ bool cableState::parseMeshLine(const std::string& line, int qAdded,
     const std::size_t old = elements.size();
     elements.resize(ne);
     // Appended elements take their position as id, as every mesh keeps ids in order.
-    for (std::size_t e = old; e < elements.size(); ++e) elements[e].m_elementId = int(e);
-    for (element& e : elements) e.read(text, dx0, qAdded);
+    for (std::size_t e = old; e < elements.size(); ++e)
+        elements[e].m_elementId = int(e);
+    for (element& e : elements)
+        e.read(text, dx0, qAdded);
     nel = ne;
     N = n;
     return true;

@@ -57,7 +57,8 @@ public:
     /// One state record: time, the m_size unknowns of stage m_k, the N d lag values;
     /// raw doubles when binary, else a tab-separated text line.
     void print(std::ostream& out, double t, bool binary) const;
-    /// Reads one state record into stage m_k and m_lag (form of reader::binaryOutput); returns its time.
+    /// Reads one state record into stage m_k and m_lag (form of reader::binaryOutput); returns its
+    /// time.
     double readModes(std::istream& in);
     double readModes(std::istream& in, bool binary);
     /// Reads the next line of a mesh file and rebuilds the mesh from it; after the last

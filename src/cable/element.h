@@ -34,7 +34,8 @@ public:
     double cflCondition() const;
     /// P and Q grow by m_pFlag, which then becomes 0.
     void pAdapt();
-    /// Turns this element into a child of itself: side > 0 the right child (id + 1), else the left (id).
+    /// Turns this element into a child of itself: side > 0 the right child (id + 1), else the left
+    /// (id).
     void split(int id, int side);
     /// Turns this child into its parent: id set, local level + delta, one level up, length doubled.
     void merge(int id, int delta);

@@ -78,7 +78,8 @@ TEST(cableBC, vanishingEndTangentStaysZero) {
     std::fill(c.m_state.m_q[0] + 3 * N, c.m_state.m_q[0] + 6 * N, 0.0);
     double r[3], q[3] = {1, 1, 1}, v[3];
     c.vertexValues(1, r, q, v);
-    for (double x : q) EXPECT_EQ(x, 0.0);
+    for (double x : q)
+        EXPECT_EQ(x, 0.0);
 }
 
 TEST(cableBC, endForcesAreMinusTheTensionAtTheStartAndTheTensionAtTheEnd) {
@@ -93,13 +94,15 @@ TEST(cableBC, endForcesAreMinusTheTensionAtTheStartAndTheTensionAtTheEnd) {
     double F[6];
     c.vertexForces(1, F);
     const double start[6] = {-10.0, 0, 0, 0, 0, 0};
-    for (int k = 0; k < 6; ++k) EXPECT_TRUE(tarvoTest::near(F[k], start[k], 1e-10)) << k;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(tarvoTest::near(F[k], start[k], 1e-10)) << k;
     c.setVertexForces(1, F);
     EXPECT_TRUE(tarvoTest::near(c.m_startBC.m_T[0], 0.01, 1e-13)); // cable units, along +s
 
     c.vertexForces(2, F);
     const double end[6] = {10.0, 0, 0, 0, 0, 0};
-    for (int k = 0; k < 6; ++k) EXPECT_TRUE(tarvoTest::near(F[k], end[k], 1e-10)) << k;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(tarvoTest::near(F[k], end[k], 1e-10)) << k;
 
     // A moment from the vertex, in newton metres, becomes side M / (F_s L_s).
     const double fromVertex[6] = {4.0, 0.0, 0.0, 0.0, 0.0, 7.0};

@@ -21,7 +21,8 @@ const double pi = 3.141592653589793;
 std::vector<double> modesOf(cable& c, const std::function<double(double)>& f) {
     const std::vector<double> s = c.sPlot();
     std::vector<double> nodal(s.size()), modes(c.m_state.m_nModes);
-    for (std::size_t j = 0; j < s.size(); ++j) nodal[j] = f(s[j]);
+    for (std::size_t j = 0; j < s.size(); ++j)
+        nodal[j] = f(s[j]);
     cable::fwdTrans(c.m_numLib, c.m_state.m_elements, 1, modes.data(), nodal.data());
     return modes;
 }
@@ -67,7 +68,8 @@ TEST_P(cableStraight, uniformStretchGivesStrainTensionAndNoMoment) {
         EXPECT_TRUE(tarvoTest::near(c.m_tangent[nq + j], 0.0, 1e-14)) << j;
         EXPECT_TRUE(tarvoTest::near(c.m_tangent[2 * nq + j], 0.0, 1e-14)) << j;
         EXPECT_EQ(c.m_strainRate[j], 0.0);
-        for (int k = 0; k < 3; ++k) EXPECT_TRUE(tarvoTest::near(c.m_moment[k * nq + j], 0.0, 1e-12));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(tarvoTest::near(c.m_moment[k * nq + j], 0.0, 1e-12));
         // EA = 1 in cable units: T = 0.01 along the tangent
         EXPECT_TRUE(tarvoTest::near(c.m_tension[j], 0.01, 1e-13)) << j;
         EXPECT_TRUE(tarvoTest::near(T[j], 0.01, 1e-13)) << j;
@@ -92,7 +94,8 @@ TEST(cable, strainRateIsTheLaggedTangentRateAlongTheTangent) {
     std::copy(rx.begin(), rx.end(), c.m_state.m_lag.begin());
     std::copy(ry.begin(), ry.end(), c.m_state.m_lag.begin() + N);
     c.getStrain();
-    for (int j = 0; j < f.nq(); ++j) EXPECT_TRUE(tarvoTest::near(c.m_strainRate[j], 0.02, 1e-14));
+    for (int j = 0; j < f.nq(); ++j)
+        EXPECT_TRUE(tarvoTest::near(c.m_strainRate[j], 0.02, 1e-14));
 }
 
 class cableDdsLinear : public ::testing::TestWithParam<double> {};
@@ -107,7 +110,8 @@ TEST_P(cableDdsLinear, derivativeOfALinearFunctionIsExact) {
     const std::vector<double> modes = modesOf(c, u);
     std::vector<double> out(modes.size());
     c.dds(modes.data(), u(0.0), u(10.0), GetParam(), out.data());
-    for (double v : nodalOf(c, out)) EXPECT_TRUE(tarvoTest::near(v, 3.0, 1e-12));
+    for (double v : nodalOf(c, out))
+        EXPECT_TRUE(tarvoTest::near(v, 3.0, 1e-12));
 }
 
 INSTANTIATE_TEST_SUITE_P(cable, cableDdsLinear, ::testing::Values(0.0, 0.5, -0.5, 0.3));
@@ -129,14 +133,15 @@ TEST(cable, ddsOfASmoothFunctionConvergesAtOrderPPlusOne) {
         const std::vector<double> d = nodalOf(c, out);
         const std::vector<double> s = c.sPlot();
         double e = 0.0;
-        for (std::size_t j = 0; j < s.size(); ++j) e = std::max(e, std::fabs(d[j] - du(s[j])));
+        for (std::size_t j = 0; j < s.size(); ++j)
+            e = std::max(e, std::fabs(d[j] - du(s[j])));
         errors.push_back(e);
     }
     const int P = 4;
     for (std::size_t k = 1; k < errors.size(); ++k) {
         const double order = std::log2(errors[k - 1] / errors[k]);
-        EXPECT_GT(order, P + 1 - 0.3) << "halving " << k << ": errors " << errors[k - 1] << " "
-                                      << errors[k];
+        EXPECT_GT(order, P + 1 - 0.3)
+            << "halving " << k << ": errors " << errors[k - 1] << " " << errors[k];
     }
 }
 
@@ -242,7 +247,8 @@ TEST_P(cableDrag, stillWaterDragOpposesTheMotion) {
     const int nq = f.nq();
     std::vector<double> u(3 * nq, 0.0), force(3 * nq, 0.0), density(nq, rho);
     const int moving = normal ? 2 : 0;
-    for (int j = 0; j < nq; ++j) u[moving * nq + j] = -v;
+    for (int j = 0; j < nq; ++j)
+        u[moving * nq + j] = -v;
     c.dragForce(u.data(), density.data(), force.data());
 
     const double stretch = std::sqrt(1.01);
@@ -298,8 +304,8 @@ TEST_P(cableAddedMassCorrection, dividesNormalAndTangentialPartsByTheirFactors) 
     cableTest::setGlobals();
     const addedMassCase& m = GetParam();
     deck input;
-    input.extra = "cableType.CMn = " + std::to_string(m.CMn) + ";\ncableType.CMt = " +
-                  std::to_string(m.CMt) + ";\n";
+    input.extra = "cableType.CMn = " + std::to_string(m.CMn) +
+                  ";\ncableType.CMt = " + std::to_string(m.CMt) + ";\n";
     cableFixture f(input);
     cable& c = f.c();
     f.load(cableTest::straight(1.0)); // tangent along x
@@ -395,7 +401,8 @@ TEST(cable, integratePositionRebuildsPositionsFromTangents) {
     double* q = c.m_state.m_q[0];
     for (int k = 0; k < 3; ++k)
         for (int e = 0; e < 2; ++e)
-            for (int m = 1; m <= 4; ++m) q[k * c.m_state.m_nModes + 5 * e + m] = 0.0;
+            for (int m = 1; m <= 4; ++m)
+                q[k * c.m_state.m_nModes + 5 * e + m] = 0.0;
     c.integratePosition();
     for (int i = 0; i < 3 * f.nq(); ++i)
         EXPECT_TRUE(tarvoTest::near(c.m_nodal[i], expected[i], 1e-13)) << i;

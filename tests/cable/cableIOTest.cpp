@@ -22,7 +22,8 @@ std::vector<std::vector<double>> records(const std::string& path, bool binary, i
         const std::size_t size = sizeof(double) * (n + 1);
         for (std::size_t at = 0; at + size <= bytes.size(); at += size) {
             std::vector<double> r(n + 1);
-            std::copy(bytes.data() + at, bytes.data() + at + size, reinterpret_cast<char*>(r.data()));
+            std::copy(bytes.data() + at, bytes.data() + at + size,
+                      reinterpret_cast<char*>(r.data()));
             out.push_back(r);
         }
         EXPECT_EQ(bytes.size() % size, 0u) << path;
@@ -34,14 +35,17 @@ std::vector<std::vector<double>> records(const std::string& path, bool binary, i
         std::istringstream fields(line);
         std::vector<double> r;
         double v;
-        while (fields >> v) r.push_back(v);
+        while (fields >> v)
+            r.push_back(v);
         EXPECT_EQ(int(r.size()), n + 1) << path;
         out.push_back(r);
     }
     return out;
 }
 
-bool exists(const std::string& path) { return std::ifstream(path).good(); }
+bool exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 /// A straight cable at strain 0.01 (T = 10 N) moving at (0, 0.5, 0), fields evaluated.
 void prepare(cableFixture& f) {
@@ -152,7 +156,8 @@ TEST(cable, printSPlotOfTwoElementsWritesTheArcLengthsInMetres) {
     EXPECT_EQ(first, "0");
     std::vector<double> s;
     double v;
-    while (line >> v) s.push_back(v);
+    while (line >> v)
+        s.push_back(v);
     ASSERT_EQ(s.size(), 10u);
     const basis& b = f.lib().m_bases[4];
     for (int j = 0; j < 5; ++j) {

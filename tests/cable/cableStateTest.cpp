@@ -14,7 +14,9 @@
 
 namespace {
 
-void setGlobals() { globals::set(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32); }
+void setGlobals() {
+    globals::set(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+}
 
 /// A state built from the input text for the cable cable1 of length L.
 struct stateFromInput {
@@ -30,8 +32,10 @@ struct stateFromInput {
 
 /// Fills the active unknowns of stage k and the lag with distinct values.
 void fill(cableState& s, double offset) {
-    for (int i = 0; i < s.m_size; ++i) s.m_q[tarvoObject::m_k][i] = offset + 0.25 * i;
-    for (int i = 0; i < s.m_blockSize; ++i) s.m_lag[i] = -offset - 0.5 * i;
+    for (int i = 0; i < s.m_size; ++i)
+        s.m_q[tarvoObject::m_k][i] = offset + 0.25 * i;
+    for (int i = 0; i < s.m_blockSize; ++i)
+        s.m_lag[i] = -offset - 0.5 * i;
 }
 
 } // namespace
@@ -56,7 +60,8 @@ TEST(cableState, initialMeshFromInput) {
     EXPECT_EQ(s.m_size, 135);
     EXPECT_EQ(s.m_capacity, 45);
     EXPECT_EQ(s.m_lag.size(), 45u);
-    for (int i = 0; i < s.m_size; ++i) EXPECT_EQ(s.m_q[0][i], 0.0);
+    for (int i = 0; i < s.m_size; ++i)
+        EXPECT_EQ(s.m_q[0][i], 0.0);
 }
 
 struct meshInputCase {
@@ -80,7 +85,8 @@ TEST_P(cableStateMeshInput, elementCountAndOrderMessages) {
         out = capture.str();
     }
     EXPECT_EQ(f->state->m_nElements, c.nel);
-    for (const element& e : f->state->m_elements) EXPECT_EQ(e.m_polyOrder, 4);
+    for (const element& e : f->state->m_elements)
+        EXPECT_EQ(e.m_polyOrder, 4);
     const std::string warning = "Warning no input to number of elements for cable: cable1.\n"
                                 "Will use a single element. Specify:  cable1.mesh.N = <int>\n";
     const std::string order = "We're sorry, but polynomial order cannot be changed in this "
@@ -91,17 +97,17 @@ TEST_P(cableStateMeshInput, elementCountAndOrderMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     cableState, cableStateMeshInput,
-    ::testing::Values(meshInputCase{"meshN", "cable1.mesh.N = 4;\n", 4, false, false},
-                      meshInputCase{"plainN", "cable1.N = 2;\n", 2, false, false},
-                      meshInputCase{"meshNWins", "cable1.mesh.N = 3;\ncable1.N = 5;\n", 3, false,
-                                    false},
-                      meshInputCase{"noCount", "", 1, true, false},
-                      meshInputCase{"order6", "cable1.N = 2;\ncable1.mesh.P = 6;\n", 2, false,
-                                    true},
-                      meshInputCase{"order4", "cable1.N = 2;\ncable1.P = 4;\n", 2, false, false},
-                      meshInputCase{"meshPOverridesP", "cable1.N = 2;\ncable1.P = 3;\n"
-                                                       "cable1.mesh.P = 4;\n",
-                                    2, false, false}),
+    ::testing::Values(
+        meshInputCase{"meshN", "cable1.mesh.N = 4;\n", 4, false, false},
+        meshInputCase{"plainN", "cable1.N = 2;\n", 2, false, false},
+        meshInputCase{"meshNWins", "cable1.mesh.N = 3;\ncable1.N = 5;\n", 3, false, false},
+        meshInputCase{"noCount", "", 1, true, false},
+        meshInputCase{"order6", "cable1.N = 2;\ncable1.mesh.P = 6;\n", 2, false, true},
+        meshInputCase{"order4", "cable1.N = 2;\ncable1.P = 4;\n", 2, false, false},
+        meshInputCase{"meshPOverridesP",
+                      "cable1.N = 2;\ncable1.P = 3;\n"
+                      "cable1.mesh.P = 4;\n",
+                      2, false, false}),
     [](const ::testing::TestParamInfo<meshInputCase>& i) { return std::string(i.param.name); });
 
 TEST(cableState, elementCountBelowOneIsFatal) {
@@ -136,17 +142,21 @@ TEST(cableState, cleanupSubStepsTakesTheTangentRateAsLagAndResetsTheStage) {
         s.m_q[1][i] = 2.0 * i;
     }
     s.setAsLag(1, 0.5);
-    for (int i = 0; i < B; ++i) EXPECT_DOUBLE_EQ(s.m_lag[i], 0.5 * (1000.0 + B + i));
+    for (int i = 0; i < B; ++i)
+        EXPECT_DOUBLE_EQ(s.m_lag[i], 0.5 * (1000.0 + B + i));
 
     tarvoObject::m_k = tarvoObject::m_kDot = 1;
     s.cleanupSubSteps(1);
-    for (int i = 0; i < B; ++i) EXPECT_DOUBLE_EQ(s.m_lag[i], 1000.0 + B + i);
+    for (int i = 0; i < B; ++i)
+        EXPECT_DOUBLE_EQ(s.m_lag[i], 1000.0 + B + i);
     EXPECT_EQ(tarvoObject::m_k, 0);
     EXPECT_EQ(tarvoObject::m_kDot, 0);
-    for (int i = 0; i < s.m_size; ++i) EXPECT_EQ(s.m_q[0][i], 2.0 * i);
+    for (int i = 0; i < s.m_size; ++i)
+        EXPECT_EQ(s.m_q[0][i], 2.0 * i);
 
     s.clear();
-    for (int i = 0; i < s.m_size; ++i) EXPECT_EQ(s.m_q[0][i], 0.0);
+    for (int i = 0; i < s.m_size; ++i)
+        EXPECT_EQ(s.m_q[0][i], 0.0);
 }
 
 TEST(cableState, copyTakesMeshSizesUnknownsAndLag) {
@@ -164,8 +174,10 @@ TEST(cableState, copyTakesMeshSizesUnknownsAndLag) {
     EXPECT_EQ(s.m_size, 135);
     ASSERT_EQ(s.m_elements.size(), 3u);
     EXPECT_DOUBLE_EQ(s.m_elements[2].m_deltax, 3.0);
-    for (int i = 0; i < s.m_size; ++i) EXPECT_EQ(s.m_q[0][i], large.state->m_q[0][i]);
-    for (int i = 0; i < s.m_blockSize; ++i) EXPECT_EQ(s.m_lag[i], large.state->m_lag[i]);
+    for (int i = 0; i < s.m_size; ++i)
+        EXPECT_EQ(s.m_q[0][i], large.state->m_q[0][i]);
+    for (int i = 0; i < s.m_blockSize; ++i)
+        EXPECT_EQ(s.m_lag[i], large.state->m_lag[i]);
 }
 
 TEST(cableState, loadStateRestoresMeshSizesUnknownsAndLag) {
@@ -193,8 +205,10 @@ TEST(cableState, loadStateRestoresMeshSizesUnknownsAndLag) {
     ASSERT_EQ(s.m_elements.size(), 2u);
     EXPECT_DOUBLE_EQ(s.m_elements[1].m_deltax, 3.0);
     EXPECT_EQ(s.m_elements[1].m_globalLevel, 0);
-    for (int i = 0; i < s.m_size; ++i) EXPECT_EQ(s.m_q[0][i], 1.0 + 0.25 * i);
-    for (int i = 0; i < s.m_blockSize; ++i) EXPECT_EQ(s.m_lag[i], -1.0 - 0.5 * i);
+    for (int i = 0; i < s.m_size; ++i)
+        EXPECT_EQ(s.m_q[0][i], 1.0 + 0.25 * i);
+    for (int i = 0; i < s.m_blockSize; ++i)
+        EXPECT_EQ(s.m_lag[i], -1.0 - 0.5 * i);
 }
 
 class cableStateRecord : public ::testing::TestWithParam<bool> {};
@@ -204,8 +218,10 @@ TEST_P(cableStateRecord, printThenReadModesRestoresUnknownsAndLag) {
     const bool binary = GetParam();
     stateFromInput f("cable1.mesh.N = 2;\n", 6.0, 2);
     cableState& s = *f.state;
-    for (int i = 0; i < s.m_size; ++i) s.m_q[0][i] = std::sin(1.0 + i) * 1e3;
-    for (int i = 0; i < s.m_blockSize; ++i) s.m_lag[i] = std::cos(2.0 + i) / 7.0;
+    for (int i = 0; i < s.m_size; ++i)
+        s.m_q[0][i] = std::sin(1.0 + i) * 1e3;
+    for (int i = 0; i < s.m_blockSize; ++i)
+        s.m_lag[i] = std::cos(2.0 + i) / 7.0;
     std::stringstream record(std::ios::in | std::ios::out | std::ios::binary);
     record.precision(16);
     s.print(record, 0.125, binary);

@@ -119,7 +119,8 @@ TEST_P(cableUnitsChoice, ownKeyOverridesTheTopLevelKey) {
                        "cableType.gamma0 = 1;\ncableType.area = 1;\n"
                        "cableType.materialModel.type = biLinear;\n"
                        "cableType.materialModel.EA = 1;\n";
-    if (*GetParam().topLevel) text += std::string("nonDimensionalise = ") + GetParam().topLevel + ";\n";
+    if (*GetParam().topLevel)
+        text += std::string("nonDimensionalise = ") + GetParam().topLevel + ";\n";
     if (*GetParam().ownKey)
         text += std::string("cable3.nonDimensionalise = ") + GetParam().ownKey + ";\n";
     dir.write("setup.txt", text);
@@ -143,7 +144,8 @@ TEST(cable, setLengthAndSetLengthFromMesh) {
     c.setLength(120.0);
     EXPECT_DOUBLE_EQ(c.m_length, 120.0);
     EXPECT_DOUBLE_EQ(c.m_state.m_dx0, 30.0);
-    for (const element& e : c.m_state.m_elements) EXPECT_DOUBLE_EQ(e.m_deltax, 30.0);
+    for (const element& e : c.m_state.m_elements)
+        EXPECT_DOUBLE_EQ(e.m_deltax, 30.0);
 
     c.m_state.readMesh("0\t3\t15\t30\t4\t0\t0\t4\t1\t-1\t4\t1\t1", 2);
     c.m_state.m_dx0 = 0.0;
@@ -175,7 +177,8 @@ TEST(cable, makeNonDimThenMakeDimRestoresEverything) {
     EXPECT_EQ(c.m_isDimensional, 0);
     EXPECT_DOUBLE_EQ(c.m_length, 1.0);
     EXPECT_DOUBLE_EQ(c.m_state.m_dx0, 0.5);
-    for (const element& e : c.m_state.m_elements) EXPECT_DOUBLE_EQ(e.m_deltax, 0.5);
+    for (const element& e : c.m_state.m_elements)
+        EXPECT_DOUBLE_EQ(e.m_deltax, 0.5);
     EXPECT_DOUBLE_EQ(c.m_gamma0, 1.0);
     EXPECT_DOUBLE_EQ(c.m_material->m_EA, 1.0);
     EXPECT_DOUBLE_EQ(c.m_material->m_EI, 2.0e3 / (4.0e4 * 40.0));
@@ -188,7 +191,8 @@ TEST(cable, makeNonDimThenMakeDimRestoresEverything) {
     EXPECT_EQ(c.m_isDimensional, 1);
     EXPECT_DOUBLE_EQ(c.m_length, 40.0);
     EXPECT_DOUBLE_EQ(c.m_state.m_dx0, 20.0);
-    for (const element& e : c.m_state.m_elements) EXPECT_DOUBLE_EQ(e.m_deltax, 20.0);
+    for (const element& e : c.m_state.m_elements)
+        EXPECT_DOUBLE_EQ(e.m_deltax, 20.0);
     EXPECT_DOUBLE_EQ(c.m_gamma0, 16.0);
     EXPECT_DOUBLE_EQ(c.m_material->m_EA, 4.0e4);
     EXPECT_DOUBLE_EQ(c.m_material->m_EI, 2.0e3);
@@ -225,7 +229,8 @@ TEST_P(cableInitialCondition, unknownsHoldScaledPositionTangentAndMomentum) {
     c.getStrain();
     const int nq = f.nq();
     std::vector<double> s = c.sPlot();
-    for (double& sj : s) sj *= L; // physical arc lengths
+    for (double& sj : s)
+        sj *= L; // physical arc lengths
     const double gamma0 = nonDim ? 1.0 : 16.0;
     for (int j = 0; j < nq; ++j) {
         double r[3] = {0, 0, 0}, q[3] = {0, 0, 0}, v[3] = {0, 0, 0};

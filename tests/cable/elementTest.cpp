@@ -102,9 +102,11 @@ TEST(element, solveGivesExactDerivativeOfAPolynomialWithItsEndValuesAsFluxes) {
     const double u[5] = {1.0 / 3.0, 0.0, 2.0 / 3.0, 0.0, 0.0};
     // Flux terms -u(-1) phi(-1) + u(+1) phi(+1), with u(-1) = u(+1) = 1.
     double work[5];
-    for (int k = 0; k <= P; ++k) work[k] = -b.m_upValues[k] + b.m_downValues[k];
+    for (int k = 0; k <= P; ++k)
+        work[k] = -b.m_upValues[k] + b.m_downValues[k];
     double out[5];
     e.solve(b, out, u, work);
     const double expected[5] = {0.0, 1.0, 0.0, 0.0, 0.0};
-    for (int k = 0; k <= P; ++k) EXPECT_TRUE(tarvoTest::near(out[k], expected[k], 1e-13)) << k;
+    for (int k = 0; k <= P; ++k)
+        EXPECT_TRUE(tarvoTest::near(out[k], expected[k], 1e-13)) << k;
 }
