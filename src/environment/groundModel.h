@@ -1,0 +1,47 @@
+#pragma once
+// Seabed contact of a line. The base model applies no contact force; derived
+// models add spring, damper, friction or repulsion forces at the points that
+// touch the ground. Everything is in physical units: positions in m,
+// velocities in m/s, forces per unit length in N/m.
+//
+// Point arrays hold d*n values, component-major (component c of point i at
+// c*n + i, the last component vertical, up).
+
+#include <vector>
+
+class reader;
+class cable;
+
+class groundModel {
+public:
+    /// Level -1e32 and no moving average.
+    groundModel();
+    /// Reads "ground.level" (default -1e32) and "ground.averageN" (default 0).
+    explicit groundModel(reader& input);
+    virtual ~groundModel();
+
+    /// Adds the contact forces on a cable's quadrature points to force.
+    virtual void evaluate(cable* line, const double* positions, const double* velocities,
+                          double* force, const int& d) const;
+
+    /// The same for n points of a line of diameter D and mass per length gamma0 (kg/m).
+    /// The base model adds nothing.
+    virtual void evaluatePoints(int n, const double& D, const double& gamma0,
+                                const double* positions, const double* velocities, double* force,
+                                const int& d) const;
+
+    double m_level;
+    int m_averageN;
+
+protected:
+    /// Replaces the n vertical forces by their means over the points |j - i| <= m_averageN.
+    void averageVertical(int n, double* fv) const;
+    /// Friction at contact point i: f_h += mu tanh(pi s / vc) (u_h / s) F with
+    /// F = min(0, f_v) the downward load and s the horizontal speed. In d = 3 a
+    /// speed of at most 1e-14 gives no friction, or with clampSpeed is raised to 1e-14.
+    static void friction(int n, int i, const int& d, const double& mu, const double& vc,
+                         bool clampSpeed, const double* u, double* f);
+
+private:
+    mutable std::vector<double> m_work; // copies of the vertical forces while averaging
+};

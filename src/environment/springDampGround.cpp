@@ -1,0 +1,36 @@
+#include "environment/springDampGround.h"
+
+#include <cmath>
+
+#include "io/reader.h"
+
+springDampGround::springDampGround(reader& input) : groundModel(input) {
+    std::istream& in = input.input();
+    m_stiffness = reader::read(in, "ground.stiffness", 0.0);
+    m_dampingCoeff = reader::read(in, "ground.dampingCoeff", 1.0);
+    m_frictionCoeff = reader::read(in, "ground.frictionCoeff", 0.0);
+    m_vc = reader::read(in, "ground.vc", 0.001);
+    m_keepGravity = reader::read(in, "ground.keepGravity", 0) != 0;
+    m_oneWayDamping = reader::read(in, "ground.oneWayDamping", 0) != 0;
+}
+
+void springDampGround::evaluatePoints(int n, const double& D, const double& gamma0,
+                                      const double* positions, const double* velocities,
+                                      double* force, const int& d) const {
+    if (d < 2) return;
+    const double K = m_stiffness * D;
+    const double B = 2.0 * m_dampingCoeff * std::sqrt(gamma0 * K);
+    const double* z = positions + (d - 1) * n;
+    const double* uv = velocities + (d - 1) * n;
+    double* fv = force + (d - 1) * n;
+    for (int i = 0; i < n; ++i) {
+        const double delta = m_level - z[i];
+        if (delta < 0.0) continue;
+        friction(n, i, d, m_frictionCoeff, m_vc, false, velocities, force);
+        // One-way damping: none while the point moves out of the ground (u_v > 0).
+        const double damping = (m_oneWayDamping && uv[i] > 0.0) ? 0.0 : B * uv[i];
+        const double contact = K * delta - damping;
+        fv[i] = m_keepGravity ? fv[i] + contact : contact;
+    }
+    averageVertical(n, fv);
+}

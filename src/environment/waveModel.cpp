@@ -1,0 +1,117 @@
+#include "environment/waveModel.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "environment/fluidState.h"
+#include "io/globals.h"
+#include "io/printer.h"
+#include "io/reader.h"
+#include "numerics/matrixOp.h"
+
+namespace {
+
+// A current or wind vector must hold one value per component of the run.
+void readVector(reader& input, const char* key, std::vector<double>& out, bool& found) {
+    found = reader::read(input.input(), key, out);
+    if (found) printer::fatalCheckSize(int(out.size()), globals::m_dimensionNumber, key);
+}
+
+void printVector(const std::vector<double>& v) {
+    // The first two components, as for a horizontal vector.
+    for (std::size_t c = 0; c < v.size() && c < 2; ++c) std::cout << (c ? " " : "") << v[c];
+}
+
+} // namespace
+
+waveModel::waveModel()
+    : m_depth(globals::m_stillWaterLevel + 1e6), m_isActive(false), m_hasCurrent(false),
+      m_hasWind(false) {}
+
+waveModel::waveModel(reader& input) : waveModel() {
+    const double groundLevel = reader::read(input.input(), "ground.level", -1e6);
+    m_depth = reader::read(input.input(), "wave.depth", globals::m_stillWaterLevel - groundLevel);
+    readVector(input, "wave.current.amplitude", m_current, m_hasCurrent);
+    readVector(input, "wave.wind.amplitude", m_wind, m_hasWind);
+}
+
+waveModel::~waveModel() = default;
+
+void waveModel::densitiesByElevation(int n, const double* positions, double* density) {
+    const double* z = positions + (globals::m_dimensionNumber - 1) * n;
+    const double swl = globals::m_stillWaterLevel;
+    const double water = globals::m_rhoWater, air = globals::m_rhoAir;
+    for (int i = 0; i < n; ++i) density[i] = z[i] <= swl ? water : air;
+}
+
+void waveModel::evaluate(const double&, fluidState& fluid) {
+    densitiesByElevation(fluid.m_nPoints, fluid.m_positions.data(), fluid.m_density.data());
+}
+
+void waveModel::evaluate(const double&, int n, const double* positions, double* velocity,
+                         double* acceleration, double* density) {
+    const int dn = globals::m_dimensionNumber * n;
+    std::fill(velocity, velocity + dn, 0.0);
+    std::fill(acceleration, acceleration + dn, 0.0);
+    densitiesByElevation(n, positions, density);
+}
+
+void waveModel::eta(const double&, int n, const double*, const double*, double* out) {
+    std::fill(out, out + n, 0.0);
+}
+
+void waveModel::addCurrentToPoint(int stride, const double&, double* u) {
+    for (std::size_t c = 0; c < m_current.size(); ++c) u[c * stride] += m_current[c];
+}
+
+void waveModel::addWindToPoint(int stride, const double&, double* u) {
+    for (std::size_t c = 0; c < m_wind.size(); ++c) u[c * stride] += m_wind[c];
+}
+
+void waveModel::print() {
+    std::cout << "\t water depth is: " << m_depth << std::endl;
+    std::cout << "\t An active wave?:" << (m_isActive ? 1 : 0) << std::endl;
+    if (m_hasCurrent) {
+        std::cout << "\t Current velocity: (";
+        printVector(m_current);
+        std::cout << ")";
+    } else {
+        std::cout << "No current model active";
+    }
+    std::cout << std::endl;
+    if (m_hasWind) {
+        std::cout << "\t Wind velocity: (";
+        printVector(m_wind);
+        std::cout << ")";
+    } else {
+        std::cout << "No wind model active";
+    }
+    std::cout << std::endl;
+}
+
+void waveModel::distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
+                                       const std::vector<int>& counts, const double* u,
+                                       const double* a, const double* rho) {
+    const int d = globals::m_dimensionNumber;
+    if (d != 3) {
+        std::cout << "WARNING: External flow can only be used in 3 dimensions. \n"
+                  << "Tarvos is running in " << d
+                  << "D. The fluid values are not used. Change to dimensionNumber = 3 in the "
+                     "tarvo input file to use external flow functionality."
+                  << std::endl;
+        return;
+    }
+    int largest = 0;
+    for (int n : counts) largest = std::max(largest, n);
+    std::vector<double> velocity(3 * largest), acceleration(3 * largest);
+
+    printer::fatalCheckSize(int(counts.size()), int(states.size()), "external flow point counts");
+    int k = 0; // points handed out so far
+    for (std::size_t j = 0; j < states.size(); ++j) {
+        const int n = counts[j];
+        matrixOp::transposeTo(u + 3 * k, velocity.data(), n, 3);
+        matrixOp::transposeTo(a + 3 * k, acceleration.data(), n, 3);
+        states[j]->setFluid(t, n, velocity.data(), acceleration.data(), rho + k);
+        k += n;
+    }
+}

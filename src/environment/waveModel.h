@@ -1,0 +1,58 @@
+#pragma once
+// Fluid kinematics at probe points. The base model has no waves: it only
+// chooses water or air density by the still water level and leaves fluid
+// velocities and accelerations alone, so an external flow stays in effect.
+// Derived models (regularWave) add wave kinematics, a uniform current below
+// and a uniform wind above the still water level.
+//
+// Arrays of d*n values are component-major (component c of point i at c*n + i,
+// the last component vertical, up); densities hold n values. This holds for
+// the fluid states of cables and bodies alike.
+
+#include <vector>
+
+class reader;
+class fluidState;
+
+class waveModel {
+public:
+    /// Still water, depth from the still water level down to a ground at -1e6.
+    waveModel();
+    /// Reads "wave.depth" (default: still water level - "ground.level"),
+    /// "wave.current.amplitude" and "wave.wind.amplitude" (d values each).
+    explicit waveModel(reader& input);
+    virtual ~waveModel();
+
+    /// Fills the densities of one object's fluid state for time t from its positions.
+    virtual void evaluate(const double& t, fluidState& fluid);
+    /// Densities by elevation, velocities and accelerations zero; d*n, d*n, d*n, n values.
+    virtual void evaluate(const double& t, int n, const double* positions, double* velocity,
+                          double* acceleration, double* density);
+    /// Surface elevation above the still water level at n horizontal positions (zeros here).
+    virtual void eta(const double& t, int n, const double* x, const double* y, double* out);
+    /// Adds the current to one point's velocity whose components lie stride apart.
+    virtual void addCurrentToPoint(int stride, const double& z, double* u);
+    /// Adds the wind to one point's velocity whose components lie stride apart.
+    virtual void addWindToPoint(int stride, const double& z, double* u);
+    /// Writes the model's parameters on the console.
+    virtual void print();
+
+    /// Hands an external flow to the objects' fluid states. u and a hold 3 values
+    /// per point (point-major), rho one per point, for all objects in order, object j
+    /// with counts[j] points. Each block is transposed to component-major before
+    /// fluidState::setFluid. Outside dimension 3 only a warning is printed.
+    static void distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
+                                       const std::vector<int>& counts, const double* u,
+                                       const double* a, const double* rho);
+
+    double m_depth;
+    std::vector<double> m_current;
+    std::vector<double> m_wind;
+    bool m_isActive;
+    bool m_hasCurrent;
+    bool m_hasWind;
+
+protected:
+    /// Water density at or below the still water level, air density above.
+    static void densitiesByElevation(int n, const double* positions, double* density);
+};
