@@ -33,7 +33,8 @@ void groundModel::averageVertical(int n, double* fv) const {
     for (int i = 0; i < n; ++i) {
         const int j0 = std::max(0, i - N), j1 = std::min(n - 1, i + N);
         double sum = 0.0;
-        for (int j = j0; j <= j1; ++j) sum += f[j];
+        for (int j = j0; j <= j1; ++j)
+            sum += f[j];
         fv[i] = sum / double(j1 - j0 + 1);
     }
 }

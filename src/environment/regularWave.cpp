@@ -21,9 +21,15 @@ void warnNot3D() {
 
 } // namespace
 
-double regularWave::sinh(const double& x) { return std::sinh(x); }
-double regularWave::cosh(const double& x) { return std::cosh(x); }
-double regularWave::deepWater(const double& x) { return std::exp(x); }
+double regularWave::sinh(const double& x) {
+    return std::sinh(x);
+}
+double regularWave::cosh(const double& x) {
+    return std::cosh(x);
+}
+double regularWave::deepWater(const double& x) {
+    return std::exp(x);
+}
 
 regularWave::regularWave(reader& input) : waveModel(input) {
     std::istream& in = input.input();

@@ -19,7 +19,8 @@ void readVector(reader& input, const char* key, std::vector<double>& out, bool& 
 
 void printVector(const std::vector<double>& v) {
     // The first two components, as for a horizontal vector.
-    for (std::size_t c = 0; c < v.size() && c < 2; ++c) std::cout << (c ? " " : "") << v[c];
+    for (std::size_t c = 0; c < v.size() && c < 2; ++c)
+        std::cout << (c ? " " : "") << v[c];
 }
 
 } // namespace
@@ -41,7 +42,8 @@ void waveModel::densitiesByElevation(int n, const double* positions, double* den
     const double* z = positions + (globals::m_dimensionNumber - 1) * n;
     const double swl = globals::m_stillWaterLevel;
     const double water = globals::m_rhoWater, air = globals::m_rhoAir;
-    for (int i = 0; i < n; ++i) density[i] = z[i] <= swl ? water : air;
+    for (int i = 0; i < n; ++i)
+        density[i] = z[i] <= swl ? water : air;
 }
 
 void waveModel::evaluate(const double&, fluidState& fluid) {
@@ -61,11 +63,13 @@ void waveModel::eta(const double&, int n, const double*, const double*, double* 
 }
 
 void waveModel::addCurrentToPoint(int stride, const double&, double* u) {
-    for (std::size_t c = 0; c < m_current.size(); ++c) u[c * stride] += m_current[c];
+    for (std::size_t c = 0; c < m_current.size(); ++c)
+        u[c * stride] += m_current[c];
 }
 
 void waveModel::addWindToPoint(int stride, const double&, double* u) {
-    for (std::size_t c = 0; c < m_wind.size(); ++c) u[c * stride] += m_wind[c];
+    for (std::size_t c = 0; c < m_wind.size(); ++c)
+        u[c * stride] += m_wind[c];
 }
 
 void waveModel::print() {
@@ -102,7 +106,8 @@ void waveModel::distributeExternalFlow(const double& t, const std::vector<fluidS
         return;
     }
     int largest = 0;
-    for (int n : counts) largest = std::max(largest, n);
+    for (int n : counts)
+        largest = std::max(largest, n);
     std::vector<double> velocity(3 * largest), acceleration(3 * largest);
 
     printer::fatalCheckSize(int(counts.size()), int(states.size()), "external flow point counts");

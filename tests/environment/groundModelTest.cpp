@@ -15,8 +15,9 @@ const double pi = 3.141592653589793;
 const double D = 0.1, gamma0 = 10.0;
 
 // springDampGround: K = k D = 100 N/m^2, B = 2 zeta sqrt(gamma0 K) = sqrt(1000).
-const std::string spring = "ground.level = 0;\nground.stiffness = 1000;\nground.dampingCoeff = 0.5;\n"
-                           "ground.frictionCoeff = 0.4;\nground.vc = 0.01;\n";
+const std::string spring =
+    "ground.level = 0;\nground.stiffness = 1000;\nground.dampingCoeff = 0.5;\n"
+    "ground.frictionCoeff = 0.4;\nground.vc = 0.01;\n";
 const double B = std::sqrt(1000.0);
 // exponentialGround: decay rate 20 1/m, damping rate 2 s/m.
 const std::string exponential = "ground.level = 0;\nground.stiffness = 20;\n"
@@ -58,6 +59,7 @@ TEST_P(groundContact, addsContactForces) {
 
 const double th = std::tanh(pi);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     cases, groundContact,
     ::testing::Values(
@@ -103,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "ground.averageN = 1;\nground.level = -100;\n" + exponential, 2, {0, 0, 0},
                    std::vector<double>(6, 0.0), {0, 0, 0, 1, 2, 3}, {0, 0, 0, 1, 2, 3}}),
     [](const ::testing::TestParamInfo<groundCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(springDampGround, readsKeysWithDefaults) {
     globals::set(2, {0, 0, -9.81}, 1000.0, 1.0, 1e32);

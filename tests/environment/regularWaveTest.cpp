@@ -13,7 +13,9 @@ namespace {
 const double pi = 3.141592653589793;
 const double g = 9.81;
 
-void set3D(double waterLevel = 0.0) { globals::set(3, {0, 0, -g}, 1025.0, 1.2, waterLevel); }
+void set3D(double waterLevel = 0.0) {
+    globals::set(3, {0, 0, -g}, 1025.0, 1.2, waterLevel);
+}
 
 struct depthCase {
     double depth;
@@ -27,8 +29,8 @@ class regularWaveDepth : public ::testing::TestWithParam<depthCase> {};
 TEST_P(regularWaveDepth, deepWaterBeyondOneWavelength) {
     set3D();
     const depthCase c = GetParam();
-    tarvoTest::inputFile in("wave.amplitude = 2;\nwave.k = [0.1, 0];\nwave.depth = " +
-                            std::to_string(c.depth) + ";\n");
+    tarvoTest::inputFile in(
+        "wave.amplitude = 2;\nwave.k = [0.1, 0];\nwave.depth = " + std::to_string(c.depth) + ";\n");
     regularWave w(in.r);
     const double omega = std::sqrt(g * 0.1 * std::tanh(0.1 * c.depth));
     EXPECT_DOUBLE_EQ(w.m_omega, omega);

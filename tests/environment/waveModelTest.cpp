@@ -12,7 +12,9 @@
 
 namespace {
 
-void set3D() { globals::set(3, {0, 0, -9.81}, 1025.0, 1.2, 0.0); }
+void set3D() {
+    globals::set(3, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
+}
 
 // Densities follow the elevation (a point at the level is under water);
 // velocities, accelerations and flags of an external flow stay in effect.
