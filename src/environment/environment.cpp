@@ -1,0 +1,89 @@
+#include "environment/environment.h"
+
+#include <algorithm>
+#include <string>
+
+#include "cable/cable.h"
+#include "environment/exponentialGround.h"
+#include "environment/groundModel.h"
+#include "environment/springDampGround.h"
+#include "environment/waveFactory.h"
+#include "environment/waveModel.h"
+#include "io/globals.h"
+#include "io/printer.h"
+#include "io/reader.h"
+#include "system/tarvoObject.h"
+
+environment::environment() : m_groundLevel(-1e32), m_waves(nullptr), m_ground(nullptr) {}
+
+environment::environment(reader& input) : environment() {
+    set(input);
+}
+
+environment::~environment() {
+    delete m_ground;
+    delete m_waves;
+}
+
+void environment::set(reader& input) {
+    m_groundLevel = reader::read(input.input(), "ground.level", -1e32);
+    delete m_ground;
+    m_ground = groundFactory(input);
+    delete m_waves;
+    m_waves = waveFactory::create(input);
+}
+
+groundModel* environment::groundFactory(reader& input) {
+    std::string type;
+    if (!reader::read(input.input(), "ground.type", type) || globals::m_dimensionNumber <= 1)
+        return new groundModel(input);
+    if (type == "springDampGround") return new springDampGround(input);
+    if (type == "exponentialGround") return new exponentialGround(input);
+    printer::fatalError("No ground model type named " + type +
+                        " (ground.type). Choices are: \n\t springDampGround\n\t exponentialGround");
+}
+
+void environment::evaluate(double t, cable* line, double* force, double* work) {
+    const int d = globals::m_dimensionNumber;
+    const int n = line->m_state.m_nQuad;
+    const int dn = d * n;
+    fluidState& fluid = line->m_fluid;
+    const dimensionMap& scales = line->m_scales;
+
+    std::fill(force, force + dn, 0.0);
+
+    // Probe positions in metres from the position block of the current stage.
+    double* positions = fluid.m_positions.data();
+    cable::bwdTrans(line->m_numLib, line->m_state.m_elements, d, positions,
+                    line->m_state.m_q[tarvoObject::m_k]);
+    scales.makeDimPosition(dn, positions);
+
+    m_waves->evaluate(t, fluid);
+
+    // Line velocity v = p / gamma0 in the cable's units, times the velocity scale.
+    const double* p = line->m_nodal.data() + 2 * dn;
+    const double toVelocity = scales.m_velocityScale / line->m_gamma0;
+    for (int j = 0; j < dn; ++j)
+        work[j] = p[j] * toVelocity;
+
+    // Net weight, vertical only; gamma0 in kg/m is the scaling map's extra value.
+    const double gamma0 = scales.m_extraValue;
+    const double gv = globals::m_g[d - 1];
+    const double* rho = fluid.m_density.data();
+    double* fv = force + (d - 1) * n;
+    for (int i = 0; i < n; ++i)
+        fv[i] = (gamma0 - rho[i] * line->m_area) * gv;
+
+    m_ground->evaluate(line, positions, work, force, d);
+
+    if (line->m_CDt + line->m_CDn + line->m_CDnLinear + line->m_CDtLinear > 0.0) {
+        const double* uf = fluid.m_velocity.data();
+        for (int j = 0; j < dn; ++j)
+            work[j] = uf[j] - work[j];
+        line->dragForce(work, rho, force);
+    }
+    if (line->m_CMn + line->m_CMt > 0.0 && fluid.m_hasAcceleration) {
+        std::copy(fluid.m_acceleration.begin(), fluid.m_acceleration.begin() + dn, work);
+        line->addedMass(work, rho, force);
+    }
+}

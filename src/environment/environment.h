@@ -1,0 +1,42 @@
+#pragma once
+// Everything outside the lines that loads them: gravity and buoyancy, seabed
+// contact (m_ground) and the fluid motion of the wave model (m_waves), which
+// feeds drag and fluid inertia. The environment owns both models.
+//
+// Forces are computed in physical units (N/m) at a cable's quadrature points,
+// d*n values component-major (component c of point i at c*n + i, the last
+// component vertical, up); the caller converts them to the cable's units.
+
+class reader;
+class cable;
+class groundModel;
+class waveModel;
+
+class environment {
+public:
+    /// No wave model and no ground model yet.
+    environment();
+    /// set(input).
+    explicit environment(reader& input);
+    ~environment();
+
+    environment(const environment&) = delete;
+    environment& operator=(const environment&) = delete;
+
+    /// Reads "ground.level", then creates the ground model and the wave model.
+    void set(reader& input);
+
+    /// A new ground model from "ground.type" (owned by the caller): none given or
+    /// d = 1 gives the contact-free base model; an unknown name is fatal.
+    static groundModel* groundFactory(reader& input);
+
+    /// force (d*n, N/m) = external force per unit length at the cable's quadrature points
+    /// at time t: weight and buoyancy, seabed contact, drag and fluid inertia. Fills the
+    /// cable's fluid state; work is scratch of d*n values and must not be one of the
+    /// cable's own work arrays (its drag uses them).
+    void evaluate(double t, cable* line, double* force, double* work);
+
+    double m_groundLevel;
+    waveModel* m_waves;
+    groundModel* m_ground;
+};
