@@ -68,6 +68,13 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
     m_vertexEnd[m_startVertex] = 0;
     m_vertexEnd[m_endVertex] = 1;
 
+    // Every element indexes the library's basis of its order.
+    if (m_state.m_maxP > lib.m_pMax)
+        printer::fatalError("Cable " + key + " uses elements of order " +
+                            std::to_string(m_state.m_maxP) +
+                            ", but the order library holds orders up to numLib.pMax = " +
+                            std::to_string(lib.m_pMax) + ".");
+
     // The bending moment is a three-component cross product; the point arrays
     // of a run in fewer dimensions have no room for it.
     if (m_material->m_EI != 0.0 && d != 3)
@@ -181,6 +188,9 @@ void cable::switchDimensions() {
 }
 
 void cable::setInitialCondition(const double* r, const double* q, const double* v) {
+    // The values are physical: a cable still in non-dimensional units from an
+    // earlier initial state is made physical first.
+    makeDim();
     const int d = m_state.m_dim;
     const int n = d * m_state.m_nQuad;
     std::copy(r, r + n, m_nodal.begin());

@@ -60,7 +60,8 @@ public:
     /// Converts the cable and the unknowns of stage m_k to the other unit system.
     void switchDimensions();
     /// Loads a physical initial state given at the quadrature points (d nq values each,
-    /// component-major: positions, tangents, velocities); the cable must be dimensional.
+    /// component-major: positions, tangents, velocities); a non-dimensional cable is made
+    /// physical first. Ends in the cable's run units.
     void setInitialCondition(const double* r, const double* q, const double* v);
     /// Connection types (d values) of the vertex at one end of this cable.
     void setConnectionType(int vertex, const std::vector<int>& types);

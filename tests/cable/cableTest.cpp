@@ -247,6 +247,34 @@ TEST_P(cableInitialCondition, unknownsHoldScaledPositionTangentAndMomentum) {
 
 INSTANTIATE_TEST_SUITE_P(cable, cableInitialCondition, ::testing::Values(0, 1));
 
+TEST(cable, secondInitialConditionOnANonDimensionalCableGivesTheSameState) {
+    cableTest::setGlobals();
+    deck input;
+    input.length = 40.0;
+    input.gamma0 = 16.0;
+    input.EA = 4.0e4;
+    cableFixture f(input);
+    cable& c = f.c();
+    f.load(cableTest::straight(1.01));
+    const std::vector<double> once(c.m_state.m_q[0], c.m_state.m_q[0] + c.m_state.m_size);
+    f.load(cableTest::straight(1.01));
+    EXPECT_EQ(c.m_isDimensional, 0);
+    EXPECT_DOUBLE_EQ(c.m_length, 1.0);
+    EXPECT_DOUBLE_EQ(c.m_gamma0, 1.0);
+    for (int i = 0; i < c.m_state.m_size; ++i)
+        EXPECT_TRUE(tarvoTest::near(c.m_state.m_q[0][i], once[i], 1e-14, 1e-14)) << i;
+}
+
+TEST(cable, orderLibraryWithoutOrderFourIsFatal) {
+    cableTest::setGlobals();
+    tarvoTest::tempDir dir;
+    dir.write("setup.txt", deck{}.text());
+    reader in(dir.path());
+    numLib lib(2, 0, 2);
+    TARVO_EXPECT_FATAL(cable(in, "cable1", lib),
+                       "order library holds orders up to numLib.pMax = 2");
+}
+
 TEST(cable, setConnectionTypeReachesTheRecordOfThatEnd) {
     cableTest::setGlobals();
     cableFixture f(deck{});
