@@ -1,0 +1,69 @@
+// environment::evaluate runs for every cable in every stage of every step:
+// after its first call it must not touch the heap. This executable counts
+// every heap allocation through a replaced global operator new.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "cable/cableFixture.h"
+#include "environment/environment.h"
+#include "io/globals.h"
+
+namespace {
+long allocations = 0;
+}
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+// Regular wave with current and wind, seabed with moving average, drag and
+// added mass: every branch of the evaluation is taken.
+TEST(environment, evaluateAllocatesNothingAfterFirstCall) {
+    globals::set(3, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
+    cableTest::deck deck;
+    deck.extra = "cableType.CDn = 1.2;\ncableType.CDt = 0.2;\ncableType.CMn = 1;\n"
+                 "wave.type = regular;\nwave.amplitude = 1;\nwave.k = [0.1, 0.05];\n"
+                 "wave.depth = 30;\nwave.current.amplitude = [0.5, 0, 0];\n"
+                 "wave.wind.amplitude = [5, 0, 0];\n"
+                 "ground.type = springDampGround;\nground.level = -4.5;\n"
+                 "ground.stiffness = 1e4;\nground.frictionCoeff = 0.5;\nground.averageN = 2;\n";
+    cableTest::cableFixture f(deck);
+    f.load([](double s, double* r, double* q, double* v) {
+        r[2] = s - 5.3;
+        q[2] = 1.0;
+        v[0] = 0.3;
+    });
+    cable& c = f.c();
+    c.getStrain();
+    environment env(f.in());
+    const int n = f.nq();
+    std::vector<double> force(3 * n), work(3 * n);
+    env.evaluate(0.0, &c, force.data(), work.data());
+
+    const long before = allocations;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        env.evaluate(0.1 * repeat, &c, force.data(), work.data());
+    EXPECT_EQ(allocations - before, 0);
+    EXPECT_TRUE(c.m_fluid.m_hasAcceleration);
+}
