@@ -1,0 +1,90 @@
+#include "initial/quasiStaticState.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cable/cable.h"
+#include "environment/environment.h"
+#include "io/globals.h"
+#include "io/printer.h"
+#include "material/materialModel.h"
+
+quasiStaticState::quasiStaticState()
+    : m_dimension(3),
+      m_gravity(9.81),
+      m_EA(0.0),
+      m_weight(0.0),
+      m_length(0.0),
+      m_seabed(-1e8),
+      m_start(3, 0.0),
+      m_end(3, 0.0) {}
+
+quasiStaticState::quasiStaticState(cable* c, environment& env)
+    : m_dimension(globals::m_dimensionNumber),
+      m_gravity(globals::m_g.empty() ? 0.0 : -globals::m_g.back()),
+      m_EA(c->m_material->m_EA),
+      m_weight(m_gravity * c->m_gammaWet),
+      m_length(c->m_length),
+      m_seabed(env.m_groundLevel) {
+    copyEnds(c);
+}
+
+quasiStaticState::~quasiStaticState() = default;
+
+void quasiStaticState::setSolution(const std::vector<double>&, std::vector<double>&,
+                                   std::vector<double>&, std::vector<double>&) {}
+
+void quasiStaticState::solve(cable*) {}
+
+void quasiStaticState::copyEnds(cable* c) {
+    const int d = m_dimension;
+    m_start.assign(c->m_startBC.m_u.begin(), c->m_startBC.m_u.begin() + d);
+    m_end.assign(c->m_endBC.m_u.begin(), c->m_endBC.m_u.begin() + d);
+}
+
+void quasiStaticState::apply(cable* c) {
+    solve(c);
+    const std::vector<double> s = c->sPlot();
+    const std::size_t n = m_dimension * s.size();
+    std::vector<double> r(n, 0.0);
+    std::vector<double> q(n, 0.0);
+    std::vector<double> v(n, 0.0);
+    setSolution(s, r, q, v);
+    c->setInitialCondition(r.data(), q.data(), v.data());
+}
+
+void quasiStaticState::set(cable* c) {
+    if (!c->m_isDimensional) c->switchDimensions();
+    apply(c);
+}
+
+void quasiStaticState::solve(cable* c, const std::vector<double>& s, std::vector<double>& r,
+                             std::vector<double>& v) {
+    const std::size_t n = m_dimension * s.size();
+    r.assign(n, 0.0);
+    v.assign(n, 0.0);
+    m_q.assign(n, 0.0);
+    solve(c);
+    setSolution(s, r, m_q, v);
+}
+
+double quasiStaticState::chord() const {
+    double sum = 0.0;
+    for (int c = 0; c < m_dimension; ++c) sum += (m_end[c] - m_start[c]) * (m_end[c] - m_start[c]);
+    return std::sqrt(sum);
+}
+
+void quasiStaticState::direction(cable* c, std::vector<double>& e) const {
+    const double length = chord();
+    if (!(length > 0.0))
+        printer::fatalError("The initial condition of " + c->m_key +
+                            " needs distinct end points: both ends are at the same position.");
+    e.resize(m_dimension);
+    for (int k = 0; k < m_dimension; ++k) e[k] = (m_end[k] - m_start[k]) / length;
+}
+
+void quasiStaticState::requireLength(cable* c, const std::string& typeName) const {
+    if (!(m_length > 0.0))
+        printer::fatalError("The " + typeName + " initial condition of " + c->m_key +
+                            " needs a positive length: set " + c->m_key + ".length.");
+}
