@@ -60,9 +60,26 @@ void catenaryQuasiStaticState::updateTarget(cable* c) {
     updateTarget();
 }
 
+bool catenaryQuasiStaticState::endOnSeabed(const std::vector<double>& x) const {
+    return m_weight > 0.0 && x[1] < m_length * m_weight && x[3] < 0.0 &&
+           x[2] < m_length - x[3];
+}
+
+void catenaryQuasiStaticState::solve() {
+    const std::vector<double> target = {m_span, m_rise};
+    solveCatenary(target, m_unknowns);
+    if (!endOnSeabed(m_unknowns)) return;
+    // The relations are even in s_end, so the iteration may land on the mirror root
+    // with V < 0: the end branch then starts beyond the end and the shape ends on the
+    // seabed, short of the end point. The physical root lies near (H, -V).
+    std::vector<double> mirrored = {m_unknowns[0], -m_unknowns[1], 0.0, 0.0};
+    solveCatenary(target, mirrored);
+    if (!endOnSeabed(mirrored)) m_unknowns = mirrored;
+}
+
 void catenaryQuasiStaticState::solve(cable* c) {
     updateTarget(c);
-    solveCatenary({m_span, m_rise}, m_unknowns);
+    solve();
     for (double u : m_unknowns)
         if (!std::isfinite(u))
             printer::fatalError("The catenary solver found no finite solution for " + c->m_key +

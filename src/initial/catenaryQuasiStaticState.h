@@ -42,8 +42,15 @@ public:
     /// on return, always finite when the start point evaluates finite.
     void solveCatenary(const std::vector<double>& target, std::vector<double>& x) const;
 
-    /// updateTarget, then Newton from the current m_unknowns.
+    /// Newton from m_unknowns towards (m_span, m_rise) into m_unknowns. A root on which
+    /// the line would still lie on the seabed at its end (s_end < 0 beyond a grounded
+    /// part, so the shape misses the end point) is replaced by the root found from
+    /// (H, -V) when that one is consistent.
+    void solve();
+    /// updateTarget, then solve(); fatal, naming the cable, if no finite solution exists.
     void solve(cable* c) override;
+    /// True when (H, V, s_start, s_end) has a grounded part and s_end < 0.
+    bool endOnSeabed(const std::vector<double>& x) const;
     /// Shape of m_unknowns at the arc lengths s (ascending), r, q, v sized d*s.size().
     void setSolution(const std::vector<double>& s, std::vector<double>& r,
                      std::vector<double>& q, std::vector<double>& v) override;
@@ -68,11 +75,13 @@ public:
     /// Number of Newton iterations allowed.
     static constexpr int maxIterations = 500;
 
+    /// Warning naming the cable, once per state, when a fully suspended solution passes
+    /// below the seabed.
+    void checkSeabed(const std::string& cableName);
+
 private:
     /// Fatal when the line is too long for its ends, has no weight or gravity is off.
     void checkLine() const;
-    /// Warning (once per state) when a fully suspended solution passes below the seabed.
-    void checkSeabed(const std::string& cableName);
 
     bool m_seabedWarned = false;
 };

@@ -41,7 +41,7 @@ std::vector<double> meshPoints(double L, int nel, int np) {
 // Solved state: grid start, then Newton.
 void solveState(catenaryQuasiStaticState& st) {
     st.m_unknowns = st.preconditioner({st.m_span, st.m_rise});
-    st.solveCatenary({st.m_span, st.m_rise}, st.m_unknowns);
+    st.solve();
 }
 
 double residualAt(const catenaryQuasiStaticState& st) {
@@ -73,6 +73,7 @@ TEST_P(catenaryShape, matchesIndependentElasticCatenary) {
                                 std::fmax(0.0, c.start[2] - c.seabed), c.grounded};
     const auto sol = catenaryReference::solve(ref, st.m_unknowns[0] * 1.05,
                                               st.m_unknowns[1] * 0.95);
+    ASSERT_TRUE(sol.touch <= sol.liftOff && sol.liftOff <= c.L) << "reference root";
     ASSERT_LT(sol.iterations, 200);
     EXPECT_TRUE(tarvoTest::near(st.m_unknowns[0], sol.H, 0.0, 1e-8));
     EXPECT_TRUE(tarvoTest::near(st.m_unknowns[1], sol.V, 0.0, 1e-8));
@@ -257,20 +258,24 @@ TEST(catenaryQuasiStaticState, singularJacobianStopsWithWarning) {
     EXPECT_NE(text.find(".\nStrange behaviour to be expected...\n"), std::string::npos) << text;
 }
 
-// Iterations that stay above the tolerance for all 500 steps print the warning with
-// the final residual.
-TEST(catenaryQuasiStaticState, unreachableTargetWarnsAfter500Iterations) {
-    // a target span far beyond any stretch the line can take at finite tension
-    catenaryQuasiStaticState st(3, 9.81, benchEA, benchW, 100.0, -1e32, {0, 0, 0}, {99, 0, 0});
-    std::vector<double> x = {1e4, 5e4, 0.0, 0.0};
+// A line so long that rounding keeps the residual above 1e-10 (one unit in the last
+// place of its span is larger): the iteration runs its 500 steps and warns, with the
+// solution still at the root (the bench line scaled by 30000).
+TEST(catenaryQuasiStaticState, residualAboveToleranceWarnsAfter500Iterations) {
+    const double k = 3e4;
+    catenaryQuasiStaticState st(3, 9.81, benchEA * k, benchW, 350.0 * k, -100.0 * k,
+                                {0, 0, -100.0 * k}, {320.0 * k, 0, -10.0 * k});
+    std::vector<double> x = st.preconditioner({st.m_span, st.m_rise});
     tarvoTest::coutCapture capture;
-    st.solveCatenary({1e9, -5e8}, x);
+    st.solveCatenary({st.m_span, st.m_rise}, x);
     const std::string text = capture.str();
-    EXPECT_NE(text.find(" WARNING: Catenary solver did not converge during 500 iterations. "
-                        "Remaining error is : "),
-              std::string::npos)
+    EXPECT_EQ(text.rfind(" WARNING: Catenary solver did not converge during 500 iterations. "
+                         "Remaining error is : ",
+                         0),
+              0u)
         << text;
-    for (double u : x) EXPECT_TRUE(std::isfinite(u));
+    EXPECT_TRUE(tarvoTest::near(x[0], 141279.6 * k, 0.0, 1e-6));
+    EXPECT_TRUE(tarvoTest::near(x[1], 174827.6 * k, 0.0, 1e-6));
 }
 
 // A fully suspended line whose start lies below the seabed is reported once; a line
