@@ -7,7 +7,9 @@
 #include "system/vertex.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,38 @@
 #include "system/tarvoObject.h"
 #include "system/vertexMap.h"
 #include "testUtils.h"
+
+// The exchange runs in every right-hand-side evaluation: the executable counts
+// heap allocations through a replaced global operator new to check that it
+// makes none after construction.
+namespace {
+long allocations = 0;
+}
+
+// The replacements pair malloc with free; GCC cannot see that they replace the
+// global forms and warns about a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -52,7 +86,11 @@ public:
 // A body holding one vertex: hands out fixed values and keeps what it receives.
 class testBody : public vertexMap {
 public:
-    testBody(int vertexId, const conn& own) : vertexMap(vertexId), m_own(own) {}
+    // m_got starts sized (so that receiving allocates nothing) and not a number.
+    testBody(int vertexId, const conn& own) : vertexMap(vertexId), m_own(own), m_got(own) {
+        for (vec* x : {&m_got.r, &m_got.q, &m_got.v, &m_got.F, &m_got.M})
+            x->assign(x->size(), std::nan(""));
+    }
     void vertexValues(int, double* r, double* q, double* v) override {
         copy(m_own.r, r);
         copy(m_own.q, q);
@@ -213,11 +251,24 @@ conn cableValues(int k) {
                 {0.5 * a, -a, 2.0}};
 }
 
-TEST_F(vertexFixture, freeJunctionTakesMeanPositionAndOppositeForces) {
-    build(3, {{1, 7}, {7, 2}});
-    const conn a = cableValues(0), b = cableValues(1);
-    setEnd(0, 7, a);
-    setEnd(1, 7, b);
+// Two or three cable ends and nothing else at vertex 7.
+class vertexFreeJunction : public vertexFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(vertexFreeJunction, takesMeanPositionAndHalfTheForceDifferences) {
+    const int m = GetParam();
+    std::vector<std::pair<int, int>> ends{{1, 7}, {7, 2}, {3, 7}};
+    ends.resize(m);
+    build(3, ends);
+    std::vector<conn> own;
+    conn sum{vec(3, 0.0), vec(3, 0.0), vec(3, 0.0), vec(3, 0.0), vec(3, 0.0)};
+    for (int i = 0; i < m; ++i) {
+        own.push_back(cableValues(i));
+        setEnd(i, 7, own[i]);
+        sum.r = add(sum.r, own[i].r);
+        sum.v = add(sum.v, own[i].v);
+        sum.F = add(sum.F, own[i].F);
+        sum.M = add(sum.M, own[i].M);
+    }
     vertex v(7, m_conditions, m_cables, m_bodies);
     EXPECT_EQ(v.m_type, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(v.m_clamp, (std::vector<int>{2, 2, 2}));
@@ -226,21 +277,25 @@ TEST_F(vertexFixture, freeJunctionTakesMeanPositionAndOppositeForces) {
 
     v.updaterqv();
     v.updateT();
-    const vec meanR = scaled(add(a.r, b.r), 0.5), meanV = scaled(add(a.v, b.v), 0.5);
-    const conn gotA = received(0, 7), gotB = received(1, 7);
-    expectVec(gotA.r, meanR, "r of a");
-    expectVec(gotB.r, meanR, "r of b");
-    expectVec(gotA.v, meanV, "v of a");
-    expectVec(gotB.v, meanV, "v of b");
-    expectVec(gotA.q, a.q, "q of a");
-    expectVec(gotB.q, b.q, "q of b");
-    expectVec(gotA.F, scaled(add(a.F, b.F, -1.0), 0.5), "F of a");
-    expectVec(gotB.F, scaled(gotA.F, -1.0), "F of b");
-    expectVec(gotA.M, scaled(add(a.M, b.M, -1.0), 0.5), "M of a");
-    expectVec(gotB.M, scaled(gotA.M, -1.0), "M of b");
-    // The other ends are untouched by this vertex.
-    expectVec(received(0, 1).r, {0.0, 0.0, 0.0}, "start of a");
+    for (int i = 0; i < m; ++i) {
+        const conn got = received(i, 7);
+        expectVec(got.r, scaled(sum.r, 1.0 / m), "r");
+        expectVec(got.v, scaled(sum.v, 1.0 / m), "v");
+        expectVec(got.q, own[i].q, "q");
+        // Half the own force minus half the others'.
+        expectVec(got.F, add(own[i].F, sum.F, -0.5), "F");
+        expectVec(got.M, add(own[i].M, sum.M, -0.5), "M");
+    }
+    if (m == 2) {
+        expectVec(received(1, 7).F, scaled(received(0, 7).F, -1.0), "opposite forces");
+        expectVec(received(1, 7).M, scaled(received(0, 7).M, -1.0), "opposite moments");
+    }
+    // The other end of a cable is untouched by this vertex.
+    expectVec(received(0, 1).r, {0.0, 0.0, 0.0}, "start of the first cable");
 }
+
+INSTANTIATE_TEST_SUITE_P(ends, vertexFreeJunction, ::testing::Values(2, 3),
+                         [](const auto& info) { return std::to_string(info.param) + "ends"; });
 
 // One condition and m cable ends at vertex 4; every component's expectation
 // follows from its type (1 Dirichlet, 2 Neumann) and the clamp flag.
@@ -456,6 +511,26 @@ TEST_F(vertexFixture, conditionOfAnotherDimensionIsFatal) {
     TARVO_EXPECT_FATAL(vertex(6, m_conditions, m_cables, m_bodies),
                        "Boundary condition bcTest at vertex 6 has 2 components, but the run has "
                        "dimension number 3");
+}
+
+TEST_F(vertexFixture, exchangeAllocatesNothing) {
+    build(3, {{1, 2}, {2, 3}, {3, 2}});
+    const conn body{vec(3, 1.0), vec(3, 0.0), vec(3, 0.5), vec(3, 2.0), vec(3, 0.1)};
+    m_conditions.push_back(
+        new testCondition(1, {1, 2, 1}, true, vec(3, 1.0), {0.0, 0.0, 1.0}, vec(3, 0.0)));
+    m_bodies.push_back(new testBody(3, body));
+    std::vector<vertex> vertices;
+    for (int id : {1, 2, 3})
+        vertices.emplace_back(id, m_conditions, m_cables, m_bodies);
+    const double p[3] = {1.0, 2.0, 3.0};
+    const long before = allocations;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        for (vertex& v : vertices) {
+            v.updaterqv();
+            v.updateT();
+            v.setPosition(p);
+        }
+    EXPECT_EQ(allocations - before, 0);
 }
 
 TEST(vertexMap, addVertexGivesTheNextLocalIndex) {
