@@ -69,9 +69,9 @@ void catenaryQuasiStaticState::solve() {
     const std::vector<double> target = {m_span, m_rise};
     solveCatenary(target, m_unknowns);
     if (!endOnSeabed(m_unknowns)) return;
-    // The relations are even in s_end, so the iteration may land on the mirror root
-    // with V < 0: the end branch then starts beyond the end and the shape ends on the
-    // seabed, short of the end point. The physical root lies near (H, -V).
+    // The rise depends on s_end through s_end^2 only, so the iteration may land on a
+    // mirror root with V < 0: the end branch then starts beyond the end and the shape
+    // ends on the seabed, short of the end point. The physical root lies near (H, -V).
     std::vector<double> mirrored = {m_unknowns[0], -m_unknowns[1], 0.0, 0.0};
     solveCatenary(target, mirrored);
     if (!endOnSeabed(mirrored)) m_unknowns = mirrored;

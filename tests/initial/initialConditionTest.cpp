@@ -235,6 +235,26 @@ TEST(initialCondition, freeHangingReadsItsPinnedSide) {
     EXPECT_TRUE(tarvoTest::near(r[3 * n - 1], 0.0, 1e-9));
 }
 
+// The shape at the caller's arc lengths, from the cable's current ends, leaves the
+// cable's unknowns alone.
+TEST(initialCondition, shapeAtGivenArcLengthsLeavesTheCableAlone) {
+    cableDeck deck("cable1.IC.type = freeHanging;\n", {1, 2, 0}, {0, 0, -100});
+    initialCondition ic(deck.in(), deck.env(), &deck.c());
+    const std::vector<double> before = deck.positions();
+    deck.moveEnds({5, 6, 10}, {0, 0, -100});
+    std::vector<double> r, v;
+    ic.getQuasiStaticState()->solve(&deck.c(), {0.0, 40.0, 100.0}, r, v);
+    ASSERT_EQ(r.size(), 9u);
+    ASSERT_EQ(v.size(), 9u);
+    const double b = (10.0 - 1000.0 * M_PI * 0.0025) * 9.81 / 1e6;
+    EXPECT_EQ(r[0], 5.0);
+    EXPECT_EQ(r[5], 6.0);
+    EXPECT_TRUE(tarvoTest::near(r[7], 10.0 - 40.0 * (1.0 + b * 80.0), 1e-12));
+    EXPECT_TRUE(tarvoTest::near(r[8], 10.0 - 100.0 * (1.0 + b * 50.0), 1e-12));
+    for (double x : v) EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(deck.positions(), before);
+}
+
 // The catenary through a cable: the cable holds the state's shape; after the end
 // moved, set() re-solves from the previous solution to the new ends.
 TEST(initialCondition, catenaryFollowsItsEnds) {
