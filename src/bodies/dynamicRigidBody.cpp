@@ -66,7 +66,8 @@ int dynamicRigidBody::read(reader& input, const std::string& name) {
         printer::fatalNotFound(name + ".vertex", "");
     std::vector<int> vertices(1, master);
     reader::read(in, name + ".slaves", vertices); // appends the slaves after the master
-    for (int v : vertices) addVertex(v);
+    for (int v : vertices)
+        addVertex(v);
 
     m_slavePositions.assign(3, 0.0);
     if (vertices.size() > 1) {
@@ -90,7 +91,8 @@ int dynamicRigidBody::read(reader& input, const std::string& name) {
         } else {
             double angles[3];
             if (readFixed(in, stateKey + ".rpy", 3, angles)) {
-                for (double& a : angles) a *= degree;
+                for (double& a : angles)
+                    a *= degree;
                 quaternion::updateFromEuler(angles, &state[3]);
             }
         }
@@ -230,7 +232,8 @@ int dynamicRigidBody::getQuadPoints(double* out) {
 void dynamicRigidBody::setProbePositions() {
     const double* r = m_state.m_q[tarvoObject::m_k];
     const int n = m_fluid.m_nPoints;
-    for (int c = 0; c < 3; ++c) m_fluid.m_positions[c * n] = r[c];
+    for (int c = 0; c < 3; ++c)
+        m_fluid.m_positions[c * n] = r[c];
 }
 
 void dynamicRigidBody::printOpen(reader& input, const int& L, char mode) {

@@ -41,5 +41,6 @@ double quaternion::norm(const double* q) {
 
 void quaternion::unit(double* q) {
     const double l = norm(q);
-    for (int i = 0; i < 4; ++i) q[i] /= l;
+    for (int i = 0; i < 4; ++i)
+        q[i] /= l;
 }

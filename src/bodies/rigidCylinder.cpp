@@ -24,9 +24,9 @@ std::string number(double x) {
 } // namespace
 
 rigidCylinder::rigidCylinder(reader& input, const std::string& name)
-    : dynamicRigidBody(input, name), m_dragFactors(3, 0.0), m_fkFactors(2, 0.0),
-      m_diameter(0.0), m_height(0.0), m_cob(0.0), m_inertia(2, 0.0), m_invMassMatrix(36, 0.0),
-      m_nAxialPoints(7), m_decoupledDrag(false) {
+    : dynamicRigidBody(input, name), m_dragFactors(3, 0.0), m_fkFactors(2, 0.0), m_diameter(0.0),
+      m_height(0.0), m_cob(0.0), m_inertia(2, 0.0), m_invMassMatrix(36, 0.0), m_nAxialPoints(7),
+      m_decoupledDrag(false) {
     std::istream& in = input.input();
     const double pi = M_PI;
     const double V = m_volume;
@@ -108,9 +108,9 @@ void rigidCylinder::readAddedMass(reader& input) {
     const double e = l2 * ma1 * (m + ma1) + I1 * m + (m * zb * zb + I1) * ma1;
     if (e == 0.0 || m + ma2 == 0.0 || I2 == 0.0)
         printer::fatalError("The mass matrix of cylinder type body " + m_name +
-                            " is singular (transverse determinant " + number(e) +
-                            ", axial mass " + number(m + ma2) + ", axial moment of inertia " +
-                            number(I2) + "). Check its mass, .momentOfInertia and .CM.");
+                            " is singular (transverse determinant " + number(e) + ", axial mass " +
+                            number(m + ma2) + ", axial moment of inertia " + number(I2) +
+                            "). Check its mass, .momentOfInertia and .CM.");
     std::vector<double>& Mi = m_invMassMatrix;
     Mi.assign(36, 0.0);
     Mi[0 * 6 + 0] = Mi[1 * 6 + 1] = ((l2 + zb * zb) * ma1 + I1) / e;
@@ -131,7 +131,8 @@ void rigidCylinder::setProbePositions() {
     double* p = m_fluid.m_positions.data();
     for (int c = 0; c < 3; ++c) {
         p[c * n] = r[c];
-        for (int i = 1; i < n; ++i) p[c * n + i] = r[c] + m_axialPoints[i - 1] * e[c];
+        for (int i = 1; i < n; ++i)
+            p[c * n + i] = r[c] + m_axialPoints[i - 1] * e[c];
     }
 }
 
@@ -139,9 +140,11 @@ int rigidCylinder::getQuadPoints(double* out) {
     updateRotation();
     const double* r = m_state.m_q[tarvoObject::m_k];
     const double e[3] = {m_R[2], m_R[5], m_R[8]};
-    for (int c = 0; c < 3; ++c) out[c] = r[c];
+    for (int c = 0; c < 3; ++c)
+        out[c] = r[c];
     for (int i = 1; i < m_nProbePoints; ++i)
-        for (int c = 0; c < 3; ++c) out[3 * i + c] = r[c] + m_axialPoints[i - 1] * e[c];
+        for (int c = 0; c < 3; ++c)
+            out[3 * i + c] = r[c] + m_axialPoints[i - 1] * e[c];
     return m_nProbePoints;
 }
 
@@ -152,7 +155,8 @@ void rigidCylinder::solve(const double& t, environment& env) {
     const double* v = x + 7;
     const double* w = x + 10;
     const double* R = m_R;
-    for (int j = 0; j < 3; ++j) dx[j] = R[3 * j] * v[0] + R[3 * j + 1] * v[1] + R[3 * j + 2] * v[2];
+    for (int j = 0; j < 3; ++j)
+        dx[j] = R[3 * j] * v[0] + R[3 * j + 1] * v[1] + R[3 * j + 2] * v[2];
     quaternion::ddt(x + 3, w, dx + 3);
 
     setProbePositions();
@@ -169,7 +173,8 @@ void rigidCylinder::solve(const double& t, environment& env) {
     }
 
     double* L = m_load.data();
-    for (int j = 0; j < 6; ++j) L[j] = 0.0;
+    for (int j = 0; j < 6; ++j)
+        L[j] = 0.0;
     sumVertexForces(L);
     dragForce(u, L);
     addedMassFK(a, L);
@@ -181,12 +186,14 @@ void rigidCylinder::solve(const double& t, environment& env) {
     s[1] = R[7];
     s[2] = R[8];
     const double B = m_buoyancy, zb = m_cob;
-    for (int j = 0; j < 3; ++j) L[j] += (B + m_weight) * s[j];
+    for (int j = 0; j < 3; ++j)
+        L[j] += (B + m_weight) * s[j];
     L[3] -= s[1] * B * zb;
     L[4] += s[0] * B * zb;
 
     // Rate of change of the body-frame momentum: F += m v x omega.
-    for (int j = 0; j < 3; ++j) s[j] = m_mass * v[j];
+    for (int j = 0; j < 3; ++j)
+        s[j] = m_mass * v[j];
     L[0] += s[1] * w[2] - s[2] * w[1];
     L[1] += s[2] * w[0] - s[0] * w[2];
     L[2] += s[0] * w[1] - s[1] * w[0];
@@ -199,7 +206,8 @@ void rigidCylinder::solve(const double& t, environment& env) {
     const double* Mi = m_invMassMatrix.data();
     for (int i = 0; i < 6; ++i) {
         double r = 0.0;
-        for (int j = 0; j < 6; ++j) r += Mi[6 * i + j] * L[j];
+        for (int j = 0; j < 6; ++j)
+            r += Mi[6 * i + j] * L[j];
         dx[7 + i] = r;
     }
 }
@@ -224,7 +232,8 @@ void rigidCylinder::dragForce(double* uIn, double* load) {
     load[1] += Kx * h * wPerp * w[1];
     // Lumped resistance to pitch and yaw rotation: the integral of K_x |omega zeta|
     // omega zeta^2 over a cylinder of length h centred on the reference point.
-    const double c = h * h * h * h * Kx * 0.03125 * std::sqrt(omega[0] * omega[0] + omega[1] * omega[1]);
+    const double c =
+        h * h * h * h * Kx * 0.03125 * std::sqrt(omega[0] * omega[0] + omega[1] * omega[1]);
     load[3] -= c * omega[0];
     load[4] -= c * omega[1];
 }

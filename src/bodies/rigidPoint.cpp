@@ -39,25 +39,30 @@ void rigidPoint::solve(const double& t, environment& env) {
     if (env.m_waves) env.m_waves->evaluate(t, m_fluid);
 
     // Only the force at the master vertex moves a point body.
-    for (int j = 0; j < 3; ++j) F[j] = m_vertexForces[j];
+    for (int j = 0; j < 3; ++j)
+        F[j] = m_vertexForces[j];
     F[2] += m_buoyancy + m_weight;
 
     const int n = m_fluid.m_nPoints;
     const double u[3] = {m_fluid.m_velocity[0], m_fluid.m_velocity[n], m_fluid.m_velocity[2 * n]};
     dragForce(u, F);
     const double* a = m_fluid.m_acceleration.data();
-    for (int j = 0; j < 3; ++j) F[j] += m_fkFactor * a[j * n];
+    for (int j = 0; j < 3; ++j)
+        F[j] += m_fkFactor * a[j * n];
 
-    for (int j = 0; j < 3; ++j) dx[7 + j] = m_massFactor * F[j];
+    for (int j = 0; j < 3; ++j)
+        dx[7 + j] = m_massFactor * F[j];
 }
 
 void rigidPoint::dragForce(const double* u, double* F) {
     if (m_dragFactor == 0.0) return;
     const double* v = m_state.m_q[tarvoObject::m_k] + 7;
     double* w = m_load.data();
-    for (int j = 0; j < 3; ++j) w[j] = u[j] - v[j];
+    for (int j = 0; j < 3; ++j)
+        w[j] = u[j] - v[j];
     const double k = m_dragFactor * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    for (int j = 0; j < 3; ++j) F[j] += k * w[j];
+    for (int j = 0; j < 3; ++j)
+        F[j] += k * w[j];
 }
 
 void rigidPoint::vertexValues(int vertex, double* r, double*, double* v) {
@@ -87,5 +92,6 @@ void rigidPoint::setVertexForces(int vertex, const double* F) {
     if (c < 0) return;
     // The reaction on the body of the cables' load, in the world frame.
     double* out = &m_vertexForces[6 * c];
-    for (int j = 0; j < 6; ++j) out[j] = -F[j];
+    for (int j = 0; j < 6; ++j)
+        out[j] = -F[j];
 }

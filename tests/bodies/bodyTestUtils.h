@@ -35,7 +35,8 @@ struct inputFile {
 };
 
 /// Body of class T named name, built from the given keys.
-template <class T> std::unique_ptr<T> make(const std::string& keys, const std::string& name = "rb1") {
+template <class T>
+std::unique_ptr<T> make(const std::string& keys, const std::string& name = "rb1") {
     inputFile in(keys);
     return std::make_unique<T>(in.r, name);
 }

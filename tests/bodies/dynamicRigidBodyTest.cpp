@@ -46,11 +46,13 @@ TEST_P(dynamicRigidBodyInitialState, readsTheState) {
     const stateCase& c = GetParam();
     auto b = make<dynamicRigidBody>("rb1.vertex = 1;\nrb1.mass = 10;\nrb1.volume = 1;\n" + c.keys);
     const std::vector<double> x = state(*b);
-    for (int i = 0; i < 13; ++i) EXPECT_TRUE(near(x[i], c.expected[i], 1e-15)) << "entry " << i;
+    for (int i = 0; i < 13; ++i)
+        EXPECT_TRUE(near(x[i], c.expected[i], 1e-15)) << "entry " << i;
     // The rotation matrix follows the quaternion read.
     double R[9];
     quaternion::setRotationMatrix(&x[3], R);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(b->m_R[i], R[i]);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(b->m_R[i], R[i]);
 }
 
 const double h = std::sqrt(0.5);
@@ -64,12 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "rb1.initialState.omega = [7 8 9];\n",
                   {1, 2, 3, 1, 0, 0, 0, 4, 5, 6, 7, 8, 9}},
         stateCase{"qNormalised", "rb1.initialState.q = [2 0 0 0];\n", identityAt(0, 0, 0)},
-        stateCase{"qNormalisedGeneral", "rb1.initialState.q = [1 1 1 1];\n",
+        stateCase{"qNormalisedGeneral",
+                  "rb1.initialState.q = [1 1 1 1];\n",
                   {0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0, 0, 0, 0, 0, 0}},
         stateCase{"qWinsOverRpy",
                   "rb1.initialState.q = [0 0 0 3];\nrb1.initialState.rpy = [0 0 90];\n",
                   {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
-        stateCase{"rpyInDegrees", "rb1.initialState.rpy = [0 0 90];\n",
+        stateCase{"rpyInDegrees",
+                  "rb1.initialState.rpy = [0 0 90];\n",
                   {0, 0, 0, h, 0, 0, h, 0, 0, 0, 0, 0, 0}},
         stateCase{"wholeStateIgnoresParts",
                   "rb1.initialState = [1 2 3 0 1 0 0 4 5 6 7 8 9];\n"
@@ -103,8 +107,9 @@ TEST_F(dynamicRigidBodyTest, bcNamesReadNeitherMassNorVolume) {
 
 // ---- vertex exchange with slaves ----
 
-const char* slaveKeys = "rb1.vertex = 1;\nrb1.slaves = [2, 3];\n"
-                        "rb1.slavePositions = [10, 0, 0, 0, 5, 0];\nrb1.mass = 1;\nrb1.volume = 0;\n";
+const char* slaveKeys =
+    "rb1.vertex = 1;\nrb1.slaves = [2, 3];\n"
+    "rb1.slavePositions = [10, 0, 0, 0, 5, 0];\nrb1.mass = 1;\nrb1.volume = 0;\n";
 
 TEST_F(dynamicRigidBodyTest, slavesFollowTheMasterInListOrder) {
     auto b = make<dynamicRigidBody>(slaveKeys);
@@ -123,7 +128,8 @@ TEST_F(dynamicRigidBodyTest, projectPositionsRotatesTheSlaves) {
     double out[9];
     b->projectPositions(out);
     const double expected[9] = {1, 2, 3, 1, 12, 3, -4, 2, 3};
-    for (int i = 0; i < 9; ++i) EXPECT_TRUE(near(out[i], expected[i], 1e-14)) << "entry " << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(near(out[i], expected[i], 1e-14)) << "entry " << i;
 }
 
 TEST_F(dynamicRigidBodyTest, vertexValuesGiveWorldPositionAndVelocity) {
@@ -175,7 +181,8 @@ TEST_F(dynamicRigidBodyTest, sumVertexForcesAddsTheMomentsOfSlaveForces) {
     double load[6] = {1, 1, 1, 1, 1, 1}; // added into
     EXPECT_EQ(b->sumVertexForces(load), 3);
     const double expected[6] = {1, 1, 2, 1, -9, 1};
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(near(load[i], expected[i], 1e-14)) << "entry " << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(near(load[i], expected[i], 1e-14)) << "entry " << i;
 }
 
 TEST_F(dynamicRigidBodyTest, setVertexForcesStoresTheBodyFrameReaction) {
@@ -186,14 +193,16 @@ TEST_F(dynamicRigidBodyTest, setVertexForcesStoresTheBodyFrameReaction) {
     const double expected[6] = {-2, 0, 0, 0, 1, 0};
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(near(b->m_vertexForces[12 + i], expected[i], 1e-14)) << "entry " << i;
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(b->m_vertexForces[i], 0.0);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(b->m_vertexForces[i], 0.0);
     // The master's load alone sums to itself.
     auto single = make<dynamicRigidBody>("rb1.vertex = 1;\nrb1.mass = 1;\nrb1.volume = 0;\n");
     const double F[6] = {1, 2, 3, 4, 5, 6};
     single->setVertexForces(1, F);
     double load[6] = {0, 0, 0, 0, 0, 0};
     single->sumVertexForces(load);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(load[i], -F[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(load[i], -F[i]);
 }
 
 TEST_F(dynamicRigidBodyTest, setStateByType) {
@@ -215,11 +224,13 @@ TEST_F(dynamicRigidBodyTest, setStateByType) {
 }
 
 TEST_F(dynamicRigidBodyTest, baseSolveKeepsTheDerivativesAndGetQuadPointsGivesTheReference) {
-    auto b = make<dynamicRigidBody>("rb1.vertex = 1;\nrb1.mass = 1;\nrb1.volume = 0;\n"
-                                    "rb1.initialState.r = [4 5 6];\nrb1.initialState.v = [1 0 0];\n");
+    auto b =
+        make<dynamicRigidBody>("rb1.vertex = 1;\nrb1.mass = 1;\nrb1.volume = 0;\n"
+                               "rb1.initialState.r = [4 5 6];\nrb1.initialState.v = [1 0 0];\n");
     auto env = bodyTest::stillWater();
     b->solve(0.0, *env);
-    for (int i = 0; i < 13; ++i) EXPECT_EQ(b->m_state.m_qDot[0][i], 0.0);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(b->m_state.m_qDot[0][i], 0.0);
     double out[3];
     EXPECT_EQ(b->getQuadPoints(out), 1);
     EXPECT_EQ(out[0], 4.0);
@@ -252,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         fatalCase{"slavesWithoutPositions", body + "rb1.vertex = 1;\nrb1.slaves = [2 3];\n",
                   "Cannot find value of rb1.slavePositions in input file."},
         fatalCase{"twoNumbersForASlave",
-                  body + "rb1.vertex = 1;\nrb1.slaves = [2 3];\nrb1.slavePositions = [10 0 0 0 5];\n",
+                  body +
+                      "rb1.vertex = 1;\nrb1.slaves = [2 3];\nrb1.slavePositions = [10 0 0 0 5];\n",
                   "Expected vector of size 6 for input rb1.slavePositions. Found length 5"},
         fatalCase{"shortState", body + "rb1.vertex = 1;\nrb1.initialState = [0 0 0 1 0 0 0];\n",
                   "Expected vector of size 13 for input rb1.initialState. Found length 7"},
@@ -287,7 +299,8 @@ std::vector<double> readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<double> values;
     double x;
-    while (in.read(reinterpret_cast<char*>(&x), sizeof x)) values.push_back(x);
+    while (in.read(reinterpret_cast<char*>(&x), sizeof x))
+        values.push_back(x);
     return values;
 }
 

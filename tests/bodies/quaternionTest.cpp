@@ -18,15 +18,19 @@ void multiply(const double* A, const double* B, double* C) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             C[3 * i + j] = 0.0;
-            for (int k = 0; k < 3; ++k) C[3 * i + j] += A[3 * i + k] * B[3 * k + j];
+            for (int k = 0; k < 3; ++k)
+                C[3 * i + j] += A[3 * i + k] * B[3 * k + j];
         }
 }
 
 // Rz(yaw) Ry(pitch) Rx(roll) from the elementary rotation matrices.
 void eulerMatrix(double roll, double pitch, double yaw, double* R) {
-    const double Rx[9] = {1, 0, 0, 0, std::cos(roll), -std::sin(roll), 0, std::sin(roll), std::cos(roll)};
-    const double Ry[9] = {std::cos(pitch), 0, std::sin(pitch), 0, 1, 0, -std::sin(pitch), 0, std::cos(pitch)};
-    const double Rz[9] = {std::cos(yaw), -std::sin(yaw), 0, std::sin(yaw), std::cos(yaw), 0, 0, 0, 1};
+    const double Rx[9] = {
+        1, 0, 0, 0, std::cos(roll), -std::sin(roll), 0, std::sin(roll), std::cos(roll)};
+    const double Ry[9] = {std::cos(pitch),  0, std::sin(pitch), 0, 1, 0,
+                          -std::sin(pitch), 0, std::cos(pitch)};
+    const double Rz[9] = {
+        std::cos(yaw), -std::sin(yaw), 0, std::sin(yaw), std::cos(yaw), 0, 0, 0, 1};
     double T[9];
     multiply(Ry, Rx, T);
     multiply(Rz, T, R);
@@ -46,7 +50,8 @@ TEST_P(quaternionEuler, rotationMatrixIsYawThenPitchThenRoll) {
     EXPECT_TRUE(near(quaternion::norm(q), 1.0, 1e-15));
     quaternion::setRotationMatrix(q, R);
     eulerMatrix(a[0], a[1], a[2], expected);
-    for (int i = 0; i < 9; ++i) EXPECT_TRUE(near(R[i], expected[i], 1e-14)) << "entry " << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(near(R[i], expected[i], 1e-14)) << "entry " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(angles, quaternionEuler,
@@ -114,7 +119,8 @@ TEST(quaternion, unitScalesToLengthOne) {
     EXPECT_EQ(q[0], 1.0);
     double p[4] = {1, 1, 1, 1};
     quaternion::unit(p);
-    for (double x : p) EXPECT_DOUBLE_EQ(x, 0.5);
+    for (double x : p)
+        EXPECT_DOUBLE_EQ(x, 0.5);
 }
 
 } // namespace

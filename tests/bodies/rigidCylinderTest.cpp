@@ -81,8 +81,9 @@ TEST_F(rigidCylinderTest, solidInertiaWithWarning) {
 TEST_F(rigidCylinderTest, givenInertiaUnderEitherKey) {
     tarvoTest::coutCapture out;
     auto a = make<rigidCylinder>(cylinder(1, 1, "rb1.h = 1;\nrb1.I = [3 4];\n"));
-    auto b = make<rigidCylinder>(cylinder(1, 1, "rb1.h = 1;\nrb1.momentOfInertia = [5 6];\n"
-                                                "rb1.I = [3 4];\n"));
+    auto b = make<rigidCylinder>(cylinder(1, 1,
+                                          "rb1.h = 1;\nrb1.momentOfInertia = [5 6];\n"
+                                          "rb1.I = [3 4];\n"));
     EXPECT_EQ(a->m_inertia, (std::vector<double>{3, 4}));
     EXPECT_EQ(b->m_inertia, (std::vector<double>{5, 6}));
     EXPECT_EQ(out.str().find("Warning"), std::string::npos);
@@ -127,7 +128,8 @@ TEST_P(rigidCylinderMass, inverseTimesMassMatrixIsIdentity) {
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j) {
             double p = 0;
-            for (int l = 0; l < 6; ++l) p += b->m_invMassMatrix[6 * i + l] * M[6 * l + j];
+            for (int l = 0; l < 6; ++l)
+                p += b->m_invMassMatrix[6 * i + l] * M[6 * l + j];
             EXPECT_TRUE(near(p, i == j ? 1.0 : 0.0, 1e-12)) << i << "," << j;
         }
 }
@@ -160,14 +162,25 @@ TEST_P(rigidCylinderTilt, buoyancyAtTheCentreOfBuoyancyRightsTheBody) {
     b->solve(0.0, *env);
     const double* dx = b->m_state.m_qDot[0];
     const double B = rho * V * g, net = B - m * g;
-    const double expected[13] = {0, 0, 0, 0, 0, 0, 0, 0, net * std::sin(theta) / m,
-                                 net * std::cos(theta) / m, -B * zb * std::sin(theta) / I1, 0, 0};
-    for (int i = 0; i < 13; ++i) EXPECT_TRUE(near(dx[i], expected[i], 1e-12, 1e-13)) << i;
+    const double expected[13] = {0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 net * std::sin(theta) / m,
+                                 net * std::cos(theta) / m,
+                                 -B * zb * std::sin(theta) / I1,
+                                 0,
+                                 0};
+    for (int i = 0; i < 13; ++i)
+        EXPECT_TRUE(near(dx[i], expected[i], 1e-12, 1e-13)) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(angles, rigidCylinderTilt,
-                         ::testing::Values(tiltCase{0}, tiltCase{2}, tiltCase{10},
-                                           tiltCase{-5}));
+                         ::testing::Values(tiltCase{0}, tiltCase{2}, tiltCase{10}, tiltCase{-5}));
 
 // Without loads and gravity the world momentum R m v and angular momentum R I omega
 // stay constant: d/dt (R x) = R (omega x x + dx/dt).
@@ -175,8 +188,9 @@ TEST(rigidCylinderFree, torqueFreeMotionConservesMomentum) {
     globals::set(3, std::vector<double>{0, 0, 0}, rho, 1.2, 0.0);
     const double m = 7, I1 = 3, I2 = 1.25;
     auto b = make<rigidCylinder>(
-        cylinder(m, 0.01, "rb1.h = 1;\nrb1.I = [3 1.25];\n"
-                          "rb1.initialState = [0 0 0 0.9 0.1 0.3 -0.3 1 -2 0.5 0.4 -1.1 2.5];\n"));
+        cylinder(m, 0.01,
+                 "rb1.h = 1;\nrb1.I = [3 1.25];\n"
+                 "rb1.initialState = [0 0 0 0.9 0.1 0.3 -0.3 1 -2 0.5 0.4 -1.1 2.5];\n"));
     auto env = bodyTest::stillWater();
     b->solve(0.0, *env);
     const double* x = b->m_state.m_q[0];
@@ -199,8 +213,10 @@ TEST(rigidCylinderFree, torqueFreeMotionConservesMomentum) {
     quaternion::setRotationMatrix(x + 3, R);
     quaternion::ddt(x + 3, w, qdot);
     for (int j = 0; j < 3; ++j)
-        EXPECT_TRUE(near(dx[j], R[3 * j] * v[0] + R[3 * j + 1] * v[1] + R[3 * j + 2] * v[2], 1e-14));
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(dx[3 + j], qdot[j]);
+        EXPECT_TRUE(
+            near(dx[j], R[3 * j] * v[0] + R[3 * j + 1] * v[1] + R[3 * j + 2] * v[2], 1e-14));
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(dx[3 + j], qdot[j]);
 }
 
 // ---- drag ----
@@ -232,14 +248,16 @@ TEST_P(rigidCylinderDrag, decoupledEqualsIntegratedWithoutTurning) {
     const double Kx = 0.5 * rho * D * 1.2;
     const double Kz = 0.5 * rho * ((V / h) * 0.8 + h * D * 0.1);
     const double wp = std::sqrt(c.w[0] * c.w[0] + c.w[1] * c.w[1]);
-    const double F[3] = {Kx * h * wp * c.w[0], Kx * h * wp * c.w[1], Kz * std::fabs(c.w[2]) * c.w[2]};
+    const double F[3] = {Kx * h * wp * c.w[0], Kx * h * wp * c.w[1],
+                         Kz * std::fabs(c.w[2]) * c.w[2]};
     for (int j = 0; j < 3; ++j) {
         EXPECT_TRUE(near(a[j], F[j], 1e-9, 1e-13)) << j;
         EXPECT_TRUE(near(b[j], F[j], 1e-9, 1e-13)) << j;
     }
     EXPECT_TRUE(near(a[3], -c.zb * F[1], 1e-9, 1e-13));
     EXPECT_TRUE(near(a[4], c.zb * F[0], 1e-9, 1e-13));
-    for (int j = 3; j < 6; ++j) EXPECT_EQ(b[j], 0.0);
+    for (int j = 3; j < 6; ++j)
+        EXPECT_EQ(b[j], 0.0);
     EXPECT_EQ(a[5], 0.0);
 }
 
@@ -250,12 +268,14 @@ INSTANTIATE_TEST_SUITE_P(cases, rigidCylinderDrag,
 
 TEST_F(rigidCylinderTest, rotationIsDampedAboutEveryAxis) {
     const double h = 4, D = 1;
-    auto integrated = make<rigidCylinder>(
-        cylinder(1000, M_PI, "rb1.h = 4;\nrb1.CD = [1.2 0 0.1];\nrb1.initialState.omega = [0.5 -0.2 3];\n" + inertia));
-    auto lumped = make<rigidCylinder>(cylinder(
+    auto integrated = make<rigidCylinder>(cylinder(
         1000, M_PI,
-        "rb1.h = 4;\nrb1.CD = [1.2 0 0.1];\nrb1.initialState.omega = [0.5 -0.2 3];\n"
-        "rb1.decoupledDrag = 1;\n" + inertia));
+        "rb1.h = 4;\nrb1.CD = [1.2 0 0.1];\nrb1.initialState.omega = [0.5 -0.2 3];\n" + inertia));
+    auto lumped = make<rigidCylinder>(
+        cylinder(1000, M_PI,
+                 "rb1.h = 4;\nrb1.CD = [1.2 0 0.1];\nrb1.initialState.omega = [0.5 -0.2 3];\n"
+                 "rb1.decoupledDrag = 1;\n" +
+                     inertia));
     double u[3] = {0, 0, 0};
     double a[6] = {0, 0, 0, 0, 0, 0}, b[6] = {0, 0, 0, 0, 0, 0};
     integrated->dragForce(u, a);
@@ -294,7 +314,8 @@ TEST_F(rigidCylinderTest, probePointsLieOnTheAxis) {
         EXPECT_TRUE(near(out[3 * i + 2], b->m_axialPoints[i - 1], 1e-15));
     }
     double sum = 0;
-    for (double w : b->m_axialWeights) sum += w;
+    for (double w : b->m_axialWeights)
+        sum += w;
     EXPECT_TRUE(near(sum, 2.0, 1e-14));
 
     // Rolled by 90 degrees the axis points along -y.
@@ -310,9 +331,12 @@ TEST_F(rigidCylinderTest, probePointsLieOnTheAxis) {
 // The wave model reads the body's fluid state component-major; the values it
 // leaves there belong to the probe points that getQuadPoints reports.
 TEST_F(rigidCylinderTest, waveKinematicsAtEveryProbePoint) {
-    inputFile in(cylinder(10, 2, "rb1.h = 6;\nrb1.cob = -3;\nrb1.initialState.r = [3 1 -2];\n"
-                                 "rb1.initialState.rpy = [30 20 0];\n" + inertia) +
-                 "wave.type = regular;\nwave.amplitude = 1;\nwave.k = [0.1 0.05];\nwave.depth = 40;\n");
+    inputFile in(
+        cylinder(10, 2,
+                 "rb1.h = 6;\nrb1.cob = -3;\nrb1.initialState.r = [3 1 -2];\n"
+                 "rb1.initialState.rpy = [30 20 0];\n" +
+                     inertia) +
+        "wave.type = regular;\nwave.amplitude = 1;\nwave.k = [0.1 0.05];\nwave.depth = 40;\n");
     rigidCylinder b(in.r, "rb1");
     environment env(in.r);
     b.solve(0.5, env);

@@ -43,9 +43,12 @@ TEST_P(rigidPointStillWater, accelerationFromCableBuoyancyAndWeight) {
     const double mass = c.m + c.CM * rho * c.V;
     const double net = (c.V * rho - c.m) * g; // buoyancy + weight
     const double expected[3] = {-c.F[0] / mass, -c.F[1] / mass, (net - c.F[2]) / mass};
-    for (int j = 0; j < 3; ++j) EXPECT_TRUE(near(dx[7 + j], expected[j], 1e-12, 1e-14));
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(dx[i], 0.0) << "entry " << i; // at rest, no turning
-    for (int i = 10; i < 13; ++i) EXPECT_EQ(dx[i], 0.0);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_TRUE(near(dx[7 + j], expected[j], 1e-12, 1e-14));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(dx[i], 0.0) << "entry " << i; // at rest, no turning
+    for (int i = 10; i < 13; ++i)
+        EXPECT_EQ(dx[i], 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, rigidPointStillWater,
@@ -93,15 +96,14 @@ TEST_P(rigidPointDrag, quadraticDragOfTheRelativeVelocity) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, rigidPointDrag,
-    ::testing::Values(
-        // V = pi: the default area pi (V/pi)^(2/3) is pi.
-        dragCase{M_PI, 1.0, "", M_PI, {2, 0, 0}, {0, 0, 0}},
-        dragCase{M_PI, 0.8, "", M_PI, {1, -2, 2}, {0, 0, 0}},
-        dragCase{8 * M_PI, 1.2, "", 4 * M_PI, {0, 0, -1}, {0, 0, 0}},
-        dragCase{1.0, 0.5, "rb1.area = 3;\n", 3.0, {0, 0, 0}, {1.5, 0.5, 0}},
-        dragCase{1.0, 1.0, "rb1.area = 2;\n", 2.0, {1, 0, 0}, {1, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(cases, rigidPointDrag,
+                         ::testing::Values(
+                             // V = pi: the default area pi (V/pi)^(2/3) is pi.
+                             dragCase{M_PI, 1.0, "", M_PI, {2, 0, 0}, {0, 0, 0}},
+                             dragCase{M_PI, 0.8, "", M_PI, {1, -2, 2}, {0, 0, 0}},
+                             dragCase{8 * M_PI, 1.2, "", 4 * M_PI, {0, 0, -1}, {0, 0, 0}},
+                             dragCase{1.0, 0.5, "rb1.area = 3;\n", 3.0, {0, 0, 0}, {1.5, 0.5, 0}},
+                             dragCase{1.0, 1.0, "rb1.area = 2;\n", 2.0, {1, 0, 0}, {1, 0, 0}}));
 
 TEST(rigidPoint, withoutDragCoefficientTheAreaIsNotUsed) {
     bodyTest::setGlobals();
@@ -164,7 +166,8 @@ TEST(rigidPoint, rotatedPointBodyMovesInTheWorldFrame) {
     EXPECT_TRUE(near(dx[7], 10.0, 1e-13));
     EXPECT_TRUE(near(dx[8], 0.0, 1e-13));
     EXPECT_EQ(dx[1], 2.0);
-    for (int i = 3; i < 7; ++i) EXPECT_EQ(dx[i], 0.0);
+    for (int i = 3; i < 7; ++i)
+        EXPECT_EQ(dx[i], 0.0);
     EXPECT_EQ(std::vector<double>(b->m_state.m_q[0] + 3, b->m_state.m_q[0] + 7), q);
 }
 
