@@ -5,7 +5,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev
+packages=(cmake g++ gfortran make pkg-config parallel libgtest-dev libbenchmark-dev
           python3 python3-numpy python3-matplotlib python3-pytest)
 missing=()
 for package in "${packages[@]}"; do

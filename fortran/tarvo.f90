@@ -1,0 +1,133 @@
+! Fortran interface to libtarvo.so (module tarvo), through ISO_C_BINDING.
+!
+! The C functions of tarvo.h are declared with their own names and argument
+! lists; arrays are passed as assumed-size arrays of real(c_double), so any
+! contiguous real(c_double) array (or array section) can be handed over.
+! Units are SI; point arrays are point-major (x, y, z of each point).
+!
+! A file name passed to tarvoInit must end with c_null_char; tarvo_init does
+! that and takes the number of input values from the size of x0.
+!
+! Compile this file together with the caller (module files depend on the
+! compiler) and link with -ltarvo.
+module tarvo
+    use, intrinsic :: iso_c_binding, only: c_int, c_double, c_char, c_bool, c_null_char
+    implicit none
+    private
+
+    public :: tarvoInit, tarvoSolve, tarvoSolveIndex, tarvoClose, tarvoCloseIndex
+    public :: tarvoGetNumberOfPoints, tarvoGetNumberOfPointsIndex
+    public :: tarvoGetPositions, tarvoGetPositionsIndex
+    public :: tarvoSetFlow, tarvoSetFlowIndex, globalTarvoTestIndex
+    public :: tarvo_init, globalIsInitialised
+    public :: c_int, c_double, c_bool
+
+    ! True once any instance was initialised.
+    logical(c_bool), bind(C, name="globalIsInitialised") :: globalIsInitialised
+
+    interface
+        ! Creates an instance from inputFile (NUL-terminated) with n input
+        ! values x0 at start time t0 [s]; returns the instance number.
+        function tarvoInit(inputFile, n, x0, t0) bind(C, name="tarvoInit") result(instance)
+            import :: c_int, c_double, c_char
+            character(kind=c_char), dimension(*), intent(in) :: inputFile
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(in) :: x0
+            real(c_double), value :: t0
+            integer(c_int) :: instance
+        end function tarvoInit
+
+        ! Advances instance 0 to coupling time t [s] with the input values X;
+        ! F receives the output values (forces [N], moments [N m]).
+        subroutine tarvoSolve(X, F, tPrev, t) bind(C, name="tarvoSolve")
+            import :: c_double
+            real(c_double), dimension(*), intent(in) :: X
+            real(c_double), dimension(*), intent(inout) :: F
+            real(c_double), value :: tPrev, t
+        end subroutine tarvoSolve
+
+        subroutine tarvoSolveIndex(X, F, tPrev, t, index) bind(C, name="tarvoSolveIndex")
+            import :: c_double, c_int
+            real(c_double), dimension(*), intent(in) :: X
+            real(c_double), dimension(*), intent(inout) :: F
+            real(c_double), value :: tPrev, t
+            integer(c_int), value :: index
+        end subroutine tarvoSolveIndex
+
+        ! Closes the instance and finalises its result files.
+        subroutine tarvoClose() bind(C, name="tarvoClose")
+        end subroutine tarvoClose
+
+        subroutine tarvoCloseIndex(index) bind(C, name="tarvoCloseIndex")
+            import :: c_int
+            integer(c_int), value :: index
+        end subroutine tarvoCloseIndex
+
+        ! Number of probe points, or -1 (with a warning) if not open.
+        function tarvoGetNumberOfPoints() bind(C, name="tarvoGetNumberOfPoints") result(n)
+            import :: c_int
+            integer(c_int) :: n
+        end function tarvoGetNumberOfPoints
+
+        function tarvoGetNumberOfPointsIndex(index) &
+            bind(C, name="tarvoGetNumberOfPointsIndex") result(n)
+            import :: c_int
+            integer(c_int), value :: index
+            integer(c_int) :: n
+        end function tarvoGetNumberOfPointsIndex
+
+        ! Probe point positions [m], 3 per point, point-major.
+        subroutine tarvoGetPositions(n, positions) bind(C, name="tarvoGetPositions")
+            import :: c_int, c_double
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(inout) :: positions
+        end subroutine tarvoGetPositions
+
+        subroutine tarvoGetPositionsIndex(n, positions, index) &
+            bind(C, name="tarvoGetPositionsIndex")
+            import :: c_int, c_double
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(inout) :: positions
+            integer(c_int), value :: index
+        end subroutine tarvoGetPositionsIndex
+
+        ! Fluid velocity [m/s] and acceleration [m/s^2] (3 per point) and
+        ! density [kg/m^3] (1 per point) at the probe points at time t [s].
+        subroutine tarvoSetFlow(n, velocity, acceleration, density, t) &
+            bind(C, name="tarvoSetFlow")
+            import :: c_int, c_double
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(in) :: velocity, acceleration, density
+            real(c_double), value :: t
+        end subroutine tarvoSetFlow
+
+        subroutine tarvoSetFlowIndex(n, velocity, acceleration, density, t, index) &
+            bind(C, name="tarvoSetFlowIndex")
+            import :: c_int, c_double
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(in) :: velocity, acceleration, density
+            real(c_double), value :: t
+            integer(c_int), value :: index
+        end subroutine tarvoSetFlowIndex
+
+        ! True if the instance is open.
+        function globalTarvoTestIndex(index) bind(C, name="globalTarvoTestIndex") result(open)
+            import :: c_int, c_bool
+            integer(c_int), value :: index
+            logical(c_bool) :: open
+        end function globalTarvoTestIndex
+    end interface
+
+contains
+
+    ! tarvoInit with a Fortran string and the input count taken from size(x0).
+    function tarvo_init(inputFile, x0, t0) result(instance)
+        character(len=*), intent(in) :: inputFile
+        real(c_double), dimension(:), intent(in) :: x0
+        real(c_double), intent(in) :: t0
+        integer(c_int) :: instance
+
+        instance = tarvoInit(trim(inputFile) // c_null_char, int(size(x0), c_int), x0, t0)
+    end function tarvo_init
+
+end module tarvo

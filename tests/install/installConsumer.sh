@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix, then builds and runs a
+# small program outside the tree against it: through find_package(tarvo),
+# through pkg-config, and through pkg-config again after the installed tree
+# was moved (the package must not hold absolute paths).
+# Arguments: build directory, consumer source directory, C compiler,
+# Fortran compiler (empty: no Fortran consumer).
+set -euo pipefail
+
+build="$1"
+source="$2"
+cc="$3"
+fc="${4:-}"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tarvoInstall.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "install test: $*"
+    exit 1
+}
+
+# Runs a consumer and checks its output: the library's warning for the
+# instance number that does not exist, then the consumer's own "ok".
+check_run() {
+    local name="$1"
+    shift
+    local out
+    out="$("$@")" || fail "$name exited with status $?: $out"
+    grep -q "WARNING: No tarvo index -1 available" <<< "$out" || fail "$name: no warning in: $out"
+    grep -q "ok" <<< "$out" || fail "$name: did not finish: $out"
+    echo "$name: passed"
+}
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" > "$work/install.log" || {
+    cat "$work/install.log"
+    fail "cmake --install failed"
+}
+
+for file in include/tarvo.h bin/tarvo; do
+    [[ -e "$prefix/$file" ]] || fail "missing $file"
+done
+libdir="$(dirname "$(find "$prefix" -name 'libtarvo.so' | head -n 1)")"
+[[ -n "$libdir" && -e "$libdir/libtarvo.so" ]] || fail "missing libtarvo.so"
+soname="$(objdump -p "$libdir/libtarvo.so" | awk '/SONAME/ {print $2}')"
+[[ -n "$soname" && -e "$libdir/$soname" ]] || fail "SONAME '$soname' not installed"
+"$prefix/bin/tarvo" --help > "$work/help.txt" || fail "installed driver: --help failed"
+
+# CMake package.
+fortran_option=()
+[[ -n "$fc" ]] && fortran_option=(-DCONSUMER_FORTRAN=ON -DCMAKE_Fortran_COMPILER="$fc")
+cmake -S "$source" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_COMPILER="$cc" "${fortran_option[@]}" > "$work/configure.log" 2>&1 || {
+    cat "$work/configure.log"
+    fail "configuring the consumer with find_package(tarvo) failed"
+}
+cmake --build "$work/cmake-build" > "$work/build.log" 2>&1 || {
+    cat "$work/build.log"
+    fail "building the consumer with find_package(tarvo) failed"
+}
+check_run "find_package consumer" "$work/cmake-build/consumer"
+[[ -n "$fc" ]] && check_run "find_package Fortran consumer" "$work/cmake-build/fconsumer"
+
+# pkg-config, in place and after moving the installed tree.
+pkg_build() {
+    local root="$1" exe="$2"
+    local pcdir
+    pcdir="$(dirname "$(find "$root" -name tarvo.pc | head -n 1)")"
+    local flags libs libdir
+    flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags tarvo)" || fail "pkg-config --cflags"
+    libs="$(PKG_CONFIG_PATH="$pcdir" pkg-config --libs tarvo)" || fail "pkg-config --libs"
+    libdir="$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir tarvo)"
+    # shellcheck disable=SC2086
+    "$cc" $flags "$source/consumer.c" -o "$exe" $libs -Wl,-rpath,"$libdir" ||
+        fail "building the consumer with pkg-config failed"
+}
+pkg_build "$prefix" "$work/pc-consumer"
+check_run "pkg-config consumer" "$work/pc-consumer"
+
+mv "$prefix" "$work/moved"
+pkg_build "$work/moved" "$work/pc-moved"
+check_run "pkg-config consumer of a moved installation" "$work/pc-moved"
