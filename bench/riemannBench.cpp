@@ -6,6 +6,7 @@
 // by replacing the global operator new); any allocation fails the run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -51,7 +52,7 @@ struct setup {
     explicit setup(int nel) {
         if (!globals::m_isSet) globals::set(3, {0.0, 0.0, -9.81}, 1025.0, 1.2, 0.0);
         const char* base = std::getenv("TMPDIR");
-        std::string dir = std::string(base && *base ? base : "/tmp") + "/tarvoBench.XXXXXX";
+        std::string dir = std::string(base && *base ? base : P_tmpdir) + "/tarvoBench.XXXXXX";
         if (!mkdtemp(dir.data())) std::exit(1);
         const std::string file = dir + "/input.txt";
         std::ofstream(file) << "dimensionNumber = 3;\n"
