@@ -46,7 +46,9 @@ bool reader::binaryOutput = true;
 
 reader::reader()
     : m_inputPath("tarvoInput.m"), m_outputName("tarvoResults"), m_sourceName(m_outputName),
-      m_oldResults(false) {}
+      m_oldResults(false), m_inputFile(m_inputPath) {
+    tarvoIO::logLookups(m_input, &m_lookedUp);
+}
 
 reader::reader(int argc, const char** argv) : reader() {
     setup(argc, argv);
@@ -58,7 +60,8 @@ reader::reader(const std::vector<std::string>& options) : reader() {
 
 reader::reader(const std::string& directory)
     : m_inputPath(directory + "/setup.txt"), m_outputName(directory), m_sourceName(directory),
-      m_oldResults(true) {
+      m_oldResults(true), m_inputFile(m_inputPath) {
+    tarvoIO::logLookups(m_input, &m_lookedUp);
     m_input.open(m_inputPath, std::ios::in | std::ios::binary);
     std::string format;
     if (read(m_input, "print.format", format) || read(m_input, "outputFormat", format))
@@ -99,6 +102,7 @@ void reader::setup(int argc, const char** argv) {
         if (index + 1 >= argc) missingValue("input file name", "-f");
         inputFile = argv[index + 1];
     }
+    m_inputFile = inputFile;
 
     index = argc;
     const bool restart = findFlag("-startState", argc, argv, index);
@@ -226,10 +230,62 @@ std::vector<std::string> reader::getKeys(const std::string& prefix) {
         if (word.empty() || !std::isdigit(static_cast<unsigned char>(word[0]))) continue;
         std::string name = prefix + word.substr(0, word.find('.'));
         if (seen.insert(name).second) names.push_back(name);
+        m_lookedUp.insert(name);
     }
     m_input.clear();
     m_input.seekg(0, std::ios::beg);
     return names;
+}
+
+void reader::warnUnreadKeys(const std::vector<std::string>& readElsewhere) {
+    m_input.clear();
+    m_input.seekg(0, std::ios::beg);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(m_input, line);)
+        lines.push_back(line);
+    m_input.clear();
+    m_input.seekg(0, std::ios::beg);
+
+    // setup.txt: [additions banner, additions, original-input banner,] the
+    // input file, [old-input line, the earlier run's input]. Lines are named
+    // as the user wrote them: in the input file or on the command line.
+    const std::string additions = "% Additional commands for tarvo++ simulation %";
+    const std::string original = "% Original input file for tarvo++ simulation %";
+    const std::string oldInput = "% Input from old results directory";
+    size_t firstOfFile = 0;
+    if (!lines.empty() && lines[0].compare(0, additions.size(), additions) == 0) {
+        firstOfFile = lines.size();
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].compare(0, original.size(), original) == 0) {
+                firstOfFile = i + 1;
+                break;
+            }
+    }
+
+    std::set<std::string> warned;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.compare(0, oldInput.size(), oldInput) == 0) break;
+        // An assignment as the lookup sees it: a key at the start of the line
+        // (after blanks) followed by "=".
+        const size_t start = line.find_first_not_of(" \t\r\v\f");
+        if (start == std::string::npos) continue;
+        const size_t end = line.find_first_of(" \t\r\v\f=", start);
+        if (end == std::string::npos || end == start) continue;
+        const size_t sign = line.find_first_not_of(" \t\r\v\f", end);
+        if (sign == std::string::npos || line[sign] != '=') continue;
+        const std::string key = line.substr(start, end - start);
+        if (key[0] == '%' || key.compare(0, 2, "//") == 0) continue;
+        if (m_lookedUp.count(key) || !warned.insert(key).second) continue;
+        if (std::find(readElsewhere.begin(), readElsewhere.end(), key) != readElsewhere.end())
+            continue;
+        std::cout << "WARNING: The input key " << key;
+        if (i < firstOfFile)
+            std::cout << " given on the command line";
+        else
+            std::cout << " on line " << i - firstOfFile + 1 << " of " << m_inputFile;
+        std::cout << " is not read by tarvo: it has no effect. Is it misspelt?" << std::endl;
+    }
 }
 
 template <class T> T reader::mustRead(const std::string& key, const std::string& alternative) {

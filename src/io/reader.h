@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <istream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ public:
     /// Names of all objects whose keys start with prefix followed by a digit.
     std::vector<std::string> getKeys(const std::string& prefix);
 
+    /// Warns once about every key assigned in the user's input (command-line
+    /// additions and input file, not the earlier input that a restart appends)
+    /// that no lookup on this reader asked for, naming it and its line: most
+    /// likely a misspelt key. Keys in readElsewhere count as read.
+    void warnUnreadKeys(const std::vector<std::string>& readElsewhere = {});
+
     /// A required number with a second spelling; fatal when both are absent.
     template <class T> T mustRead(const std::string& key, const std::string& alternative);
 
@@ -91,4 +98,8 @@ private:
     std::string m_sourceName;
     bool m_oldResults;
     std::ifstream m_input;
+    // Input file as given (for messages) and every key looked up in m_input
+    // or returned by getKeys, for warnUnreadKeys.
+    std::string m_inputFile;
+    std::set<std::string> m_lookedUp;
 };

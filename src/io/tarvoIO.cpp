@@ -59,6 +59,12 @@ template <class T> void convertVector(const std::string& text, std::vector<T>& o
     }
 }
 
+// Slot of a stream's word array that holds its lookup log (see logLookups).
+int logSlot() {
+    static const int slot = std::ios_base::xalloc();
+    return slot;
+}
+
 // Value text of key or of its one-level alias, cleaned; false when absent.
 bool valueText(std::istream& stream, const std::string& key, std::string& text) {
     text = findKey(stream, key);
@@ -70,7 +76,12 @@ bool valueText(std::istream& stream, const std::string& key, std::string& text) 
 
 } // namespace
 
+void logLookups(std::istream& stream, std::set<std::string>* log) {
+    stream.pword(logSlot()) = log;
+}
+
 std::string findKey(std::istream& stream, const std::string& key) {
+    if (void* log = stream.pword(logSlot())) static_cast<std::set<std::string>*>(log)->insert(key);
     if (key.empty()) {
         rewind(stream);
         return keyNotFound;

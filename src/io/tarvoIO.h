@@ -7,6 +7,7 @@
 // start, so the order of lookups never matters.
 
 #include <istream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ std::string findKey(std::istream& stream, const std::string& key);
 
 /// One-level alias: the value of the key's first component replaces it.
 std::string alternativeKey(std::istream& stream, const std::string& key);
+
+/// From now on every key looked up in stream (directly or as part of an
+/// alias) is added to *log; nullptr stops it. The reader uses this to find
+/// keys of the input that nothing read.
+void logLookups(std::istream& stream, std::set<std::string>* log);
 
 /// Bracketed block starting at the stream position, outer pair excluded.
 std::string extractBlock(std::istream& stream);

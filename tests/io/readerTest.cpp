@@ -655,3 +655,91 @@ TEST(readerResultFiles, binaryFileModes) {
 }
 
 } // namespace
+
+// ---- keys of the input that nothing read ----------------------------------
+
+namespace {
+
+const char* const typoInput = "% line 1: comment, a = 1;\n"
+                              "cable1.length = 350;\n"
+                              "cable1.lenght = 300;\n"          // line 3: misspelt
+                              "  cable1.mesh.N=20;  \n"
+                              "cable2 = cable1;\n"              // alias, read through cable2.length
+                              "rb1 = rb2;\n"                    // object name from getKeys
+                              "// cable1.oops = 1;\n"
+                              "vertexLocations = [1, 0, 0, -100,\n"
+                              "  2, 320, 0, -10];\n"
+                              "cable1.lenght = 3;\n"            // warned once only
+                              "x = 1; y = 2;\n"
+                              "API.bcNames = [bc1];\n"
+                              "  dampTime = 4;\n";              // line 13: indented, unread
+
+// Reads what an object of the system would read from typoInput.
+void readTypoInputKeys(reader& r) {
+    reader::read(r.input(), "cable1.length", 0.0);
+    reader::read(r.input(), "cable1.mesh.N", 1);
+    reader::read(r.input(), "cable2.length", 0.0);
+    reader::read(r.input(), "vertexLocations", std::vector<double>{});
+    reader::read(r.input(), "x", 0.0);
+    r.getKeys("rb");
+}
+
+} // namespace
+
+TEST(readerUnreadKeys, warnsOnceAboutEachUnreadKeyWithItsLine) {
+    setupFixture f;
+    f.dir.write("typo.m", typoInput);
+    reader r;
+    setupWith(r, f.args({"-f", "{d}/typo.m", "-o", "{d}/out", "-addInput", "time.ned", "5",
+                         "print.format", "ascii"}));
+    readTypoInputKeys(r);
+    tarvoTest::coutCapture capture;
+    r.warnUnreadKeys({"API.bcNames"});
+    const std::string tail = " is not read by tarvo: it has no effect. Is it misspelt?\n";
+    EXPECT_EQ(capture.str(),
+              expand("WARNING: The input key time.ned given on the command line" + tail +
+                         "WARNING: The input key cable1.lenght on line 3 of {d}/typo.m" + tail +
+                         "WARNING: The input key dampTime on line 13 of {d}/typo.m" + tail,
+                     f.dir.path()));
+}
+
+TEST(readerUnreadKeys, linesCountFromTheFileWithoutCommandLineAndAllReadIsSilent) {
+    tarvoTest::tempDir dir;
+    const std::string input = dir.write("case.m", "a = 1;\n\nb = 2;\n");
+    {
+        reader r;
+        r.input().open(input);
+        reader::read(r.input(), "a", 0);
+        tarvoTest::coutCapture capture;
+        r.warnUnreadKeys();
+        EXPECT_NE(capture.str().find("key b on line 3 of "), std::string::npos) << capture.str();
+        // The check leaves the input usable.
+        EXPECT_EQ(reader::read(r.input(), "b", 0), 2);
+    }
+    reader r;
+    r.input().open(input);
+    reader::read(r.input(), "a", 0);
+    reader::read(r.input(), "b", 0);
+    tarvoTest::coutCapture capture;
+    r.warnUnreadKeys();
+    EXPECT_EQ(capture.str(), "");
+}
+
+TEST(readerUnreadKeys, restartChecksOnlyTheNewInput) {
+    setupFixture f; // old/setup.txt assigns a and b, case.m assigns a
+    f.dir.write("new.m", "a = 1;\nc = 3;\n");
+    for (bool withNewInput : {true, false}) {
+        reader r;
+        if (withNewInput)
+            setupWith(r, f.args({"-f", "{d}/new.m", "-o", "{d}/old", "-startState"}));
+        else
+            setupWith(r, f.args({"-o", "{d}/old", "-startState"}));
+        tarvoTest::coutCapture capture;
+        r.warnUnreadKeys();
+        // Old input (b) is never named; of the new input, a and c are unread.
+        const std::string out = capture.str();
+        EXPECT_EQ(out.find("key b "), std::string::npos) << out;
+        EXPECT_EQ(out.find("key a on line 1 of ") != std::string::npos, withNewInput) << out;
+        EXPECT_EQ(out.find("key c on line 2 of ") != std::string::npos, withNewInput) << out;
+    }
+}
