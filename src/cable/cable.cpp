@@ -110,6 +110,35 @@ void cable::setContainerSizes(int hMaxLevel, int maxP) {
     if (m_adaptivity != 0 && m_adaptState) m_adaptState->setSize(hMaxLevel, maxP);
 }
 
+void cable::fitArraysToMesh() {
+    const int d = m_state.m_dim;
+    const std::size_t N = m_state.m_nModes;
+    const std::size_t nq = m_state.m_nQuad;
+    // Grown only: arrays sized for the finest mesh adaptivity allows keep that size.
+    auto grow = [](std::vector<double>& v, std::size_t n) {
+        if (v.size() < n) v.resize(n, 0.0);
+    };
+    for (std::vector<double>* v : {&m_tensionModes, &m_modeWork1, &m_modeWork2})
+        grow(*v, N * d);
+    grow(m_nodal, 3 * d * nq);
+    for (std::vector<double>* v : {&m_tangent, &m_moment, &m_work1, &m_work2})
+        grow(*v, d * nq);
+    for (std::vector<double>* v : {&m_tension, &m_strain, &m_strainRate, &m_work3})
+        grow(*v, nq);
+    int maxP = 0;
+    for (const element& e : m_state.m_elements)
+        maxP = std::max(maxP, e.m_polyOrder);
+    if (int(m_ddsWork.size()) < maxP + 1) m_ddsWork.resize(maxP + 1, 0.0);
+    // The fluid state has exactly one probe per quadrature point.
+    if (m_fluid.m_nPoints != int(nq)) {
+        m_fluid.m_nPoints = int(nq);
+        m_fluid.m_positions.resize(d * nq, 0.0);
+        m_fluid.m_velocity.resize(d * nq, 0.0);
+        m_fluid.m_acceleration.resize(d * nq, 0.0);
+        m_fluid.m_density.resize(nq, globals::m_rhoWater);
+    }
+}
+
 void cable::setLength(double L) {
     m_state.m_dx0 = L / m_state.m_nElements;
     for (element& e : m_state.m_elements)

@@ -136,22 +136,42 @@ public:
 
     // ---- result files ----
 
-    /// Opens the result files in mode t (fresh run). The restart modes a and c, and
-    /// printCloseAndClean, reload and reloadNext below, are not available yet: they end
-    /// the run with a fatal message.
+    /// Opens the result files: mode t creates them; modes a (in place) and c (copied from
+    /// the source directory) carry records 1 .. L over and read the mesh and the state of
+    /// record L into stage m_k. A record that is not complete in the files is fatal, and
+    /// so is one whose time differs from recordTime [s] when that is given (not NaN).
     void printOpen(reader& in, int L, char mode);
+    void printOpen(reader& in, int L, char mode, double recordTime);
     /// One record of time t to every open result file.
     void print(double t);
     /// Closes the result files.
     void printClose();
     /// Writes directory/<name>_sPlot.dat with the arc lengths of the points in metres.
     void printSPlot(const std::string& directory);
-    /// Closes the result files and keeps only the flagged records.
-    void printCloseAndClean(const std::string& directory, const std::vector<bool>& keep);
-    /// Reads record L of the result files into stage m_k; returns its time.
+    /// Closes the result files and keeps only the flagged records (one flag per record),
+    /// all files or none; false, with the files left as they were, when that failed.
+    bool printCloseAndClean(const std::string& directory, const std::vector<bool>& keep);
+    /// First half of printCloseAndClean: closes the files and writes their cleaned copies
+    /// (printer::writeCausalCopy), appending the names of the copies written; false when
+    /// one could not be written. The caller replaces or discards the copies.
+    bool writeCleanCopies(const std::string& directory, const std::vector<bool>& keep,
+                          std::vector<std::string>& copies);
+    /// Names of the result files (with ".dat") that hold one record per output instant.
+    std::vector<std::string> resultFileNames() const;
+    /// Records complete in every result file of this cable in directory, counted from the
+    /// start; shortest receives the path of a file that holds no more.
+    int countRecords(const std::string& directory, std::string& shortest) const;
+    /// Cuts every result file in directory after its record n (drops the incomplete
+    /// records a stopped run left); false, with a warning, when that failed.
+    bool cutRecords(const std::string& directory, int n);
+    /// Reads record L (1-based) of the result files into stage m_k; returns its time [s].
+    /// Fatal when the record is not complete.
     double reload(int L);
-    /// Reads the next record; returns its time.
+    /// Reads the record after the one read last; returns its time [s].
     double reloadNext();
+    /// Grows the point and mode arrays to the current mesh and sizes m_fluid to its
+    /// points (after a mesh was read from a file).
+    void fitArraysToMesh();
 
     /// 0 for the start, 1 for the end: the end touching vertex (the end wins when both do).
     int endOf(int vertex) const { return vertex == m_endVertex ? 1 : 0; }
@@ -199,4 +219,19 @@ public:
     int m_adaptivity;
     cableState* m_adaptState;
     int m_printMode;
+
+private:
+    /// Rebuilds the mesh from a mesh line of path; fatal when the line is not complete.
+    void restoreMesh(const std::string& line, const std::string& path);
+    /// Reads the state record at byte position of the state stream, then leaves the stream
+    /// at its end; fatal, naming what and path, when the record is not complete.
+    double readRecordAt(long position, const std::string& path, const std::string& what);
+    /// Complete records (at most limit) in every result file in directory, and the bytes
+    /// each file's first records take (-1 for a file that is not cut).
+    int scanRecords(const std::string& directory, int limit, std::string& shortest,
+                    std::vector<long>& lengths) const;
+
+    /// Where reloadNext continues in the state and mesh files.
+    std::streampos m_stateReadPosition = 0;
+    std::streampos m_meshReadPosition = 0;
 };

@@ -10,26 +10,34 @@
 
 namespace {
 
-// Rewrites directory/name through the temporary file directory/tmp_name:
-// rewrite copies the kept part of the original into the temporary file, which
-// then replaces the original by one rename. Whatever fails, the original
-// stays as it was and a warning names the file.
-void rewriteThroughTemporary(const std::string& name, const std::string& directory,
-                             const std::function<bool(std::istream&, std::ostream&)>& rewrite) {
+std::string temporaryOf(const std::string& name, const std::string& directory) {
+    return directory + "/tmp_" + name;
+}
+
+void removeTemporary(const std::string& temporary) {
+    if (std::remove(temporary.c_str()) != 0)
+        std::cout << "WARNING: Cannot remove temporary file " << temporary << "." << std::endl;
+}
+
+// Writes the kept part of directory/name into the temporary file
+// directory/tmp_name; the original is only read. Whatever fails, no temporary
+// file is left and a warning names the file.
+bool writeTemporary(const std::string& name, const std::string& directory,
+                    const std::function<bool(std::istream&, std::ostream&)>& rewrite) {
     const std::string path = directory + "/" + name;
-    const std::string temporary = directory + "/tmp_" + name;
+    const std::string temporary = temporaryOf(name, directory);
 
     std::ifstream original(path, std::ios::in | std::ios::binary);
     if (!original.is_open()) {
         std::cout << "WARNING: Cannot open result file " << path
                   << " for cleaning. The file was left unchanged." << std::endl;
-        return;
+        return false;
     }
     std::ofstream copy(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!copy.is_open()) {
         std::cout << "WARNING: Cannot create temporary file " << temporary << " to clean " << path
                   << ". The file was left unchanged." << std::endl;
-        return;
+        return false;
     }
 
     bool readOk = rewrite(original, copy);
@@ -38,16 +46,10 @@ void rewriteThroughTemporary(const std::string& name, const std::string& directo
     if (!readOk || copy.fail()) {
         std::cout << "WARNING: Cleaning of result file " << path
                   << " failed while copying. The file was left unchanged." << std::endl;
-        if (std::remove(temporary.c_str()) != 0)
-            std::cout << "WARNING: Cannot remove temporary file " << temporary << "." << std::endl;
-        return;
+        removeTemporary(temporary);
+        return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::cout << "WARNING: Cannot replace result file " << path << " by its cleaned copy "
-                  << temporary << ". The file was left unchanged." << std::endl;
-        if (std::remove(temporary.c_str()) != 0)
-            std::cout << "WARNING: Cannot remove temporary file " << temporary << "." << std::endl;
-    }
+    return true;
 }
 
 } // namespace
@@ -156,14 +158,25 @@ void printer::fatalExit() {
     std::exit(1);
 }
 
-void printer::makeCausal(const std::string& name, const std::string& directory,
+bool printer::makeCausal(const std::string& name, const std::string& directory,
                          const std::vector<bool>& keep) {
+    return writeCausalCopy(name, directory, keep) && replaceByCausalCopy(name, directory);
+}
+
+bool printer::makeBinCausal(const std::string& name, const std::string& directory, const int& n,
+                            const std::vector<bool>& keep, const std::vector<int>& sizes) {
+    return writeBinCausalCopy(name, directory, n, keep, sizes) &&
+           replaceByCausalCopy(name, directory);
+}
+
+bool printer::writeCausalCopy(const std::string& name, const std::string& directory,
+                              const std::vector<bool>& keep) {
     if (keep.empty()) {
         std::cout << "WARNING: No records to keep were given for " << directory << "/" << name
                   << ". The file was left unchanged." << std::endl;
-        return;
+        return false;
     }
-    rewriteThroughTemporary(name, directory, [&keep](std::istream& in, std::ostream& out) {
+    return writeTemporary(name, directory, [&keep](std::istream& in, std::ostream& out) {
         std::string line;
         for (size_t i = 0; i < keep.size() && std::getline(in, line); ++i)
             if (keep[i]) out << line << "\n";
@@ -171,14 +184,15 @@ void printer::makeCausal(const std::string& name, const std::string& directory,
     });
 }
 
-void printer::makeBinCausal(const std::string& name, const std::string& directory, const int& n,
-                            const std::vector<bool>& keep, const std::vector<int>& sizes) {
+bool printer::writeBinCausalCopy(const std::string& name, const std::string& directory,
+                                 const int& n, const std::vector<bool>& keep,
+                                 const std::vector<int>& sizes) {
     if (n < 1 || keep.size() < static_cast<size_t>(n) || sizes.size() < static_cast<size_t>(n)) {
         std::cout << "WARNING: Record flags or sizes do not cover the " << n << " records of "
                   << directory << "/" << name << ". The file was left unchanged." << std::endl;
-        return;
+        return false;
     }
-    rewriteThroughTemporary(name, directory, [&](std::istream& in, std::ostream& out) {
+    return writeTemporary(name, directory, [&](std::istream& in, std::ostream& out) {
         int largest = std::max(0, *std::max_element(sizes.begin(), sizes.begin() + n));
         std::vector<double> buffer(static_cast<size_t>(largest));
         for (int i = 0; i < n && in.good(); ++i) {
@@ -193,4 +207,18 @@ void printer::makeBinCausal(const std::string& name, const std::string& director
         }
         return !in.bad();
     });
+}
+
+bool printer::replaceByCausalCopy(const std::string& name, const std::string& directory) {
+    const std::string path = directory + "/" + name;
+    const std::string temporary = temporaryOf(name, directory);
+    if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    std::cout << "WARNING: Cannot replace result file " << path << " by its cleaned copy "
+              << temporary << ". The file was left unchanged." << std::endl;
+    removeTemporary(temporary);
+    return false;
+}
+
+void printer::discardCausalCopy(const std::string& name, const std::string& directory) {
+    removeTemporary(temporaryOf(name, directory));
 }

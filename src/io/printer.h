@@ -38,11 +38,28 @@ public:
     static void fatalCheckSize(int found, int expected, const std::string& name);
     [[noreturn]] static void fatalExit();
 
-    /// Rewrites directory/name keeping the lines whose flag is true.
-    static void makeCausal(const std::string& name, const std::string& directory,
+    /// Rewrites directory/name keeping the lines whose flag is true. False when it could
+    /// not: a warning names the file, which is left as it was.
+    static bool makeCausal(const std::string& name, const std::string& directory,
                            const std::vector<bool>& keep);
     /// Rewrites a binary file of n records keeping the flagged ones; sizes in doubles.
-    static void makeBinCausal(const std::string& name, const std::string& directory,
-                              const int& n, const std::vector<bool>& keep,
-                              const std::vector<int>& sizes);
+    /// False, with a warning and the file left as it was, when it could not.
+    static bool makeBinCausal(const std::string& name, const std::string& directory, const int& n,
+                              const std::vector<bool>& keep, const std::vector<int>& sizes);
+
+    // The two halves of the rewriting, for cleaning several files all or none:
+    // first every cleaned copy directory/"tmp_"+name is written (originals only
+    // read), then each original is replaced by its copy, or every copy discarded.
+
+    /// Writes the cleaned copy of a text file; false with a warning (no copy left).
+    static bool writeCausalCopy(const std::string& name, const std::string& directory,
+                                const std::vector<bool>& keep);
+    /// Writes the cleaned copy of a binary file; false with a warning (no copy left).
+    static bool writeBinCausalCopy(const std::string& name, const std::string& directory,
+                                   const int& n, const std::vector<bool>& keep,
+                                   const std::vector<int>& sizes);
+    /// Replaces directory/name by its cleaned copy; false with a warning (original kept).
+    static bool replaceByCausalCopy(const std::string& name, const std::string& directory);
+    /// Removes the cleaned copy of directory/name.
+    static void discardCausalCopy(const std::string& name, const std::string& directory);
 };

@@ -170,11 +170,3 @@ TEST(cable, printSPlotOfTwoElementsWritesTheArcLengthsInMetres) {
     EXPECT_EQ(s[5], 10.0);
     EXPECT_EQ(s[9], 20.0);
 }
-
-TEST(cable, restartOpeningIsNotAvailableYet) {
-    cableTest::setGlobals();
-    cableFixture f(deck{});
-    TARVO_EXPECT_FATAL(f.c().printOpen(f.in(), 3, 'a'), "not available");
-    TARVO_EXPECT_FATAL(f.c().printOpen(f.in(), 3, 'c'), "not available");
-    TARVO_EXPECT_FATAL(f.c().reload(1), "not available");
-}

@@ -148,8 +148,8 @@ TEST(printerCausal, cleaningKeepsLatestRecordOfEachTime) {
         ASSERT_FALSE(reader::checkCausality(time, keep));
     }
     tarvoTest::coutCapture capture;
-    printer::makeCausal("time.dat", dir.path(), keep);
-    printer::makeCausal("line.dat", dir.path(), keep);
+    EXPECT_TRUE(printer::makeCausal("time.dat", dir.path(), keep));
+    EXPECT_TRUE(printer::makeCausal("line.dat", dir.path(), keep));
     EXPECT_EQ(capture.str(), "");
     EXPECT_EQ(tarvoTest::readFile(dir.file("time.dat")), "0\n1\n2\n3\n4\n");
     EXPECT_EQ(tarvoTest::readFile(dir.file("line.dat")), "0\ta\n1\ta\n2\tb\n3\tb\n4\tb\n");
@@ -164,7 +164,7 @@ TEST(printerCausal, binaryCleaningKeepsFlaggedRecords) {
         std::ofstream out(dir.file("body.dat"), std::ios::binary);
         printer::writeDoubles(out, 7, records);
     }
-    printer::makeBinCausal("body.dat", dir.path(), 3, {true, false, true}, {2, 3, 2});
+    EXPECT_TRUE(printer::makeBinCausal("body.dat", dir.path(), 3, {true, false, true}, {2, 3, 2}));
     const std::string bytes = tarvoTest::readFile(dir.file("body.dat"));
     ASSERT_EQ(bytes.size(), 4u * 8u);
     double back[4];
@@ -177,7 +177,7 @@ TEST(printerCausal, binaryCleaningKeepsFlaggedRecords) {
 
 struct unsafeCase {
     const char* name;
-    std::function<void(const std::string&)> clean;
+    std::function<bool(const std::string&)> clean;
     const char* warning;
 };
 
@@ -191,7 +191,7 @@ TEST_P(printerCausalFailure, keepsOriginalAndWarns) {
     mkdir(dir.file("tmp_blocked.dat").c_str(), 0777); // the temporary file cannot be made
     dir.write("blocked.dat", text);
     tarvoTest::coutCapture capture;
-    GetParam().clean(dir.path());
+    EXPECT_FALSE(GetParam().clean(dir.path()));
     EXPECT_NE(capture.str().find(GetParam().warning), std::string::npos) << capture.str();
     EXPECT_NE(capture.str().find(dir.path()), std::string::npos) << capture.str();
     EXPECT_EQ(tarvoTest::readFile(dir.file("line.dat")), text);
@@ -204,21 +204,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         unsafeCase{"temporaryCannotBeCreated",
                    [](const std::string& d) {
-                       printer::makeCausal("blocked.dat", d, {false, true});
+                       return printer::makeCausal("blocked.dat", d, {false, true});
+                   },
+                   "Cannot create temporary file"},
+        unsafeCase{"binaryTemporaryCannotBeCreated",
+                   [](const std::string& d) {
+                       return printer::makeBinCausal("blocked.dat", d, 1, {true}, {1});
                    },
                    "Cannot create temporary file"},
         unsafeCase{
-            "binaryTemporaryCannotBeCreated",
-            [](const std::string& d) { printer::makeBinCausal("blocked.dat", d, 1, {true}, {1}); },
-            "Cannot create temporary file"},
-        unsafeCase{"missingFile",
-                   [](const std::string& d) { printer::makeCausal("absent.dat", d, {true}); },
-                   "Cannot open result file"},
-        unsafeCase{"noFlags", [](const std::string& d) { printer::makeCausal("line.dat", d, {}); },
+            "missingFile",
+            [](const std::string& d) { return printer::makeCausal("absent.dat", d, {true}); },
+            "Cannot open result file"},
+        unsafeCase{"noFlags",
+                   [](const std::string& d) { return printer::makeCausal("line.dat", d, {}); },
                    "No records to keep"},
         unsafeCase{"tooFewFlagsForRecords",
                    [](const std::string& d) {
-                       printer::makeBinCausal("line.dat", d, 3, {true}, {1, 1, 1});
+                       return printer::makeBinCausal("line.dat", d, 3, {true}, {1, 1, 1});
                    },
                    "do not cover"}),
     [](const auto& info) { return std::string(info.param.name); });
