@@ -1,70 +1,87 @@
 #include "api/tarvo.h"
 
-#include <cstdlib>
 #include <iostream>
 
+#include "io/printer.h"
 #include "io/reader.h"
+#include "system/tarvoObject.h"
+#include "time/timeStepScheme.h"
+#include "time/timeStepSchemeFactory.h"
 
-namespace {
+tarvo::tarvo() : m_system(0), m_scheme(nullptr) {}
 
-[[noreturn]] void coreNotAvailable(const std::string& what) {
-    std::cout << "FATAL ERROR: The simulation core (mooring system and time loop) is not "
-                 "available in this build of tarvo: "
-              << what << std::endl;
-    std::exit(1);
-}
-
-} // namespace
-
-tarvo::tarvo() {}
-
-tarvo::tarvo(int argc, const char** argv) {
+tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr) {
     reader input(argc, argv);
     m_outputName = input.outputname();
-    // Next: the time scheme from the input, then the mooring system set up at
-    // the scheme's start time, its first record, and the scheme's whole loop.
-    coreNotAvailable("the run was set up in " + m_outputName + " but cannot be simulated.");
+    // The scheme comes first: it fixes the stage count of every staged object.
+    m_scheme = timeStepSchemeFactory::create(input);
+    std::cout << "Initialising mooring system... " << std::endl;
+    m_system.setup(input, m_scheme->m_startTime);
+    m_system.print(m_scheme->m_startTime);
+    std::cout << "Starting time loop... " << std::endl;
+    const double t = m_scheme->solve(m_system);
+    std::cout << "simulation ended at t = " << t << " s." << std::endl;
 }
 
 tarvo::tarvo(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
-             std::vector<double>& x0, int unused) {
+             std::vector<double>& x0, int unused)
+    : m_system(0), m_scheme(nullptr) {
     setup(std::move(options), names, t0, x0, unused);
 }
 
 tarvo::~tarvo() {
     close();
+    delete m_scheme;
 }
 
-void tarvo::setup(std::vector<std::string> options, std::vector<std::string>&, double&,
+void tarvo::setup(std::vector<std::string> options, std::vector<std::string>&, double& t0,
                   std::vector<double>&, int) {
     reader input(options);
     m_outputName = input.outputname();
     std::cout << "output name is: " << m_outputName << std::endl;
-    // Next: the time scheme, the mooring system, the coupling map with the
-    // condition names, x0 and t0, the start state at the lagged start time,
-    // its first record and the saved state.
-    std::cout << "WARNING: The simulation core is not available in this build of tarvo: this "
-                 "instance holds no mooring system and cannot be solved."
+    m_scheme = timeStepSchemeFactory::create(input);
+    std::cout << "Initialising mooring system" << std::endl;
+    m_system.initialise(input);
+    // Without the coupling map the lagged start time is the start time itself.
+    const double ts = t0;
+    m_system.setStartState(input, ts);
+    m_system.print(ts);
+    saveState();
+    std::cout << "WARNING: Coupled stepping is not available in this version of tarvo: this "
+                 "instance gives probe point positions but cannot be solved."
               << std::endl;
 }
 
 std::vector<double>& tarvo::solve(double, const std::vector<double>&) {
-    coreNotAvailable("no line forces can be computed.");
+    printer::fatalError("Coupled stepping is not available in this version of tarvo: no line "
+                        "forces can be computed for the coupled conditions.");
 }
 
 std::vector<double>& tarvo::solve(double, double t, const std::vector<double>& X) {
     return solve(t, X);
 }
 
-int tarvo::numberOfPoints() const {
-    return 0;
+void tarvo::saveState() {
+    for (tarvoObject* object : m_system.m_stagedObjects) object->saveState();
 }
 
-void tarvo::getPositions(double*) const {}
+void tarvo::loadState() {
+    for (tarvoObject* object : m_system.m_stagedObjects) object->loadState();
+}
 
-void tarvo::setFlow(double, const double*, const double*, const double*) {}
+int tarvo::numberOfPoints() const {
+    return m_system.m_nPoints;
+}
+
+void tarvo::getPositions(double* points) {
+    m_system.getQuadPoints(points);
+}
+
+void tarvo::setFlow(double t, const double* velocity, const double* acceleration,
+                    const double* density) {
+    m_system.setExternalFlow(t, velocity, acceleration, density);
+}
 
 void tarvo::close() {
-    // The coupling history and the system's result files are closed and
-    // cleaned here once they exist; nothing is open before.
+    m_system.printCloseAndClean(m_outputName);
 }

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "system/mooringSystem.h"
+
+class timeStepScheme;
+
 class tarvo {
 public:
     /// Empty driver: nothing read, nothing created.
@@ -41,7 +45,7 @@ public:
     /// points of all rigid bodies.
     int numberOfPoints() const;
     /// Writes the probe point positions [m], point-major (x, y, z per point).
-    void getPositions(double* points) const;
+    void getPositions(double* points);
     /// Hands fluid velocity [m/s] and acceleration [m/s^2] (point-major, 3 per
     /// point) and density [kg/m^3] (1 per point) at time t [s] to the system.
     void setFlow(double t, const double* velocity, const double* acceleration,
@@ -54,9 +58,13 @@ private:
     // Finalises the result files; called by the destructor only.
     void close();
 
-    // The mooring system (by value, first), the owned time scheme and the
-    // coupling map go here, ahead of the output name.
-    std::string m_outputName;
-    // Output values of the coupled conditions (held by the coupling map once it exists).
+    /// Saves (load: restores) the unknowns of every staged object of the system.
+    void saveState();
+    void loadState();
+
+    mooringSystem m_system;
+    timeStepScheme* m_scheme;
+    // Stands in for the coupling map: the output values of the coupled conditions.
     std::vector<double> m_outputValues;
+    std::string m_outputName;
 };

@@ -1,0 +1,420 @@
+#include "system/mooringSystem.h"
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "bc/bcFactory.h"
+#include "bc/boundaryCondition.h"
+#include "cable/cable.h"
+#include "environment/waveModel.h"
+#include "initial/initialCondition.h"
+#include "io/globals.h"
+#include "io/printer.h"
+#include "io/reader.h"
+#include "numerics/matrixOp.h"
+#include "system/tarvoObject.h"
+
+namespace {
+
+int readLibraryKey(std::istream& in, const std::string& name, const int def) {
+    const int fallback = reader::read(in, "numSet." + name, def);
+    return reader::read(in, "numLib." + name, fallback);
+}
+
+} // namespace
+
+mooringSystem::mooringSystem(int)
+    : m_lib(), m_nConditions(0), m_nCables(0), m_nBodies(0), m_environment(),
+      m_riemannSolver(m_lib), m_nPoints(0), m_settings(), m_nAdaptiveCables(0),
+      m_integratePosition(false) {}
+
+mooringSystem::mooringSystem(reader& in, const double& t)
+    : m_lib(reader::read(in.input(), "numLib.pMax", 12), reader::read(in.input(), "numLib.pType", 0),
+            reader::read(in.input(), "numLib.qPointsAdded", 2)),
+      m_nConditions(0), m_nCables(0), m_nBodies(0), m_environment(), m_riemannSolver(m_lib, in),
+      m_nPoints(0), m_settings(), m_nAdaptiveCables(0), m_integratePosition(false) {
+    setup(in, t);
+}
+
+mooringSystem::~mooringSystem() {
+    printClose();
+    for (boundaryCondition* c : m_conditions) delete c;
+    for (cable* c : m_cables) delete c;
+    // The body list is empty: bodies are rejected at input in this version.
+}
+
+void mooringSystem::setup(reader& in, const double& t) {
+    initialise(in);
+    setStartState(in, t);
+}
+
+void mooringSystem::initialise(reader& in) {
+    std::istream& file = in.input();
+    globals::set(in);
+    const int d = globals::m_dimensionNumber;
+
+    const int qAdded = readLibraryKey(file, "qPointsAdded", 2);
+    const int pMax = readLibraryKey(file, "pMax", 12);
+    const int pType = readLibraryKey(file, "pType", 0);
+    m_lib = numLib(pMax, pType, qAdded);
+
+    m_integratePosition = reader::read(file, "integratePosition", 0) != 0;
+
+    m_environment.set(in);
+    m_riemannSolver.init(in);
+
+    std::vector<double> locations;
+    reader::read(file, "vertexLocations", locations);
+    if (locations.size() % 4 != 0) {
+        std::ostringstream message;
+        message << "vertexLocations holds " << locations.size()
+                << " numbers; it must list groups of four: vertex number, x, y, z.";
+        printer::fatalError(message.str());
+    }
+    m_vertexNumbers.clear();
+    m_vertexCoordinates.clear();
+    for (std::size_t i = 0; i + 3 < locations.size(); i += 4) {
+        m_vertexNumbers.push_back(locations[i]);
+        // d = 3: (x, y, z); d = 2: (x, z); d = 1: (x).
+        m_vertexCoordinates.push_back(locations[i + 1]);
+        if (d == 3) m_vertexCoordinates.push_back(locations[i + 2]);
+        if (d >= 2) m_vertexCoordinates.push_back(locations[i + 3]);
+    }
+
+    m_conditions = bcFactory::initiateBCs(in);
+    m_nConditions = static_cast<int>(m_conditions.size());
+    for (boundaryCondition* c : m_conditions)
+        c->setCoefficients(c->startTime(), vertexLocation(c->vertex(), c->name()));
+
+    std::vector<std::string> cableNames = in.getKeys("cableObject");
+    if (cableNames.empty()) cableNames = in.getKeys("cable");
+    for (const std::string& name : cableNames) {
+        cable* line = new cable(in, name, m_lib);
+        m_cables.push_back(line);
+        vertexLocation(line->m_startVertex, name);
+        vertexLocation(line->m_endVertex, name);
+    }
+    m_nCables = static_cast<int>(m_cables.size());
+    m_nAdaptiveCables = 0;
+    for (cable* line : m_cables)
+        if (line->m_adaptivity > 0) ++m_nAdaptiveCables;
+
+    m_settings.initialise(in, m_cables);
+
+    std::vector<std::string> bodyNames = in.getKeys("rigidBody");
+    if (bodyNames.empty()) bodyNames = in.getKeys("rb");
+    if (!bodyNames.empty())
+        printer::fatalError("The input names the rigid body " + bodyNames.front() +
+                            ", but rigid bodies are not available in this version of tarvo. "
+                            "Attach the line ends to boundary conditions instead.");
+    m_nBodies = static_cast<int>(m_bodies.size());
+
+    connectObjects();
+    rebuildStagedObjects();
+    m_pointCounts.assign(m_nCables + m_nBodies, 0);
+    updatePointSize();
+}
+
+const double* mooringSystem::vertexLocation(int v, const std::string& namedBy) const {
+    const int p = pointFromVertex(v);
+    if (p < 0) {
+        std::ostringstream message;
+        message << "Vertex " << v << " named by " << namedBy
+                << " is not listed in vertexLocations (groups of: vertex number, x, y, z).";
+        printer::fatalError(message.str());
+    }
+    return m_vertexCoordinates.data() + p;
+}
+
+void mooringSystem::connectObjects() {
+    const int d = globals::m_dimensionNumber;
+    m_vertices.clear();
+    std::size_t i = 0;
+    while (i < m_vertexNumbers.size()) {
+        m_vertices.emplace_back(static_cast<int>(m_vertexNumbers[i]), m_conditions, m_cables,
+                                m_bodyMaps);
+        if (m_vertices.back().m_connected) {
+            ++i;
+            continue;
+        }
+        m_vertices.pop_back();
+        m_vertexNumbers.erase(m_vertexNumbers.begin() + i);
+        m_vertexCoordinates.erase(m_vertexCoordinates.begin() + i * d,
+                                  m_vertexCoordinates.begin() + (i + 1) * d);
+    }
+}
+
+int mooringSystem::pointFromVertex(int v) const {
+    const int d = globals::m_dimensionNumber;
+    for (std::size_t i = 0; i < m_vertexNumbers.size(); ++i)
+        if (m_vertexNumbers[i] == static_cast<double>(v)) return static_cast<int>(i) * d;
+    return -1;
+}
+
+void mooringSystem::setStartState(reader& in, const double& t) {
+    const int d = globals::m_dimensionNumber;
+    std::istream& file = in.input();
+    updateBoundaryConditions(t);
+    for (std::size_t i = 0; i < m_vertices.size(); ++i)
+        m_vertices[i].setPosition(m_vertexCoordinates.data() + i * d);
+    printOpen(in, t);
+
+    if (in.oldResults()) {
+        for (cable* line : m_cables) {
+            line->setLengthFromMesh();
+            line->setDimensionMap();
+            line->makeNonDim();
+            line->initMemoryMaterial(t);
+        }
+    } else {
+        std::vector<initialCondition*> conditions;
+        for (cable* line : m_cables) {
+            conditions.push_back(new initialCondition(in, m_environment, line));
+            m_settings.m_control.setContainerSizes(*line);
+            line->initMemoryMaterial(t);
+        }
+
+        const int solveAgain = reader::read(file, "staticSolver.solve", 0);
+        const int relax = reader::read(file, "staticSolver.relax", 0);
+        if (solveAgain != 0 || relax != 0) {
+            const double cfl = reader::read(file, "staticSolver.cfl", 0.1);
+            int maxIter = reader::read(file, "staticSolver.maxIter", 100);
+            const int timeSteps = reader::read(file, "staticSolver.timeSteps", 100);
+            const double relaxFactor = reader::read(file, "staticSolver.relaxFactor", 0.9);
+            const double dt = cflCondition() * cfl;
+            if (maxIter < 1) maxIter = 0;
+            for (int iter = 0; iter < maxIter; ++iter) {
+                for (int step = 0; step < timeSteps; ++step) {
+                    solve(t);
+                    move(0, dt, 0, 0);
+                    if (relax == 0) continue;
+                    for (cable* line : m_cables) {
+                        const int block = line->m_state.m_nModes * d;
+                        double* p = line->m_state.m_q[tarvoObject::m_k] + 2 * block;
+                        for (int j = 0; j < block; ++j) p[j] *= relaxFactor;
+                    }
+                }
+                if (solveAgain != 0)
+                    for (std::size_t c = 0; c < m_cables.size(); ++c)
+                        conditions[c]->set(m_cables[c]);
+            }
+            if (relax != 0)
+                for (cable* line : m_cables) {
+                    const int block = line->m_state.m_nModes * d;
+                    double* p = line->m_state.m_q[tarvoObject::m_k] + 2 * block;
+                    std::fill(p, p + block, 0.0);
+                }
+            std::cout << "Looped initial condition solver " << maxIter << " times. " << std::endl;
+        }
+
+        if (m_nAdaptiveCables > 0) {
+            int count = 0;
+            bool adapted = true;
+            do {
+                updateBoundaryConditions(t);
+                updateTensionValues(t);
+                adapted = adapt(t);
+                for (std::size_t c = 0; c < m_cables.size(); ++c) conditions[c]->set(m_cables[c]);
+                ++count;
+            } while (count <= 7 && adapted);
+            std::cout << "Looped initial adpativity mesh " << count << " times." << std::endl;
+        }
+        for (initialCondition* c : conditions) delete c;
+    }
+
+    updateBoundaryConditions(t);
+    updateTensionValues(t);
+    rebuildStagedObjects();
+}
+
+void mooringSystem::rebuildStagedObjects() {
+    m_stagedObjects.clear();
+    for (cable* line : m_cables) m_stagedObjects.push_back(&line->m_state);
+}
+
+int mooringSystem::getQuadPoints(double* out) {
+    int k = 0;
+    for (std::size_t c = 0; c < m_cables.size(); ++c) {
+        const int n = m_pointCounts[c];
+        // Components a lower-dimensional run does not have are zero.
+        std::fill(m_pointWork.begin(), m_pointWork.begin() + 3 * n, 0.0);
+        m_cables[c]->getQuadPoints(m_pointWork.data());
+        matrixOp::transposeTo(m_pointWork.data(), out + 3 * k, 3, n);
+        k += n;
+    }
+    return k;
+}
+
+void mooringSystem::setExternalFlow(const double& t, const double* u, const double* a,
+                                    const double* rho) {
+    waveModel::distributeExternalFlow(t, m_fluidStates, m_pointCounts, u, a, rho);
+}
+
+void mooringSystem::updateBoundaryConditions(const double& t) {
+    for (boundaryCondition* c : m_conditions) c->evaluate(t);
+    updateVertexValues();
+    if (m_integratePosition) {
+        for (cable* line : m_cables) line->integratePosition();
+        updateVertexValues();
+    }
+}
+
+void mooringSystem::updateVertexValues() {
+    for (vertex& v : m_vertices) v.updaterqv();
+}
+
+void mooringSystem::updateVertexTension() {
+    for (vertex& v : m_vertices) v.updateT();
+}
+
+void mooringSystem::updateTensionValues(const double& t) {
+    for (cable* line : m_cables) {
+        line->getStrain();
+        line->getMoment();
+    }
+    updateVertexTension();
+    for (cable* line : m_cables) line->getTension(t);
+    updateVertexTension();
+}
+
+bool mooringSystem::limit(const double& t) {
+    const bool limited = m_settings.limit();
+    if (limited) updateBoundaryConditions(t);
+    return limited;
+}
+
+void mooringSystem::solve(const double& t) {
+    updateBoundaryConditions(t);
+    limit(t);
+    updateTensionValues(t);
+    for (cable* line : m_cables) m_riemannSolver.solve(line, t, m_environment);
+}
+
+void mooringSystem::move(int from, double dt, int d, int to) {
+    for (tarvoObject* object : m_stagedObjects) {
+        const int n = object->m_size;
+        const double s = dt / object->m_timeScale;
+        double* x = object->m_q[to];
+        const double* y = object->m_q[from];
+        const double* f = object->m_qDot[d];
+        for (int i = 0; i < n; ++i) x[i] = y[i] + s * f[i];
+    }
+}
+
+void mooringSystem::blend(double a, int j, double b) {
+    for (tarvoObject* object : m_stagedObjects) {
+        const int n = object->m_size;
+        double* x = object->m_q[tarvoObject::m_k];
+        const double* y = object->m_q[j];
+        for (int i = 0; i < n; ++i) x[i] = a * x[i] + b * y[i];
+    }
+}
+
+void mooringSystem::blendDots(double a, int j, double b) {
+    for (tarvoObject* object : m_stagedObjects) {
+        const int n = object->m_size;
+        double* x = object->m_qDot[tarvoObject::m_kDot];
+        const double* y = object->m_qDot[j];
+        for (int i = 0; i < n; ++i) x[i] = a * x[i] + b * y[i];
+    }
+}
+
+bool mooringSystem::adapt(const double& t) {
+    updateBoundaryConditions(t);
+    limit(t);
+    for (cable* line : m_cables) line->updateMemoryMaterial(t);
+    if (m_nAdaptiveCables == 0) return false;
+    updateTensionValues(t);
+    m_settings.adapt();
+    rebuildStagedObjects();
+    updatePointSize();
+    return true;
+}
+
+double mooringSystem::cflCondition() {
+    // Nothing bounds the step of a system without cables; the time scheme then
+    // takes its fixed step.
+    if (m_cables.empty()) return 1e12;
+    double dt = m_cables.front()->cflCondition();
+    for (std::size_t c = 1; c < m_cables.size(); ++c)
+        dt = std::min(dt, m_cables[c]->cflCondition());
+    return dt;
+}
+
+void mooringSystem::updatePointSize() {
+    m_pointCounts.assign(m_cables.size() + m_bodies.size(), 0);
+    m_fluidStates.clear();
+    m_nPoints = 0;
+    int largest = 0;
+    for (std::size_t c = 0; c < m_cables.size(); ++c) {
+        m_pointCounts[c] = m_cables[c]->m_state.m_nQuad;
+        m_fluidStates.push_back(&m_cables[c]->m_fluid);
+        m_nPoints += m_pointCounts[c];
+        largest = std::max(largest, m_pointCounts[c]);
+    }
+    if (static_cast<int>(m_pointWork.size()) < 3 * largest) m_pointWork.resize(3 * largest);
+}
+
+void mooringSystem::print(const double& t) {
+    m_timeFile << t << "\n";
+    m_timeFile.flush();
+    for (cable* line : m_cables) line->print(t);
+}
+
+void mooringSystem::printOpen(reader& in, const double& t) {
+    char mode = 't';
+    if (in.oldResults()) mode = in.outputname() == in.sourcename() ? 'a' : 'c';
+    const int line = in.openTimeFile(m_timeFile, mode, t);
+    for (cable* c : m_cables) c->printOpen(in, line, mode);
+}
+
+void mooringSystem::printClose() {
+    if (m_timeFile.is_open()) {
+        m_timeFile.flush();
+        m_timeFile.close();
+    }
+    for (cable* line : m_cables) line->printClose();
+}
+
+void mooringSystem::printCloseAndClean(const std::string& outputName) {
+    if (!m_timeFile.is_open()) return;
+    m_timeFile.flush();
+    m_timeFile.clear();
+    m_timeFile.seekg(0, std::ios::beg);
+    std::vector<bool> keep;
+    const bool causal = reader::checkCausality(m_timeFile, keep);
+    if (causal) {
+        m_timeFile.clear();
+        m_timeFile.seekg(0, std::ios::end);
+        m_timeFile.close();
+        for (cable* line : m_cables) {
+            line->printClose();
+            line->printSPlot(outputName);
+        }
+        return;
+    }
+    m_timeFile.close();
+    std::cout << "time file was not causal, cleaning all output files..." << std::endl;
+    printer::makeCausal("time.dat", outputName, keep);
+    for (cable* line : m_cables) line->printCloseAndClean(outputName, keep);
+}
+
+void mooringSystem::reload(const double& t) {
+    const int line = reader::findStartTimeLine(m_timeFile, t, 1e-8);
+    m_timeFile.clear();
+    m_timeFile.seekg(0, std::ios::beg);
+    reader::skipForward(m_timeFile, line);
+    for (cable* c : m_cables) c->reload(line);
+    updateBoundaryConditions(t);
+    updateTensionValues(t);
+}
+
+double mooringSystem::reloadNext() {
+    double t = 0.0;
+    m_timeFile >> t >> std::ws;
+    for (cable* c : m_cables) c->reloadNext();
+    updateBoundaryConditions(t);
+    updateTensionValues(t);
+    return t;
+}

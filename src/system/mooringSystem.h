@@ -1,0 +1,142 @@
+#pragma once
+// The whole simulated system: the order library of element bases, the
+// environment, the Riemann solver, the boundary conditions, the cables, the
+// rigid bodies, the vertices that join them, the numerical settings and the
+// list of staged objects that the time schemes advance.
+//
+// Built empty by the driver, then filled by initialise (everything read and
+// connected) and started by setStartState (result files open, start state
+// set). After that the lists of conditions, cables and bodies never change;
+// m_stagedObjects holds every cable's state, then every body's state, and is
+// rebuilt whenever adaptation may have replaced a cable's state. Each listed
+// vertex number belongs to exactly one vertex; listed vertices with nothing
+// attached are dropped from both vertex lists.
+//
+// Point arrays are component-major inside the system; getQuadPoints and
+// setExternalFlow exchange point-major arrays (x, y, z per point) with the
+// caller, cables' points first, then bodies'. Rigid bodies are not available
+// in this version (their keys are rejected), so the body list stays empty.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "adapt/numericalSettings.h"
+#include "cable/riemannSolver.h"
+#include "environment/environment.h"
+#include "numerics/numLib.h"
+#include "system/vertex.h"
+
+class boundaryCondition;
+class cable;
+class dynamicRigidBody;
+class fluidState;
+class initialCondition;
+class reader;
+class tarvoObject;
+class vertexMap;
+
+class mooringSystem {
+public:
+    /// Empty system (the int is not used).
+    explicit mooringSystem(int);
+    /// Library from the input, then setup(in, t).
+    mooringSystem(reader& in, const double& t);
+    /// Closes the result files, then deletes every condition, cable and body.
+    ~mooringSystem();
+
+    mooringSystem(const mooringSystem&) = delete;
+    mooringSystem& operator=(const mooringSystem&) = delete;
+
+    // ---- assembly ----
+
+    /// initialise(in), then setStartState(in, t).
+    void setup(reader& in, const double& t);
+    /// Reads and builds everything and connects it; no start state yet.
+    void initialise(reader& in);
+    /// Creates the vertices; drops listed vertices with nothing attached.
+    void connectObjects();
+    /// Result files open, initial shapes (or the restart state) at time t [s], static
+    /// loop and first adaptation where asked.
+    void setStartState(reader& in, const double& t);
+    /// Offset i d of vertex v's location in m_vertexCoordinates, -1 when not listed.
+    int pointFromVertex(int v) const;
+    /// Physical positions [m] of all probe points, point-major; returns their number.
+    int getQuadPoints(double* out);
+    /// External fluid velocity [m/s], acceleration [m/s^2] (point-major, 3 per point)
+    /// and density [kg/m^3] (1 per point) at time t for all probe points.
+    void setExternalFlow(const double& t, const double* u, const double* a, const double* rho);
+
+    // ---- stepping (stage tarvoObject::m_k read, m_kDot written) ----
+
+    /// Conditions evaluated at t [s], end values exchanged through the vertices.
+    void updateBoundaryConditions(const double& t);
+    void updateVertexValues();
+    void updateVertexTension();
+    /// Strains and moments, force exchange, tensions at t, force exchange.
+    void updateTensionValues(const double& t);
+    /// Slope limiting of all cables; true when something was limited.
+    bool limit(const double& t);
+    /// Right-hand side of every cable and body at t into derivative stage m_kDot.
+    void solve(const double& t);
+    /// Unknowns of stage to = stage from + dt [s] / time scale x derivatives of stage d.
+    void move(int from, double dt, int d, int to);
+    /// Unknowns of stage m_k = a x themselves + b x unknowns of stage j.
+    void blend(double a, int j, double b);
+    /// Derivatives of stage m_kDot = a x themselves + b x derivatives of stage j.
+    void blendDots(double a, int j, double b);
+    /// Strain memories, and mesh adaptation of adaptive cables; true when that ran.
+    bool adapt(const double& t);
+    /// Stable time step [s]: the minimum over the cables; 1e12 without cables.
+    double cflCondition();
+    /// Probe point counts of every cable and body, and their sum.
+    void updatePointSize();
+
+    // ---- results ----
+
+    /// One output instant t [s] in "time.dat" and every object's files.
+    void print(const double& t);
+    /// Opens "time.dat" and every object's files (fresh run or restart).
+    void printOpen(reader& in, const double& t);
+    void printClose();
+    /// Closes every results file; rewrites them keeping the latest record of each time
+    /// when "time.dat" is not causal.
+    void printCloseAndClean(const std::string& outputName);
+    /// Restores the state of instant t [s] from the results files.
+    void reload(const double& t);
+    /// Restores the next instant of the results files; returns its time.
+    double reloadNext();
+
+    numLib m_lib;
+    std::vector<double> m_vertexCoordinates;
+    std::vector<double> m_vertexNumbers;
+    std::vector<vertex> m_vertices;
+    int m_nConditions;
+    int m_nCables;
+    int m_nBodies;
+    environment m_environment;
+    riemannSolver m_riemannSolver;
+    std::vector<boundaryCondition*> m_conditions;
+    std::vector<cable*> m_cables;
+    std::vector<dynamicRigidBody*> m_bodies;
+    std::vector<tarvoObject*> m_stagedObjects;
+    std::vector<int> m_pointCounts;
+    int m_nPoints;
+    numericalSettings m_settings;
+    int m_nAdaptiveCables;
+    bool m_integratePosition;
+    std::fstream m_timeFile;
+
+private:
+    /// Cable states, then body states.
+    void rebuildStagedObjects();
+    /// The vertex location (d values) of vertex v; fatal naming the object when unlisted.
+    const double* vertexLocation(int v, const std::string& namedBy) const;
+
+    /// The bodies as the vertices see them (same order as m_bodies).
+    std::vector<vertexMap*> m_bodyMaps;
+    /// Fluid states of every cable and body, in point order, for external flow.
+    std::vector<fluidState*> m_fluidStates;
+    /// Work space of getQuadPoints: 3 x the largest point count.
+    std::vector<double> m_pointWork;
+};

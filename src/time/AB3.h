@@ -1,0 +1,26 @@
+#pragma once
+// Third-order Adams-Bashforth method on three derivative blocks: derivative
+// stage 0 holds L at the current time, stages 1 and 2 those of the previous
+// and the last-but-one step. The first step is taken with forward Euler and
+// the second with second-order Adams-Bashforth, so no step uses a derivative
+// that was never computed. The coefficients assume equal steps.
+
+#include "time/timeStepScheme.h"
+
+class AB3 : public timeStepScheme {
+public:
+    AB3();
+    explicit AB3(reader& in);
+    using timeStepScheme::solve;
+    double solve(mooringSystem& system) override;
+
+    /// Coefficients of L(t_n), L(t_n-1), L(t_n-2): 23/12, -4/3, 5/12.
+    double m_c0;
+    double m_c1;
+    double m_c2;
+    /// Steps taken so far (the history of older derivatives grows over the first two).
+    int m_steps;
+
+protected:
+    void stages(mooringSystem& system, const double& t, const double& dt) override;
+};

@@ -1,0 +1,152 @@
+#include "time/timeStepScheme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "cable/cable.h"
+#include "io/printer.h"
+#include "io/reader.h"
+#include "system/mooringSystem.h"
+#include "system/tarvoObject.h"
+
+namespace {
+
+// A number under either of two keys: the second key, when present, wins over
+// the first. key receives the name of the key that gave the value.
+double readPair(std::istream& in, const std::string& first, const std::string& second,
+                double def, std::string& key) {
+    double value = def;
+    key = first;
+    double found = 0.0;
+    if (reader::read(in, first, found)) value = found;
+    if (reader::read(in, second, found)) {
+        value = found;
+        key = second;
+    }
+    return value;
+}
+
+[[noreturn]] void notPositive(const std::string& key, double value, const std::string& what) {
+    std::ostringstream message;
+    message << "The " << what << " " << key << " = " << value
+            << " is not valid: it must be a positive number of seconds.";
+    printer::fatalError(message.str());
+}
+
+} // namespace
+
+timeStepScheme::timeStepScheme()
+    : m_name("RK3"), m_startTime(0.0), m_endTime(1.0), m_dt(0.0001), m_printInterval(0.01),
+      m_lastPrintTime(0.0), m_coupled(false), m_syncOutput(true), m_cfl(0.0), m_nStages(1),
+      m_progress(0) {}
+
+timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
+    std::istream& file = in.input();
+    std::string key;
+    const std::string firstName = reader::read(file, "time.scheme", std::string("RK3"));
+    m_name = reader::read(file, "timeStepScheme", firstName);
+    m_startTime = readPair(file, "time.start", "startTime", 0.0, key);
+    m_endTime = readPair(file, "time.end", "endTime", 1.0, key);
+    m_dt = readPair(file, "time.dt", "timeStep", 0.0001, key);
+    if (!(m_dt > 0.0) || !std::isfinite(m_dt)) notPositive(key, m_dt, "time step");
+    m_printInterval = readPair(file, "print.dt", "saveInterval", 0.01, key);
+    if (!(m_printInterval > 0.0) || !std::isfinite(m_printInterval))
+        notPositive(key, m_printInterval, "print interval");
+    m_syncOutput = reader::read(file, "API.syncOutput", 1) != 0;
+    const double cfl = reader::read(file, "time.cfl", 0.0);
+    const double cflAlias = reader::read(file, "CFL", cfl);
+    m_cfl = reader::read(file, "courantNo", cflAlias);
+
+    m_lastPrintTime = m_startTime;
+    m_coupled = false;
+    m_nStages = 1;
+    m_progress = 0;
+    // The fixed step divides the print interval; a step longer than the interval
+    // becomes the interval itself.
+    const long n = std::max(1L, std::lround(m_printInterval / m_dt));
+    m_dt = m_printInterval / static_cast<double>(n);
+}
+
+timeStepScheme::~timeStepScheme() {}
+
+void timeStepScheme::setStageCount(int n) {
+    m_nStages = n;
+    tarvoObject::m_Nstages = n;
+}
+
+double timeStepScheme::solve(mooringSystem& system, const double& tA, const double& tB) {
+    m_startTime = tA;
+    m_lastPrintTime = tA;
+    m_coupled = true;
+    m_endTime = tB;
+    solve(system);
+    return tB;
+}
+
+double timeStepScheme::setTimeStep(const double& t, mooringSystem& system) {
+    // Without cables there is no Courant bound: the fixed step is used.
+    const double dtMax =
+        (m_cfl > 0.0 && system.m_nCables > 0) ? system.cflCondition() * m_cfl : m_dt;
+    return std::min(std::min(m_lastPrintTime + m_printInterval, m_endTime) - t, dtMax);
+}
+
+void timeStepScheme::setStage(mooringSystem& system, int k) {
+    if (system.m_nCables > 0) {
+        tarvoObject::m_k = k;
+        tarvoObject::m_kDot = k;
+    }
+    if (system.m_nBodies > 0) {
+        tarvoObject::m_k = k;
+        tarvoObject::m_kDot = k;
+    }
+}
+
+void timeStepScheme::cleanSubSteps(mooringSystem& system, int k) {
+    for (cable* line : system.m_cables) line->m_state.cleanupSubSteps(k);
+    // The staged objects after the cables are the body states.
+    for (std::size_t i = system.m_cables.size(); i < system.m_stagedObjects.size(); ++i)
+        system.m_stagedObjects[i]->reset();
+}
+
+void timeStepScheme::showProgress(const double& t) {
+    if (!m_coupled) printer::showProgress(t, m_endTime, m_progress);
+}
+
+void timeStepScheme::finalise(double& t, mooringSystem& system) {
+    if (m_endTime > m_startTime) {
+        t = std::min(m_endTime, t);
+        system.updateBoundaryConditions(m_endTime);
+        system.limit(m_endTime);
+        system.updateTensionValues(m_endTime);
+        if (m_syncOutput) system.print(m_endTime);
+    }
+    showProgress(t);
+}
+
+double timeStepScheme::run(mooringSystem& system) {
+    double t = m_startTime;
+    while (m_endTime > t) {
+        showProgress(t);
+        system.adapt(t);
+        system.solve(t);
+        if (t == m_lastPrintTime + m_printInterval) {
+            system.print(t);
+            m_lastPrintTime = t;
+        }
+        const double target = std::min(m_lastPrintTime + m_printInterval, m_endTime);
+        const double dt = setTimeStep(t, system);
+        if (!(dt > 0.0) || !(t + dt > t)) {
+            std::ostringstream message;
+            message << "The time step " << dt << " at t = " << t
+                    << " s does not advance the run: the stable step of the system is not "
+                       "positive (check the cable properties and time.cfl).";
+            printer::fatalError(message.str());
+        }
+        stages(system, t, dt);
+        // A step cut to land on an output instant or the end lands there exactly.
+        t = (dt == target - t) ? target : t + dt;
+    }
+    finalise(t, system);
+    return t;
+}

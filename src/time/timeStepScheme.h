@@ -1,0 +1,65 @@
+#pragma once
+// The time loop of a mooring system: an explicit scheme that advances the
+// system from m_startTime to m_endTime. It picks the step (fixed, or the
+// Courant factor times the system's stable step), lands exactly on every
+// output instant and on the end time, prints at those instants and selects
+// the stage blocks that the system's evaluations read (tarvoObject::m_k) and
+// write (tarvoObject::m_kDot). It touches cables and bodies only through the
+// system's operations.
+//
+// Between steps m_k = m_kDot = 0 and the accepted unknowns are in stage 0.
+// Times are in seconds. A scheme fixes the process-wide stage count when it is
+// constructed, so it must exist before any staged object.
+
+#include <istream>
+#include <string>
+
+class mooringSystem;
+class reader;
+
+class timeStepScheme {
+public:
+    /// RK3, interval [0, 1], step 1e-4, print interval 0.01, fixed step, one stage.
+    timeStepScheme();
+    /// Reads the time and output keys; fatal for a non-positive step or print interval.
+    explicit timeStepScheme(reader& in);
+    virtual ~timeStepScheme();
+
+    /// Advances the system from m_startTime to m_endTime; returns the time reached.
+    virtual double solve(mooringSystem& system) = 0;
+    /// Coupled interval [tA, tB]: resets the interval and the last print time, then
+    /// solve(system); returns tB.
+    double solve(mooringSystem& system, const double& tA, const double& tB);
+
+    /// Step from t: the Courant or fixed bound, cut at the next output instant and the end.
+    double setTimeStep(const double& t, mooringSystem& system);
+    /// Selects stage k for evaluation (unknowns and derivatives).
+    void setStage(mooringSystem& system, int k);
+    /// End of step: cable lags from derivative stage k, every state reset to stage 0.
+    void cleanSubSteps(mooringSystem& system, int k);
+    /// Console progress bar of stand-alone runs.
+    void showProgress(const double& t);
+    /// After the loop: t clipped to the end time, the system evaluated and printed there.
+    void finalise(double& t, mooringSystem& system);
+
+    std::string m_name;
+    double m_startTime;
+    double m_endTime;
+    double m_dt;
+    double m_printInterval;
+    double m_lastPrintTime;
+    bool m_coupled;
+    bool m_syncOutput;
+    double m_cfl;
+    int m_nStages;
+    int m_progress;
+
+protected:
+    /// The common frame of every scheme: per step progress, adaptation, evaluation at t
+    /// into derivative stage 0, output instant, step size, the scheme's stages.
+    double run(mooringSystem& system);
+    /// One step of the scheme from t with step dt; derivative stage 0 holds L(u(t)).
+    virtual void stages(mooringSystem& system, const double& t, const double& dt) = 0;
+    /// Sets the process-wide stage count and m_nStages.
+    void setStageCount(int n);
+};
