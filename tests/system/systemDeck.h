@@ -1,0 +1,125 @@
+#pragma once
+// Small input decks for whole-system runs, written from one template with
+// placeholders, and a run harness: a scheme and a mooring system built from a
+// deck in a temporary directory, as the driver builds them.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bc/boundaryCondition.h"
+#include "io/reader.h"
+#include "system/mooringSystem.h"
+#include "testUtils.h"
+#include "time/timeStepScheme.h"
+#include "time/timeStepSchemeFactory.h"
+
+namespace systemTest {
+
+/// One line between vertex 1 (start) and vertex 2 (end) in 3D with standard gravity.
+/// Every {NAME} in the template is replaced by the value of NAME; extra lines are
+/// appended (the first assignment of a key wins, so keys of the template stay).
+inline const char* const lineTemplate = R"(dimensionNumber = 3;
+gravity = {GRAVITY};
+waterDensity = 1000.0;
+waterLevel = 0.0;
+time.scheme = {SCHEME};
+time.end = {END};
+time.dt = {DT};
+time.cfl = {CFL};
+print.dt = {PRINT};
+print.format = ascii;
+vertexLocations = [1 {START} 2 {FINISH}];
+bc1.mode = fixed;
+bc1.vertex = 1;
+bc2.mode = {BC2};
+bc2.vertex = {BC2VERTEX};
+cableType1.gamma0 = {GAMMA0};
+cableType1.diameter = {DIAMETER};
+cableType1.materialModel.type = biLinear;
+cableType1.materialModel.EA = {EA};
+cableType1.materialModel.xi = {XI};
+cable1.typeNumber = 1;
+cable1.startVertex = 1;
+cable1.endVertex = {ENDVERTEX};
+cable1.length = {LENGTH};
+cable1.mesh.N = {NEL};
+cable1.IC.type = {IC};
+)";
+
+/// The placeholders and their defaults: a 100 m line of 10 kg/m, EA 1e6 N.
+inline std::map<std::string, std::string> defaults() {
+    return {{"GRAVITY", "1"},        {"SCHEME", "RK3"},       {"END", "0"},
+            {"DT", "0.001"},         {"CFL", "0"},            {"PRINT", "0.1"},
+            {"START", "0 0 0"},      {"FINISH", "0 0 -100"},  {"BC2", "fixed"},
+            {"GAMMA0", "10"},        {"DIAMETER", "0.05"},    {"EA", "1e6"},
+            {"XI", "0"},             {"LENGTH", "100"},       {"NEL", "4"},
+            {"IC", "freeHanging"},    {"BC2VERTEX", "2"},      {"ENDVERTEX", "2"}};
+}
+
+/// The template with its placeholders replaced; fields overrides the defaults.
+inline std::string deck(const std::map<std::string, std::string>& fields,
+                        const std::string& extra = "") {
+    std::map<std::string, std::string> values = defaults();
+    for (const auto& f : fields) values[f.first] = f.second;
+    std::string text = lineTemplate;
+    for (const auto& v : values) {
+        const std::string key = "{" + v.first + "}";
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+            text.replace(at, key.size(), v.second);
+    }
+    return text + extra;
+}
+
+/// A scheme and a system set up from a deck, in its own results directory. The
+/// console output of the set-up is captured.
+class run {
+public:
+    explicit run(const std::string& text, const std::string& output = "out") {
+        const std::string input = m_dir.write("case.m", text);
+        const std::string out = m_dir.file(output);
+        const char* argv[] = {"tarvo", "-f", input.c_str(), "-o", out.c_str()};
+        tarvoTest::coutCapture capture;
+        m_in = std::make_unique<reader>(5, argv);
+        m_scheme.reset(timeStepSchemeFactory::create(*m_in));
+        m_system.initialise(*m_in);
+        m_system.setStartState(*m_in, m_scheme->m_startTime);
+        m_system.print(m_scheme->m_startTime);
+        m_console = capture.str();
+    }
+
+    /// The scheme's whole loop; returns the time reached (console captured).
+    double solve() {
+        tarvoTest::coutCapture capture;
+        const double t = m_scheme->solve(m_system);
+        m_console += capture.str();
+        return t;
+    }
+
+    /// The unknowns of stage 0 of every staged object, one after the other.
+    std::vector<double> unknowns() const {
+        std::vector<double> all;
+        for (const tarvoObject* o : m_system.m_stagedObjects)
+            all.insert(all.end(), o->m_q[0], o->m_q[0] + o->m_size);
+        return all;
+    }
+
+    /// The force the line exerts on the condition at list position i (3 values, N).
+    std::vector<double> conditionForce(int i) {
+        std::vector<double> F(3, 0.0);
+        m_system.m_conditions[i]->getOutputValues(F.data());
+        return F;
+    }
+
+    const tarvoTest::tempDir& dir() const { return m_dir; }
+    std::string results(const std::string& name) const { return m_dir.file("out/" + name); }
+
+    tarvoTest::tempDir m_dir;
+    std::unique_ptr<reader> m_in;
+    std::unique_ptr<timeStepScheme> m_scheme;
+    mooringSystem m_system{0};
+    std::string m_console;
+};
+
+} // namespace systemTest
