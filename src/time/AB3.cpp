@@ -15,23 +15,29 @@ double AB3::solve(mooringSystem& system) {
     return run(system);
 }
 
-void AB3::stages(mooringSystem& system, const double&, const double& dt) {
-    // Start-up: Euler (1) on the first step, AB2 (3/2, -1/2) on the second.
-    double c0 = m_c0, c1 = m_c1, c2 = m_c2;
-    if (m_steps == 0) {
-        c0 = 1.0;
-        c1 = 0.0;
-        c2 = 0.0;
-    } else if (m_steps == 1) {
-        c0 = 1.5;
-        c1 = -0.5;
-        c2 = 0.0;
+void AB3::stages(mooringSystem& system, const double& t, const double& dt) {
+    if (m_steps < 2) {
+        // Start-up: the first two steps by the three-stage Runge-Kutta method in stage
+        // block 2, which leaves derivative stage 1 (the history) untouched. Their local
+        // error O(dt^4) keeps the method third order; a start with the first- and
+        // second-order Adams-Bashforth steps would leave an O(dt^2) error.
+        setStage(system, 2);
+        system.move(0, dt, 0, 2);
+        system.solve(t + dt);
+        system.move(2, dt, 2, 2);
+        system.blend(0.25, 0, 0.75);
+        system.solve(t + 0.5 * dt);
+        system.move(2, dt, 2, 2);
+        setStage(system, 0);
+        system.blend(1.0 / 3.0, 2, 2.0 / 3.0);
+    } else {
+        setStage(system, 2);
+        system.blendDots(m_c2, 0, m_c0);
+        system.blendDots(1.0, 1, m_c1);
+        system.move(0, dt, 2, 0);
     }
+    // Shift the history: derivative stage 2 <- stage 1 <- stage 0.
     setStage(system, 2);
-    system.blendDots(c2, 0, c0);
-    system.blendDots(1.0, 1, c1);
-    system.move(0, dt, 2, 0);
-    // Shift the history: stage 2 <- stage 1 <- stage 0.
     system.blendDots(0.0, 1, 1.0);
     setStage(system, 1);
     system.blendDots(0.0, 0, 1.0);

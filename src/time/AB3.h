@@ -1,9 +1,10 @@
 #pragma once
 // Third-order Adams-Bashforth method on three derivative blocks: derivative
 // stage 0 holds L at the current time, stages 1 and 2 those of the previous
-// and the last-but-one step. The first step is taken with forward Euler and
-// the second with second-order Adams-Bashforth, so no step uses a derivative
-// that was never computed. The coefficients assume equal steps.
+// and the last-but-one step. The first two steps, which have no history yet,
+// are taken with the three-stage Runge-Kutta method (in stage block 2), so no
+// step uses a derivative that was never computed and the method stays third
+// order. The coefficients assume equal steps.
 
 #include "time/timeStepScheme.h"
 

@@ -89,10 +89,11 @@ TEST(mooringSystem, catenaryStartStateMatchesElasticCatenary) {
     ASSERT_TRUE(tarvoTest::near(ref.H, 141280.0, 1.0)) << "reference H";
     ASSERT_TRUE(tarvoTest::near(ref.V, 174828.0, 1.0)) << "reference V";
 
-    // The force on the fairlead condition: the line pulls it towards the anchor and down.
+    // The force the fairlead condition holds the line end with: the reaction to the
+    // line's pull, away from the anchor and up.
     const std::vector<double> F = sim.conditionForce(1);
-    EXPECT_TRUE(tarvoTest::near(-F[0], ref.H, 0.0, 2e-4));
-    EXPECT_TRUE(tarvoTest::near(-F[2], ref.V, 0.0, 2e-4));
+    EXPECT_TRUE(tarvoTest::near(F[0], ref.H, 0.0, 2e-4));
+    EXPECT_TRUE(tarvoTest::near(F[2], ref.V, 0.0, 2e-4));
     EXPECT_TRUE(tarvoTest::near(std::fabs(F[1]), 0.0, 1e-6));
 
     // Shape and touchdown at every quadrature point.
@@ -107,8 +108,11 @@ TEST(mooringSystem, catenaryStartStateMatchesElasticCatenary) {
         double x, z;
         ref.shape(s[j] * Ls, x, z);
         worst = std::max(worst, std::hypot(points[3 * j] - x, points[3 * j + 2] - (z - 100.0)));
-        if (s[j] * Ls < touchdown - 1.0) EXPECT_NEAR(points[3 * j + 2], -100.0, 1e-6) << j;
-        if (s[j] * Ls > touchdown + 1.0) EXPECT_GT(points[3 * j + 2], -100.0 + 1e-4) << j;
+        if (s[j] * Ls < touchdown - 1.0) {
+            EXPECT_NEAR(points[3 * j + 2], -100.0, 5e-3) << j; // projection of the kink
+        } else if (s[j] * Ls > touchdown + 1.0) {
+            EXPECT_GT(points[3 * j + 2], -100.0 + 1e-4) << j;
+        }
     }
     EXPECT_LT(worst, 0.05) << "largest distance to the catenary, m";
 }
@@ -123,25 +127,29 @@ TEST(mooringSystem, freeHangingTopTensionIsSubmergedWeight) {
     systemTest::run sim(hangingDeck("RK3"));
     const double w = (10.0 - 1000.0 * pi * 0.05 * 0.05 / 4) * 9.81;
     const std::vector<double> top = sim.conditionForce(0);
-    EXPECT_TRUE(tarvoTest::near(-top[2], w * 100.0, 0.0, 1e-6));
+    EXPECT_TRUE(tarvoTest::near(top[2], w * 100.0, 0.0, 1e-6)); // holds the weight up
     EXPECT_TRUE(tarvoTest::near(top[0], 0.0, 1e-6));
     // The lower end hangs 100 m + w L^2 / (2 EA) below the top.
     std::vector<double> points(3 * sim.m_system.m_nPoints);
     const int n = sim.m_system.getQuadPoints(points.data());
-    EXPECT_TRUE(tarvoTest::near(points[3 * (n - 1) + 2], -100.0 - w * 1e4 / 2e6, 1e-8));
+    EXPECT_TRUE(tarvoTest::near(points[3 * (n - 1) + 2], -110.0 - w * 1e4 / 2e6, 1e-8));
 }
 
-class mooringSystemAtRest : public ::testing::TestWithParam<const char*> {};
+struct restCase {
+    const char* scheme;
+    const char* cfl; // well inside the scheme's stability limit
+};
 
-// The hanging line is an exact equilibrium of the discrete equations: it stays
-// at rest step after step.
+class mooringSystemAtRest : public ::testing::TestWithParam<restCase> {};
+
+// The hanging line is an equilibrium of the discrete equations: it stays at rest
+// step after step.
 TEST_P(mooringSystemAtRest, equilibriumStaysAtRest) {
-    std::string text = hangingDeck(GetParam());
-    if (std::string(GetParam()) == "eulerFwd") text = deck({{"SCHEME", "eulerFwd"},
-                                                            {"END", "0.5"}, {"CFL", "0.1"},
-                                                            {"PRINT", "0.25"}},
-                                                           "bc2.type = neumann;\nbc2.value = 0;\n");
-    systemTest::run sim(text);
+    systemTest::run sim(deck({{"SCHEME", GetParam().scheme},
+                              {"END", "0.5"},
+                              {"CFL", GetParam().cfl},
+                              {"PRINT", "0.25"}},
+                             "bc2.type = neumann;\nbc2.value = 0;\n"));
     const std::vector<double> start = sim.unknowns();
     EXPECT_DOUBLE_EQ(sim.solve(), 0.5);
     const std::vector<double> end = sim.unknowns();
@@ -150,17 +158,21 @@ TEST_P(mooringSystemAtRest, equilibriumStaysAtRest) {
     double drift = 0.0, momentum = 0.0;
     for (int i = 0; i < 2 * block; ++i) drift = std::max(drift, std::fabs(end[i] - start[i]));
     for (int i = 2 * block; i < 3 * block; ++i) momentum = std::max(momentum, std::fabs(end[i]));
-    EXPECT_LT(drift, 1e-9);
-    EXPECT_LT(momentum, 1e-9);
+    EXPECT_LT(drift, 1e-12);
+    EXPECT_LT(momentum, 1e-12);
     // Derivatives of the final state.
     sim.m_system.solve(0.5);
     double rate = 0.0;
     for (int i = 0; i < 3 * block; ++i) rate = std::max(rate, std::fabs(line.m_state.m_qDot[0][i]));
-    EXPECT_LT(rate, 1e-7);
+    EXPECT_LT(rate, 1e-10);
 }
 
 INSTANTIATE_TEST_SUITE_P(mooringSystem, mooringSystemAtRest,
-                         ::testing::Values("eulerFwd", "RK3", "RK45", "AB3"));
+                         ::testing::Values(restCase{"eulerFwd", "0.05"}, restCase{"RK3", "0.5"},
+                                           restCase{"RK45", "0.5"}, restCase{"AB3", "0.2"}),
+                         [](const ::testing::TestParamInfo<restCase>& info) {
+                             return info.param.scheme;
+                         });
 
 TEST(mooringSystem, staticLoopPrintsItsCountAndRelaxesMomenta) {
     systemTest::run sim(hangingDeck("RK3") +
@@ -214,22 +226,22 @@ TEST(mooringSystem, timeFileHasOneLinePerOutputInstant) {
 
 TEST(mooringSystem, twoDimensionalLocationsKeepXAndZ) {
     // Vertex 3 has nothing attached: it is dropped with a warning.
-    systemTest::run sim(deck({{"FINISH", "0 0 -100 3 50 7 -20"}},
-                             "dimensionNumber = 2;\nbc2.type = neumann;\nbc2.value = 0;\n"));
+    systemTest::run sim(deck({{"FINISH", "0 0 -110 3 50 7 -20"}, {"DIM", "2"}},
+                             "bc2.type = neumann;\nbc2.value = 0;\n"));
     EXPECT_EQ(sim.m_system.m_vertexNumbers, (std::vector<double>{1, 2}));
-    EXPECT_EQ(sim.m_system.m_vertexCoordinates, (std::vector<double>{0, 0, 0, -100}));
+    EXPECT_EQ(sim.m_system.m_vertexCoordinates, (std::vector<double>{0, -10, 0, -110}));
     EXPECT_NE(sim.m_console.find("There is no connection of vertex 3"), std::string::npos);
 }
 
 TEST(mooringSystem, unlistedVertexIsFatal) {
-    TARVO_EXPECT_FATAL(systemTest::run(deck({{"BC2VERTEX", "7"}})),
+    TARVO_EXPECT_FATAL(systemTest::run(deck({{"BC2VERTEX", "7"}}), true),
                        "Vertex 7 named by bc2 is not listed in vertexLocations");
-    TARVO_EXPECT_FATAL(systemTest::run(deck({{"ENDVERTEX", "9"}})),
+    TARVO_EXPECT_FATAL(systemTest::run(deck({{"ENDVERTEX", "9"}}), true),
                        "Vertex 9 named by cable1 is not listed in vertexLocations");
 }
 
 TEST(mooringSystem, rigidBodiesAreRejected) {
-    TARVO_EXPECT_FATAL(systemTest::run(deck({}, "rigidBody1.vertex = 2;\n")),
+    TARVO_EXPECT_FATAL(systemTest::run(deck({}, "rigidBody1.vertex = 2;\n"), true),
                        "rigid body rigidBody1, but rigid bodies are not available");
 }
 

@@ -11,6 +11,7 @@
 #include "bc/boundaryCondition.h"
 #include "io/reader.h"
 #include "system/mooringSystem.h"
+#include "system/tarvoObject.h"
 #include "testUtils.h"
 #include "time/timeStepScheme.h"
 #include "time/timeStepSchemeFactory.h"
@@ -20,7 +21,7 @@ namespace systemTest {
 /// One line between vertex 1 (start) and vertex 2 (end) in 3D with standard gravity.
 /// Every {NAME} in the template is replaced by the value of NAME; extra lines are
 /// appended (the first assignment of a key wins, so keys of the template stay).
-inline const char* const lineTemplate = R"(dimensionNumber = 3;
+inline const char* const lineTemplate = R"(dimensionNumber = {DIM};
 gravity = {GRAVITY};
 waterDensity = 1000.0;
 waterLevel = 0.0;
@@ -48,14 +49,15 @@ cable1.mesh.N = {NEL};
 cable1.IC.type = {IC};
 )";
 
-/// The placeholders and their defaults: a 100 m line of 10 kg/m, EA 1e6 N.
+/// The placeholders and their defaults: a 100 m line of 10 kg/m, EA 1e6 N, hanging
+/// from 10 m below the still water level.
 inline std::map<std::string, std::string> defaults() {
     return {{"GRAVITY", "1"},        {"SCHEME", "RK3"},       {"END", "0"},
             {"DT", "0.001"},         {"CFL", "0"},            {"PRINT", "0.1"},
-            {"START", "0 0 0"},      {"FINISH", "0 0 -100"},  {"BC2", "fixed"},
+            {"START", "0 0 -10"},    {"FINISH", "0 0 -110"},  {"BC2", "fixed"},
             {"GAMMA0", "10"},        {"DIAMETER", "0.05"},    {"EA", "1e6"},
             {"XI", "0"},             {"LENGTH", "100"},       {"NEL", "4"},
-            {"IC", "freeHanging"},    {"BC2VERTEX", "2"},      {"ENDVERTEX", "2"}};
+            {"IC", "freeHanging"},    {"BC2VERTEX", "2"},      {"ENDVERTEX", "2"},      {"DIM", "3"}};
 }
 
 /// The template with its placeholders replaced; fields overrides the defaults.
@@ -73,20 +75,21 @@ inline std::string deck(const std::map<std::string, std::string>& fields,
 }
 
 /// A scheme and a system set up from a deck, in its own results directory. The
-/// console output of the set-up is captured.
+/// console output of the set-up is captured unless loud (death tests read it).
 class run {
 public:
-    explicit run(const std::string& text, const std::string& output = "out") {
+    explicit run(const std::string& text, bool loud = false) {
         const std::string input = m_dir.write("case.m", text);
-        const std::string out = m_dir.file(output);
+        const std::string out = m_dir.file("out");
         const char* argv[] = {"tarvo", "-f", input.c_str(), "-o", out.c_str()};
-        tarvoTest::coutCapture capture;
+        std::unique_ptr<tarvoTest::coutCapture> capture;
+        if (!loud) capture = std::make_unique<tarvoTest::coutCapture>();
         m_in = std::make_unique<reader>(5, argv);
         m_scheme.reset(timeStepSchemeFactory::create(*m_in));
         m_system.initialise(*m_in);
         m_system.setStartState(*m_in, m_scheme->m_startTime);
         m_system.print(m_scheme->m_startTime);
-        m_console = capture.str();
+        if (capture) m_console = capture->str();
     }
 
     /// The scheme's whole loop; returns the time reached (console captured).

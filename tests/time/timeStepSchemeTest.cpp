@@ -18,12 +18,13 @@ namespace {
 
 // A scheme made from the given input text.
 struct madeScheme {
-    explicit madeScheme(const std::string& text) {
+    explicit madeScheme(const std::string& text, bool loud = false) {
         dir.write("setup.txt", text);
         in = std::make_unique<reader>(dir.path());
-        tarvoTest::coutCapture capture;
+        std::unique_ptr<tarvoTest::coutCapture> capture;
+        if (!loud) capture = std::make_unique<tarvoTest::coutCapture>();
         scheme.reset(timeStepSchemeFactory::create(*in));
-        console = capture.str();
+        if (capture) console = capture->str();
     }
     tarvoTest::tempDir dir;
     std::unique_ptr<reader> in;
@@ -85,7 +86,7 @@ struct badKeyCase {
 class timeStepSchemeBadKey : public ::testing::TestWithParam<badKeyCase> {};
 
 TEST_P(timeStepSchemeBadKey, isFatalNamingTheKey) {
-    TARVO_EXPECT_FATAL(madeScheme(GetParam().input), GetParam().message);
+    TARVO_EXPECT_FATAL(madeScheme(GetParam().input, true), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +109,8 @@ TEST(timeStepScheme, stepsLandOnOutputInstantsAndTheEnd) {
     systemTest::run sim(restingDeck({{"END", "0.35"}, {"CFL", "0.9"}, {"PRINT", "0.1"}}));
     const double stable = sim.m_system.cflCondition();
     EXPECT_DOUBLE_EQ(sim.m_scheme->setTimeStep(0.0, sim.m_system), 0.9 * stable);
-    EXPECT_DOUBLE_EQ(sim.m_scheme->setTimeStep(0.1 - 0.25 * stable, sim.m_system), 0.25 * stable);
+    EXPECT_NEAR(sim.m_scheme->setTimeStep(0.1 - 0.25 * stable, sim.m_system), 0.25 * stable,
+                1e-15);
     EXPECT_DOUBLE_EQ(sim.solve(), 0.35);
     std::istringstream lines(tarvoTest::readFile(sim.results("time.dat")));
     std::vector<double> times;
@@ -142,17 +144,18 @@ TEST(timeStepScheme, coupledIntervalPrintsAtItsEndWithoutProgressBar) {
 // ---- order of accuracy ----
 
 // A taut line (pre-strained 1 %, no gravity) released from a half-sine deflection
-// of 0.5 m: a smooth free vibration. Steps are fixed fractions of the stable step.
+// of 0.5 m: a smooth free vibration over 0.1 s. The stable step is about 0.01 s.
 std::vector<double> vibrate(const std::string& scheme, double dt) {
     std::ostringstream step;
     step.precision(17);
     step << dt;
     systemTest::run sim(deck({{"SCHEME", scheme},
                               {"GRAVITY", "0"},
-                              {"END", "0.02"},
-                              {"PRINT", "0.02"},
+                              {"END", "0.1"},
+                              {"PRINT", "0.1"},
                               {"DT", step.str()},
-                              {"FINISH", "10.1 0 0"},
+                              {"START", "0 0 -10"},
+                              {"FINISH", "10.1 0 -10"},
                               {"LENGTH", "10"},
                               {"NEL", "2"},
                               {"EA", "1e4"},
@@ -178,20 +181,20 @@ class timeStepSchemeOrder : public ::testing::TestWithParam<orderCase> {};
 
 TEST_P(timeStepSchemeOrder, errorFallsAtTheSchemeOrder) {
     const orderCase& c = GetParam();
-    const std::vector<double> reference = vibrate("RK45", c.coarseStep / 64);
+    const std::vector<double> reference = vibrate("RK45", 5e-3 / 128);
     const double e1 = distance(vibrate(c.scheme, c.coarseStep), reference);
     const double e2 = distance(vibrate(c.scheme, c.coarseStep / 2), reference);
     const double e3 = distance(vibrate(c.scheme, c.coarseStep / 4), reference);
     const double p1 = std::log2(e1 / e2), p2 = std::log2(e2 / e3);
-    EXPECT_NEAR(p2, c.order, 0.3) << "errors " << e1 << " " << e2 << " " << e3 << ", order "
-                                  << p1 << " then " << p2;
+    EXPECT_NEAR(p1, c.order, 0.35) << "errors " << e1 << " " << e2 << " " << e3;
+    EXPECT_NEAR(p2, c.order, 0.35) << "errors " << e1 << " " << e2 << " " << e3;
 }
 
 INSTANTIATE_TEST_SUITE_P(timeStepScheme, timeStepSchemeOrder,
-                         ::testing::Values(orderCase{"eulerFwd", 1.0, 2.5e-5},
-                                           orderCase{"RK3", 3.0, 5e-4},
-                                           orderCase{"RK45", 4.0, 1e-3},
-                                           orderCase{"AB3", 3.0, 2.5e-4}),
+                         ::testing::Values(orderCase{"eulerFwd", 1.0, 2.5e-4},
+                                           orderCase{"RK3", 3.0, 5e-3},
+                                           orderCase{"RK45", 4.0, 5e-3},
+                                           orderCase{"AB3", 3.0, 2.5e-3}),
                          [](const ::testing::TestParamInfo<orderCase>& info) {
                              return info.param.scheme;
                          });
