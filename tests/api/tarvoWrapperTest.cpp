@@ -128,13 +128,13 @@ TEST(tarvoWrapper, solveOnAnInstanceNotOpenIsFatal) {
     }
 }
 
-// Until the time loop exists a solve must not hand back forces it never computed.
-TEST(tarvoWrapper, solveWithoutSimulationCoreIsFatal) {
+// Until coupled stepping exists a solve must not hand back forces it never computed.
+TEST(tarvoWrapper, solveWithoutCoupledSteppingIsFatal) {
     tarvoTest::tempDir dir;
     const int index = quietInit(writeInput(dir));
     double F[3] = {0, 0, 0};
     TARVO_EXPECT_FATAL(tarvoSolveIndex(nullptr, F, 0.0, 0.1, index),
-                       "simulation core .* is not available");
+                       "Coupled stepping is not available");
 }
 
 TEST(tarvoWrapper, pointCountMismatchIsFatal) {
