@@ -1,0 +1,182 @@
+"""The C interface of libtarvo.so from Python, through ctypes.
+
+    import numpy as np
+    import tarvo
+
+    x = np.array([320.0, 0.0, -10.0])           # the coupled fairlead position [m]
+    with tarvo.Instance("coupled.m", x, t0=0.0) as run:
+        for step in range(1, 101):
+            t = 0.1 * step
+            x[0] = 320.0 + 5.0 * np.sin(0.2 * np.pi * t)
+            force = run.solve(x, t)             # line force on the fairlead [N]
+
+The library is found, in this order: the path given to Instance/load_library,
+the installed library next to an installed package, build/libtarvo.so of the
+source tree the package lies in, and libtarvo.so.0 on the loader's path.
+
+The library ends the process (exit status 1) on input errors and on misuse
+that the C interface treats as fatal; the wrapper checks array sizes before
+calling, so that size mistakes raise ValueError instead. Not thread-safe, like
+the library.
+"""
+
+import ctypes
+import os
+import pathlib
+
+import numpy as np
+
+_DOUBLE_P = ctypes.POINTER(ctypes.c_double)
+_libraries = {}
+
+
+def _candidates():
+    here = pathlib.Path(__file__).resolve().parent
+    try:
+        from . import _install
+        yield here / _install.LIBRARY_RELATIVE
+    except ImportError:
+        pass
+    yield here.parents[1] / "build" / "libtarvo.so"
+    yield "libtarvo.so.0"
+
+
+class Library:
+    """libtarvo.so with the argument and result types of its functions."""
+
+    def __init__(self, path):
+        self.path = str(path)
+        lib = ctypes.CDLL(self.path)
+        i, d, b = ctypes.c_int, ctypes.c_double, ctypes.c_bool
+        signatures = {
+            "tarvoInit": ([ctypes.c_char_p, i, _DOUBLE_P, d], i),
+            "tarvoSolveIndex": ([_DOUBLE_P, _DOUBLE_P, d, d, i], None),
+            "tarvoCloseIndex": ([i], None),
+            "tarvoGetNumberOfPointsIndex": ([i], i),
+            "tarvoGetPositionsIndex": ([i, _DOUBLE_P, i], None),
+            "tarvoSetFlowIndex": ([i, _DOUBLE_P, _DOUBLE_P, _DOUBLE_P, d, i], None),
+            "globalTarvoTestIndex": ([i], b),
+        }
+        for name, (args, result) in signatures.items():
+            function = getattr(lib, name)
+            function.argtypes = args
+            function.restype = result
+            setattr(self, name, function)
+        self.cdll = lib
+
+    def is_open(self, index):
+        return bool(self.globalTarvoTestIndex(index))
+
+    def number_of_points(self, index):
+        """Probe point count of an instance, -1 (and a warning) if it is not open."""
+        return int(self.tarvoGetNumberOfPointsIndex(index))
+
+
+def load_library(path=None):
+    """The library at path, or the first one found (see the module text)."""
+    if isinstance(path, Library):
+        return path
+    candidates = [path] if path is not None else list(_candidates())
+    errors = []
+    for candidate in candidates:
+        key = str(candidate)
+        if key in _libraries:
+            return _libraries[key]
+        if isinstance(candidate, pathlib.Path) and not candidate.exists():
+            errors.append(f"{candidate}: no such file")
+            continue
+        try:
+            _libraries[key] = Library(candidate)
+            return _libraries[key]
+        except OSError as error:
+            errors.append(str(error))
+    raise OSError("libtarvo.so not found: " + "; ".join(errors))
+
+
+def _vector(values, name, size=None):
+    array = np.ascontiguousarray(values, dtype=np.float64).reshape(-1)
+    if size is not None and array.size != size:
+        raise ValueError(f"{name} must hold {size} values, not {array.size}")
+    return array
+
+
+def _pointer(array):
+    return array.ctypes.data_as(_DOUBLE_P) if array.size else None
+
+
+class Instance:
+    """One simulation instance of the library, moved by its caller.
+
+    x0 holds the n external input values (the degrees of freedom of the
+    coupled conditions, condition after condition in system order: 3 for a
+    coupled point, 6 for a coupled body), t0 the start time [s]. n_out is the
+    number of output values; it defaults to n (every coupled condition returns
+    as many values as it takes).
+    """
+
+    def __init__(self, input_file, x0=(), t0=0.0, library=None, n_out=None):
+        self.library = load_library(library)
+        x0 = _vector(x0, "x0")
+        self.n_in = x0.size
+        self.n_out = self.n_in if n_out is None else int(n_out)
+        self.time = float(t0)
+        self.index = int(self.library.tarvoInit(os.fsencode(str(input_file)), self.n_in,
+                                                _pointer(x0), self.time))
+
+    @property
+    def is_open(self):
+        return self.library.is_open(self.index)
+
+    def _check_open(self):
+        if not self.is_open:
+            raise RuntimeError(f"tarvo instance {self.index} is closed")
+
+    def solve(self, x, t, t_prev=None):
+        """Advances to coupling time t [s] with the input values x; returns the
+        output values (forces [N], moments [N m]) as a new array.
+
+        t_prev is the caller's previous coupling time, by default the t of the
+        last call (a new step). Passing the t_prev of the last call again
+        repeats that step from its saved state (iterating coupled solvers)."""
+        self._check_open()
+        x = _vector(x, "x", self.n_in)
+        out = np.zeros(self.n_out)
+        previous = self.time if t_prev is None else float(t_prev)
+        self.library.tarvoSolveIndex(_pointer(x), _pointer(out), previous, float(t), self.index)
+        self.time = float(t)
+        return out
+
+    def number_of_points(self):
+        """Number of probe points: cable quadrature points, then body probe points."""
+        return self.library.number_of_points(self.index)
+
+    def positions(self):
+        """(points, 3) probe point positions [m]."""
+        self._check_open()
+        n = self.number_of_points()
+        out = np.zeros((n, 3))
+        self.library.tarvoGetPositionsIndex(n, _pointer(out), self.index)
+        return out
+
+    def set_flow(self, velocity, acceleration, density, t):
+        """Fluid velocity [m/s] and acceleration [m/s^2], (points, 3) each, and
+        density [kg/m^3], (points,), at the probe points at time t [s]."""
+        self._check_open()
+        n = self.number_of_points()
+        v = _vector(velocity, "velocity", 3 * n)
+        a = _vector(acceleration, "acceleration", 3 * n)
+        rho = _vector(density, "density", n)
+        self.library.tarvoSetFlowIndex(n, _pointer(v), _pointer(a), _pointer(rho), float(t),
+                                       self.index)
+
+    def close(self):
+        """Closes the instance and finalises its result files (once)."""
+        if self.is_open:
+            self.library.tarvoCloseIndex(self.index)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
