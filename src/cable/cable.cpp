@@ -59,6 +59,13 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
     m_nonDimensionalise = reader::read(input, key + ".nonDimensionalise",
                                        reader::read(input, "nonDimensionalise", 1));
     m_printMode = reader::read(input, "print.mode", 1);
+    // Adaptivity mode: 0 none, 1 orders, 2 mesh, 3 both; the top-level mode is the default.
+    m_adaptivity = reader::read(input, key + ".adaptivity", reader::read(input, "adaptivity.mode", 0));
+    if (m_adaptivity < 0 || m_adaptivity > 3)
+        printer::fatalError("Cable " + key + ": adaptivity mode " + std::to_string(m_adaptivity) +
+                            " (" + key + ".adaptivity or adaptivity.mode) is not one of 0 (none), "
+                            "1 (order), 2 (mesh), 3 (both).");
+    if (m_adaptivity != 0) m_adaptState = new cableState(m_state);
 
     // cableObject12 -> cable12. A shorter key that contains "Object" cannot be
     // shortened this way and names its files itself.
@@ -107,7 +114,16 @@ void cable::setContainerSizes(int hMaxLevel, int maxP) {
     m_strainRate.resize(E * (Pm + a), 0.0);
     m_work3.resize(E * (Pm + a), 0.0);
     if (int(m_ddsWork.size()) < Pm + 1) m_ddsWork.resize(Pm + 1, 0.0);
-    if (m_adaptivity != 0 && m_adaptState) m_adaptState->setSize(hMaxLevel, maxP);
+    // The probes follow the quadrature points of every mesh adaptivity makes.
+    const std::size_t probes = std::size_t(E) * (Pm + a);
+    m_fluid.m_positions.resize(d * probes, 0.0);
+    m_fluid.m_velocity.resize(d * probes, 0.0);
+    m_fluid.m_acceleration.resize(d * probes, 0.0);
+    m_fluid.m_density.resize(probes, globals::m_rhoWater);
+    if (m_adaptivity != 0 && m_adaptState) {
+        *m_adaptState = m_state;
+        m_adaptState->setSize(hMaxLevel, maxP);
+    }
 }
 
 void cable::fitArraysToMesh() {
@@ -140,7 +156,11 @@ void cable::fitArraysToMesh() {
 }
 
 void cable::setLength(double L) {
-    m_state.m_dx0 = L / m_state.m_nElements;
+    // Base elements covered by the mesh: nel for a base mesh, fewer for a refined one.
+    double baseCount = 0.0;
+    for (const element& e : m_state.m_elements)
+        baseCount += std::pow(0.5, e.m_globalLevel);
+    m_state.m_dx0 = L / baseCount;
     for (element& e : m_state.m_elements)
         e.m_deltax = std::pow(0.5, e.m_globalLevel) * m_state.m_dx0;
     m_length = L;

@@ -47,7 +47,8 @@ public:
 
     /// Capacity for the finest mesh adaptivity allows (2^hMaxLevel x elements, order maxP).
     void setContainerSizes(int hMaxLevel, int maxP);
-    /// Length L in current units: m_dx0 = L / nel, element lengths 0.5^level m_dx0.
+    /// Length L in current units: m_dx0 = L / (base elements the mesh covers), element lengths
+    /// 0.5^level m_dx0.
     void setLength(double L);
     /// Length and base element length from the current element lengths.
     void setLengthFromMesh();

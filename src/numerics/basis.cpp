@@ -159,22 +159,29 @@ void basis::set(const int& p, const int& q, const int& pType) {
     m_split = splitL;
     m_split.insert(m_split.end(), splitR.begin(), splitR.end());
 
-    // Merge: L2 projection of both children onto the parent, by a GLL rule of an
-    // even number of points so that no point lies on the interface xi = 0.
-    const int qm = (q % 2 == 1) ? q + 1 : q + 2;
-    std::vector<double> zm(qm), wm(qm);
-    legendreLib::gllQuadrature(qm, zm.data(), wm.data());
-    const std::vector<double> A =
-        product(P1, P1, qm, m_invMass, transposed(qm, P1, getVandermonde(m_pType, zm)));
-    std::vector<double> zeta(qm);
-    for (int m = 0; m < qm; ++m) zeta[m] = (m < qm / 2) ? 2.0 * zm[m] + 1.0 : 2.0 * zm[m] - 1.0;
-    const std::vector<double> Vz = getVandermonde(m_pType, zeta);
-    std::vector<double> R(static_cast<size_t>(qm) * 2 * P1, 0.0);
-    for (int m = 0; m < qm; ++m) {
-        const int column = (m < qm / 2) ? 0 : P1;
-        for (int k = 0; k < P1; ++k) R[m * 2 * P1 + column + k] = wm[m] * Vz[m * P1 + k];
+    // Merge: L2 projection of both children onto the parent, integrated child by child
+    // with a GLL rule of p + 2 points, exact for the products of degree 2p. A rule over the
+    // whole parent would integrate the piecewise polynomial only approximately and change
+    // the element mean, i.e. the integral of the solution.
+    const int qc = p + 2;
+    std::vector<double> zc(qc), wc(qc);
+    legendreLib::gllQuadrature(qc, zc.data(), wc.data());
+    const std::vector<double> Vc = getVandermonde(m_pType, zc);
+    m_merge.assign(static_cast<size_t>(P1) * 2 * P1, 0.0);
+    for (int side = 0; side < 2; ++side) {
+        std::vector<double> xi(qc);
+        for (int m = 0; m < qc; ++m) xi[m] = (zc[m] + (side ? 1.0 : -1.0)) / 2.0;
+        const std::vector<double> Vp = getVandermonde(m_pType, xi);
+        // B[k][i] = int over the child of phi_k(parent) phi_i(child) d xi, d xi = d z / 2.
+        std::vector<double> B(static_cast<size_t>(P1) * P1, 0.0);
+        for (int m = 0; m < qc; ++m)
+            for (int k = 0; k < P1; ++k)
+                for (int i = 0; i < P1; ++i)
+                    B[k * P1 + i] += 0.5 * wc[m] * Vp[m * P1 + k] * Vc[m * P1 + i];
+        const std::vector<double> half = product(P1, P1, P1, m_invMass, B);
+        for (int k = 0; k < P1; ++k)
+            for (int i = 0; i < P1; ++i) m_merge[k * 2 * P1 + side * P1 + i] = half[k * P1 + i];
     }
-    m_merge = product(P1, qm, 2 * P1, A, R);
 
     m_filter.assign(P1, 1.0);
     setFilterM(36.0, 32.0, p < 2 ? 1 : p - 1);
