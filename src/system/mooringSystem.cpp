@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "bc/bcFactory.h"
+#include "bodies/dynamicRigidBody.h"
+#include "bodies/rigidBodyFactory.h"
 #include "bc/boundaryCondition.h"
 #include "cable/cable.h"
 #include "environment/waveModel.h"
@@ -41,7 +43,7 @@ mooringSystem::~mooringSystem() {
     printClose();
     for (boundaryCondition* c : m_conditions) delete c;
     for (cable* c : m_cables) delete c;
-    // The body list is empty: bodies are rejected at input in this version.
+    for (dynamicRigidBody* b : m_bodies) delete b;
 }
 
 void mooringSystem::setup(reader& in, const double& t) {
@@ -104,10 +106,11 @@ void mooringSystem::initialise(reader& in) {
 
     std::vector<std::string> bodyNames = in.getKeys("rigidBody");
     if (bodyNames.empty()) bodyNames = in.getKeys("rb");
-    if (!bodyNames.empty())
-        printer::fatalError("The input names the rigid body " + bodyNames.front() +
-                            ", but rigid bodies are not available in this version of tarvo. "
-                            "Attach the line ends to boundary conditions instead.");
+    for (const std::string& name : bodyNames) {
+        dynamicRigidBody* body = rigidBodyFactory::create(in, name);
+        m_bodies.push_back(body);
+        m_bodyMaps.push_back(body);
+    }
     m_nBodies = static_cast<int>(m_bodies.size());
 
     connectObjects();
@@ -231,6 +234,7 @@ void mooringSystem::setStartState(reader& in, const double& t) {
 void mooringSystem::rebuildStagedObjects() {
     m_stagedObjects.clear();
     for (cable* line : m_cables) m_stagedObjects.push_back(&line->m_state);
+    for (dynamicRigidBody* body : m_bodies) m_stagedObjects.push_back(&body->m_state);
 }
 
 int mooringSystem::getQuadPoints(double* out) {
@@ -243,6 +247,7 @@ int mooringSystem::getQuadPoints(double* out) {
         matrixOp::transposeTo(m_pointWork.data(), out + 3 * k, 3, n);
         k += n;
     }
+    for (dynamicRigidBody* body : m_bodies) k += body->getQuadPoints(out + 3 * k);
     return k;
 }
 
@@ -289,6 +294,7 @@ void mooringSystem::solve(const double& t) {
     limit(t);
     updateTensionValues(t);
     for (cable* line : m_cables) m_riemannSolver.solve(line, t, m_environment);
+    for (dynamicRigidBody* body : m_bodies) body->solve(t, m_environment);
 }
 
 void mooringSystem::move(int from, double dt, int d, int to) {
@@ -353,6 +359,12 @@ void mooringSystem::updatePointSize() {
         m_nPoints += m_pointCounts[c];
         largest = std::max(largest, m_pointCounts[c]);
     }
+    for (std::size_t b = 0; b < m_bodies.size(); ++b) {
+        const std::size_t j = m_cables.size() + b;
+        m_pointCounts[j] = m_bodies[b]->m_nProbePoints;
+        m_fluidStates.push_back(&m_bodies[b]->getFluid());
+        m_nPoints += m_pointCounts[j];
+    }
     if (static_cast<int>(m_pointWork.size()) < 3 * largest) m_pointWork.resize(3 * largest);
 }
 
@@ -360,6 +372,7 @@ void mooringSystem::print(const double& t) {
     m_timeFile << t << "\n";
     m_timeFile.flush();
     for (cable* line : m_cables) line->print(t);
+    for (dynamicRigidBody* body : m_bodies) body->print(t);
 }
 
 void mooringSystem::printOpen(reader& in, const double& t) {
@@ -367,6 +380,7 @@ void mooringSystem::printOpen(reader& in, const double& t) {
     if (in.oldResults()) mode = in.outputname() == in.sourcename() ? 'a' : 'c';
     const int line = in.openTimeFile(m_timeFile, mode, t);
     for (cable* c : m_cables) c->printOpen(in, line, mode);
+    for (dynamicRigidBody* body : m_bodies) body->printOpen(in, line, mode);
 }
 
 void mooringSystem::printClose() {
@@ -375,6 +389,7 @@ void mooringSystem::printClose() {
         m_timeFile.close();
     }
     for (cable* line : m_cables) line->printClose();
+    for (dynamicRigidBody* body : m_bodies) body->printClose();
 }
 
 void mooringSystem::printCloseAndClean(const std::string& outputName) {
@@ -392,12 +407,14 @@ void mooringSystem::printCloseAndClean(const std::string& outputName) {
             line->printClose();
             line->printSPlot(outputName);
         }
+        for (dynamicRigidBody* body : m_bodies) body->printClose();
         return;
     }
     m_timeFile.close();
     std::cout << "time file was not causal, cleaning all output files..." << std::endl;
     printer::makeCausal("time.dat", outputName, keep);
     for (cable* line : m_cables) line->printCloseAndClean(outputName, keep);
+    for (dynamicRigidBody* body : m_bodies) body->printCloseAndClean(outputName, keep);
 }
 
 void mooringSystem::reload(const double& t) {
@@ -406,6 +423,7 @@ void mooringSystem::reload(const double& t) {
     m_timeFile.seekg(0, std::ios::beg);
     reader::skipForward(m_timeFile, line);
     for (cable* c : m_cables) c->reload(line);
+    for (dynamicRigidBody* body : m_bodies) body->reload(line);
     updateBoundaryConditions(t);
     updateTensionValues(t);
 }
@@ -414,6 +432,7 @@ double mooringSystem::reloadNext() {
     double t = 0.0;
     m_timeFile >> t >> std::ws;
     for (cable* c : m_cables) c->reloadNext();
+    for (dynamicRigidBody* body : m_bodies) body->reloadNext();
     updateBoundaryConditions(t);
     updateTensionValues(t);
     return t;

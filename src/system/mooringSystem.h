@@ -14,8 +14,7 @@
 //
 // Point arrays are component-major inside the system; getQuadPoints and
 // setExternalFlow exchange point-major arrays (x, y, z per point) with the
-// caller, cables' points first, then bodies'. Rigid bodies are not available
-// in this version (their keys are rejected), so the body list stays empty.
+// caller, cables' points first, then bodies'.
 
 #include <fstream>
 #include <string>
