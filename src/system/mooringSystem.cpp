@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "bc/bcFactory.h"
+#include "bc/boundaryCondition.h"
 #include "bodies/dynamicRigidBody.h"
 #include "bodies/rigidBodyFactory.h"
-#include "bc/boundaryCondition.h"
 #include "cable/cable.h"
 #include "environment/waveModel.h"
 #include "initial/initialCondition.h"

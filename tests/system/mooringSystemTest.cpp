@@ -240,9 +240,10 @@ TEST(mooringSystem, unlistedVertexIsFatal) {
                        "Vertex 9 named by cable1 is not listed in vertexLocations");
 }
 
-TEST(mooringSystem, rigidBodiesAreRejected) {
-    TARVO_EXPECT_FATAL(systemTest::run(deck({}, "rigidBody1.vertex = 2;\n"), true),
-                       "rigid body rigidBody1, but rigid bodies are not available");
+TEST(mooringSystem, rigidBodiesComeFromTheFactory) {
+    TARVO_EXPECT_FATAL(
+        systemTest::run(deck({}, "rigidBody1.type = sphere;\nrigidBody1.vertex = 2;\n"), true),
+        "No rigid body type named sphere");
 }
 
 TEST(mooringSystem, withoutCablesTheFixedStepIsUsed) {
