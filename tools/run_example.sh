@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Builds tarvo (installing what is missing), runs the driver on the quick-start
-# case into build/examples/quickstart, then shows the effective input and the
+# Builds tarvo (installing what is missing), runs the driver on the catenary
+# example into build/examples/catenary, then shows the effective input and the
 # results directory. Exits with the driver's exit status.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/tools/setup.sh"
 
-input="$root/examples/quickstart.m"
-results="$root/build/examples/quickstart"
+input="$root/examples/catenary.m"
+results="$root/build/examples/catenary"
 mkdir -p "$root/build/examples"
 
 echo
-echo "== build/tarvo -f examples/quickstart.m -o build/examples/quickstart"
+echo "== build/tarvo -f examples/catenary.m -o build/examples/catenary"
 status=0
 "$root/build/tarvo" -f "$input" -o "$results" || status=$?
 
@@ -22,10 +22,10 @@ if [[ ! -f "$results/setup.txt" ]]; then
 fi
 
 echo
-echo "== Effective input: build/examples/quickstart/setup.txt"
+echo "== Effective input: build/examples/catenary/setup.txt"
 cat "$results/setup.txt"
 echo
-echo "== Results directory: build/examples/quickstart"
+echo "== Results directory: build/examples/catenary"
 ls -l "$results"
 
 if ((status != 0)); then
