@@ -3,14 +3,17 @@
 # small program outside the tree against it: through find_package(tarvo),
 # through pkg-config, and through pkg-config again after the installed tree
 # was moved (the package must not hold absolute paths).
+# The CMake-built consumer also creates a real instance from a short version
+# of examples/catenary.m.
 # Arguments: build directory, consumer source directory, C compiler,
-# Fortran compiler (empty: no Fortran consumer).
+# Fortran compiler (empty: no Fortran consumer), example input file.
 set -euo pipefail
 
 build="$1"
 source="$2"
 cc="$3"
 fc="${4:-}"
+example="$5"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvoInstall.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -20,12 +23,11 @@ fail() {
     exit 1
 }
 
-# Runs a consumer and checks its output: the library's warning for the
-# instance number that does not exist, then the consumer's own "ok".
+# Runs a consumer and checks its output (kept in $out): the library's warning
+# for the instance number that does not exist, then the consumer's own "ok".
 check_run() {
     local name="$1"
     shift
-    local out
     out="$("$@")" || fail "$name exited with status $?: $out"
     grep -q "WARNING: No tarvo index -1 available" <<< "$out" || fail "$name: no warning in: $out"
     grep -q "ok" <<< "$out" || fail "$name: did not finish: $out"
@@ -59,7 +61,12 @@ cmake --build "$work/cmake-build" > "$work/build.log" 2>&1 || {
     cat "$work/build.log"
     fail "building the consumer with find_package(tarvo) failed"
 }
-check_run "find_package consumer" "$work/cmake-build/consumer"
+# Assignments before the example's text override it (the first one wins).
+printf 'API.output = %s;\nAPI.reboot = no;\ncable1.mesh.N = 5;\n' "$work/run" > "$work/case.m"
+cat "$example" >> "$work/case.m"
+check_run "find_package consumer" "$work/cmake-build/consumer" "$work/case.m"
+grep -q "instance 0 has 30 probe points" <<< "$out" ||
+    fail "the installed library did not build the example's 30 probe points"
 [[ -n "$fc" ]] && check_run "find_package Fortran consumer" "$work/cmake-build/fconsumer"
 
 # pkg-config, in place and after moving the installed tree.
