@@ -224,6 +224,34 @@ TEST(mooringSystem, timeFileHasOneLinePerOutputInstant) {
     EXPECT_FALSE(tarvoTest::readFile(sim.results("cable1_sPlot.dat")).empty());
 }
 
+// A repeated output instant (as after a repeated coupling step) makes the files
+// non-causal: closing keeps, in every file, the latest record of each time and
+// drops the records of the abandoned branch after it.
+TEST(mooringSystem, closingCleansRepeatedInstantsFromEveryFile) {
+    systemTest::run sim(hangingDeck("RK3"));
+    cable& line = *sim.m_system.m_cables[0];
+    const double Ls = line.m_isDimensional ? 1.0 : line.m_scales.m_lengthScale;
+    sim.m_system.print(0.1);
+    sim.m_system.print(0.2);
+    line.m_nodal[0] = 7.0 / Ls; // the repeated 0.1 record differs from the first one
+    sim.m_system.print(0.1);
+    tarvoTest::coutCapture capture;
+    sim.m_system.printCloseAndClean(sim.dir().file("out"));
+    EXPECT_NE(capture.str().find("time file was not causal, cleaning all output files...\n"),
+              std::string::npos);
+    EXPECT_EQ(tarvoTest::readFile(sim.results("time.dat")), "0\n0.1\n");
+    std::istringstream records(tarvoTest::readFile(sim.results("cable1_position.dat")));
+    std::vector<std::vector<double>> kept;
+    for (std::string text; std::getline(records, text);) {
+        std::istringstream fields(text);
+        kept.emplace_back();
+        for (double v; fields >> v;) kept.back().push_back(v);
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1][0], 0.1);
+    EXPECT_NEAR(kept[1][1], 7.0, 1e-12);
+}
+
 TEST(mooringSystem, twoDimensionalLocationsKeepXAndZ) {
     // Vertex 3 has nothing attached: it is dropped with a warning.
     systemTest::run sim(deck({{"FINISH", "0 0 -110 3 50 7 -20"}, {"DIM", "2"}},
