@@ -18,6 +18,7 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr) {
     std::cout << "Initialising mooring system... " << std::endl;
     m_system.setup(input, m_scheme->m_startTime);
     m_system.print(m_scheme->m_startTime);
+    input.warnUnreadKeys();
     std::cout << "Starting time loop... " << std::endl;
     const double t = m_scheme->solve(m_system);
     std::cout << "simulation ended at t = " << t << " s." << std::endl;
@@ -47,6 +48,8 @@ void tarvo::setup(std::vector<std::string> options, std::vector<std::string>&, d
     m_system.setStartState(input, ts);
     m_system.print(ts);
     saveState();
+    // tarvoInit reads the API keys from the input file itself.
+    input.warnUnreadKeys({"API.bcNames", "API.output", "API.reboot"});
     std::cout << "WARNING: Coupled stepping is not available in this version of tarvo: this "
                  "instance gives probe point positions but cannot be solved."
               << std::endl;

@@ -11,6 +11,16 @@ def library(build_dir):
     return load_library(build_dir / "libtarvo.so")
 
 
+def coupled_input(directory, source_dir, extra=""):
+    """A short examples/catenary.m as a coupled input. Every instance of this
+    process uses it: the physical settings are set once per process."""
+    case = directory / "coupled.m"
+    case.write_text(f"API.output = {directory / 'out'};\nAPI.reboot = no;\n"
+                    f"cable1.mesh.N = 5;\n{extra}"
+                    + (source_dir / "examples" / "catenary.m").read_text())
+    return case
+
+
 def test_instance_numbers_that_are_not_open(library, capfd):
     assert library.number_of_points(-1) == -1
     assert not library.is_open(-1) and not library.is_open(1000)
@@ -27,13 +37,16 @@ def test_missing_library_is_a_clear_error(tmp_path):
         load_library(tmp_path / "libtarvo.so")
 
 
-def test_instance_life_cycle_and_size_checks(library, tmp_path, capfd):
-    case = tmp_path / "case.m"
-    case.write_text(f"API.output = {tmp_path / 'out'};\nAPI.reboot = no;\n")
+def test_instance_life_cycle_and_size_checks(library, source_dir, tmp_path, capfd):
+    case = coupled_input(tmp_path, source_dir)
     run = tarvo.Instance(case, [], library=library)
     assert run.is_open and run.n_in == 0
-    assert run.number_of_points() >= 0
-    assert run.positions().shape == (run.number_of_points(), 3)
+    assert run.number_of_points() == 30  # 5 elements of 6 quadrature points
+    points = run.positions()
+    assert points.shape == (30, 3)
+    # Point-major, from the anchor to the fairlead.
+    np.testing.assert_allclose(points[0], [0, 0, -100], atol=1e-3)
+    np.testing.assert_allclose(points[-1], [320, 0, -10], atol=1e-3)
     with pytest.raises(ValueError, match="x must hold 0 values, not 3"):
         run.solve([1.0, 2.0, 3.0], 1.0)
     with pytest.raises(ValueError, match="density must hold"):
@@ -48,3 +61,12 @@ def test_instance_life_cycle_and_size_checks(library, tmp_path, capfd):
         run.positions()
     with tarvo.Instance(case, library=library) as second:
         assert second.index == run.index + 1  # numbers are not reused
+
+
+def test_coupled_set_up_warns_about_unread_keys_but_not_the_api_keys(library, source_dir,
+                                                                     tmp_path, capfd):
+    case = coupled_input(tmp_path, source_dir, "API.bcNames = [bc2];\nbc2.amplitud = 1;\n")
+    tarvo.Instance(case, library=library).close()
+    warnings = [l for l in capfd.readouterr().out.splitlines() if "is not read by tarvo" in l]
+    assert warnings == [f"WARNING: The input key bc2.amplitud on line 5 of {case} is not read "
+                        "by tarvo: it has no effect. Is it misspelt?"]
