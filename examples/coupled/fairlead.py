@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Coupling from Python: moves the fairlead of examples/coupled/fairlead.m
+through the C interface of libtarvo.so (ctypes binding tarvo.Instance).
+
+The fairlead surges as x = 320 + 5 sin(2 pi 0.1 t) m; every coupling step of
+0.1 s hands its position to tarvo and takes back the force of the line on it,
+printed once per second. The results go to ./fairleadResults.
+
+    PYTHONPATH=python python3 examples/coupled/fairlead.py [INPUT] [END_TIME]
+"""
+import math
+import pathlib
+import sys
+
+import numpy as np
+
+import tarvo
+
+
+def fairlead(t):
+    return np.array([320.0 + 5.0 * math.sin(2.0 * math.pi * 0.1 * t), 0.0, -10.0])
+
+
+def main(argv):
+    here = pathlib.Path(__file__).resolve().parent
+    input_file = argv[1] if len(argv) > 1 else here / "fairlead.m"
+    end = float(argv[2]) if len(argv) > 2 else 20.0
+    dt = 0.1
+    steps = int(round(end / dt))
+    print(f"{'t [s]':>8} {'Fx [kN]':>10} {'Fy [kN]':>10} {'Fz [kN]':>10} {'|F| [kN]':>10}")
+    with tarvo.Instance(input_file, fairlead(0.0), t0=0.0) as run:
+        for step in range(1, steps + 1):
+            t = step * dt
+            force = run.solve(fairlead(t), t)
+            if step % 10 == 0 or step == steps:
+                fx, fy, fz = force / 1e3
+                print(f"{t:8.2f} {fx:10.3f} {fy:10.3f} {fz:10.3f} {np.linalg.norm(force) / 1e3:10.3f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
