@@ -1,8 +1,10 @@
 // A body's vertex exchange and dynamics run in every stage of every step:
-// after the first call they must not touch the heap. This executable counts
-// every heap allocation through a replaced global operator new.
+// after the first call they must not touch the heap. This executable counts every
+// heap allocation (allocationCounter.cpp).
 
 #include <gtest/gtest.h>
+
+#include "allocationCounter.h"
 
 #include <cstdlib>
 #include <memory>
@@ -12,30 +14,6 @@
 #include "bodies/rigidBodyFactory.h"
 #include "bodyTestUtils.h"
 
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -76,10 +54,10 @@ TEST(rigidBody, exchangeAndSolveAllocateNothingAfterFirstCall) {
         }
     };
     step(0.0);
-    const long before = allocations;
+    const long before = tarvoTest::heapAllocations();
     for (int i = 1; i <= 10; ++i)
         step(0.1 * i);
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(tarvoTest::heapAllocations(), before);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The field evaluations and the vertex exchange run in every stage of every
 // step: after construction they must not touch the heap. This executable
-// counts every heap allocation through a replaced global operator new.
+// counts every heap allocation (allocationCounter.cpp).
 
 #include <gtest/gtest.h>
+
+#include "allocationCounter.h"
 
 #include <cstdlib>
 #include <new>
@@ -10,30 +12,6 @@
 
 #include "cableFixture.h"
 
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 TEST(cable, fieldEvaluationAndVertexExchangeAllocateNothing) {
     cableTest::setGlobals();
@@ -56,7 +34,7 @@ TEST(cable, fieldEvaluationAndVertexExchangeAllocateNothing) {
     std::vector<double> edges(2 * 3 + 2), modes(N);
     double r[3], q[3], v[3], F[6];
 
-    const long before = allocations;
+    const long before = tarvoTest::heapAllocations();
     for (int repeat = 0; repeat < 3; ++repeat) {
         for (int vertex : {1, 2}) {
             c.vertexValues(vertex, r, q, v);
@@ -81,6 +59,6 @@ TEST(cable, fieldEvaluationAndVertexExchangeAllocateNothing) {
         c.integratePosition();
         c.m_state.cleanupSubSteps(0);
     }
-    const long made = allocations - before;
+    const long made = tarvoTest::heapAllocations() - before;
     EXPECT_EQ(made, 0);
 }

@@ -1,8 +1,10 @@
 // environment::evaluate runs for every cable in every stage of every step:
-// after its first call it must not touch the heap. This executable counts
-// every heap allocation through a replaced global operator new.
+// after its first call it must not touch the heap. This executable counts every
+// heap allocation (allocationCounter.cpp).
 
 #include <gtest/gtest.h>
+
+#include "allocationCounter.h"
 
 #include <cstdlib>
 #include <new>
@@ -12,30 +14,6 @@
 #include "environment/environment.h"
 #include "io/globals.h"
 
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 // Regular wave with current and wind, seabed with moving average, drag and
 // added mass: every branch of the evaluation is taken.
@@ -61,9 +39,9 @@ TEST(environment, evaluateAllocatesNothingAfterFirstCall) {
     std::vector<double> force(3 * n), work(3 * n);
     env.evaluate(0.0, &c, force.data(), work.data());
 
-    const long before = allocations;
+    const long before = tarvoTest::heapAllocations();
     for (int repeat = 0; repeat < 3; ++repeat)
         env.evaluate(0.1 * repeat, &c, force.data(), work.data());
-    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
     EXPECT_TRUE(c.m_fluid.m_hasAcceleration);
 }

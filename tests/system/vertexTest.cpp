@@ -6,6 +6,8 @@
 // end forces and moments as the cable hands them to the vertex.
 #include "system/vertex.h"
 
+#include "allocationCounter.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -24,36 +26,8 @@
 #include "testUtils.h"
 
 // The exchange runs in every right-hand-side evaluation: the executable counts
-// heap allocations through a replaced global operator new to check that it
+// heap allocations (allocationCounter.cpp) to check that it
 // makes none after construction.
-namespace {
-long allocations = 0;
-}
-
-// The replacements pair malloc with free; GCC cannot see that they replace the
-// global forms and warns about a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -523,14 +497,14 @@ TEST_F(vertexFixture, exchangeAllocatesNothing) {
     for (int id : {1, 2, 3})
         vertices.emplace_back(id, m_conditions, m_cables, m_bodies);
     const double p[3] = {1.0, 2.0, 3.0};
-    const long before = allocations;
+    const long before = tarvoTest::heapAllocations();
     for (int repeat = 0; repeat < 3; ++repeat)
         for (vertex& v : vertices) {
             v.updaterqv();
             v.updateT();
             v.setPosition(p);
         }
-    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
 }
 
 TEST(vertexMap, addVertexGivesTheNextLocalIndex) {

@@ -1,45 +1,14 @@
 // Every step of every scheme runs the whole system's evaluation and stage
 // arithmetic: once the system is built and has taken a step, stepping must not
-// touch the heap. This executable counts heap allocations through a replaced
-// global operator new.
+// touch the heap. The executable counts heap allocations
+// (allocationCounter.cpp).
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include "allocationCounter.h"
 
 #include "system/systemDeck.h"
 
-namespace {
-long allocations = 0;
-}
-
-// The replaced operators pair malloc with free; GCC cannot see that through the
-// inlined standard library and warns about every delete.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -67,9 +36,9 @@ TEST_P(schemeAllocation, steppingAllocatesNothing) {
         "ground.type = springDampGround;\nground.level = -100;\nground.stiffness = 3e6;\n"
         "ground.keepGravity = 1;\n"));
     sim.m_scheme->solve(sim.m_system, 0.0, 0.01);
-    const long before = allocations;
+    const long before = tarvoTest::heapAllocations();
     sim.m_scheme->solve(sim.m_system, 0.01, 0.05);
-    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(timeStepScheme, schemeAllocation,
