@@ -105,8 +105,7 @@ bool adaptiveControl::setFlags(cable& line) {
         offset += e.m_quadOrder;
     }
     const double Tbar = std::max(1e-10, std::fabs(integral) / line.m_length);
-    const double Tmin =
-        m_minTension / (line.m_isDimensional ? 1.0 : line.m_scales.m_forceScale);
+    const double Tmin = m_minTension / (line.m_isDimensional ? 1.0 : line.m_scales.m_forceScale);
     auto norm = [d](const std::vector<double>& v) {
         double s = 0.0;
         for (int c = 0; c < d; ++c)
@@ -122,8 +121,7 @@ bool adaptiveControl::setFlags(cable& line) {
         element& e = elements[k];
         const double* Te = T + offset;
         const double last = Te[e.m_quadOrder - 1];
-        const double next =
-            k + 1 < elements.size() ? Te[e.m_quadOrder] : norm(line.m_endBC.m_T);
+        const double next = k + 1 < elements.size() ? Te[e.m_quadOrder] : norm(line.m_endBC.m_T);
         const double JR = std::fabs(last - next) / Tbar;
         if (mode == 1)
             any |= setFlagP(JL, JR, e, Te, Tmin);
@@ -206,8 +204,7 @@ bool adaptiveControl::setFlagHP(double JL, double JR, element& e, const double* 
     const double tau = m_pRefineTol2;
     const bool slack = adaptivity::slack(e.m_quadOrder, T, Tmin);
     if (eta > tau) {
-        if (m_shocks == 1 && (slack || adaptivity::krivoShock(JL, JR, e)))
-            return shockTreatment(e);
+        if (m_shocks == 1 && (slack || adaptivity::krivoShock(JL, JR, e))) return shockTreatment(e);
         return plainRefinement(e);
     }
     if (slack && m_shocks != 0) return m_shocks == 1 ? shockTreatment(e) : plainRefinement(e);

@@ -40,11 +40,10 @@ void resize(cableState& s) {
         nq += e.m_quadOrder;
     }
     if (N * s.m_dim > s.m_capacity)
-        printer::fatalError("Adaptivity: a mesh of " + std::to_string(s.m_elements.size()) +
-                            " elements and " + std::to_string(N) +
-                            " modes per component exceeds the cable's capacity of " +
-                            std::to_string(s.m_capacity / std::max(1, s.m_dim)) +
-                            " modes per component.");
+        printer::fatalError(
+            "Adaptivity: a mesh of " + std::to_string(s.m_elements.size()) + " elements and " +
+            std::to_string(N) + " modes per component exceeds the cable's capacity of " +
+            std::to_string(s.m_capacity / std::max(1, s.m_dim)) + " modes per component.");
     s.m_nElements = int(s.m_elements.size());
     s.m_nModes = N;
     s.m_nQuad = nq;
@@ -141,8 +140,7 @@ bool adaptivity::krivoShock(double JL, double JR, const element& e) {
 }
 
 bool adaptivity::krivoShock(double JL, double JR, const element& e, double& ratio) {
-    const double q =
-        std::max(JL, JR) / std::pow(0.5 * e.m_deltax, 0.5 * (e.m_polyOrder + 1.0));
+    const double q = std::max(JL, JR) / std::pow(0.5 * e.m_deltax, 0.5 * (e.m_polyOrder + 1.0));
     ratio = std::min(1.0, q);
     return q > 1.0;
 }
@@ -162,7 +160,7 @@ double adaptivity::elementError(const basis& b, const double* modes, const doubl
 }
 
 bool adaptivity::mergeCheck(element& e1, element& e2) {
-    const bool left1 = e1.m_localLevel < 0, right2 = e2.m_localLevel > 0;
+    const bool left1 = e1.m_localLevel<0, right2 = e2.m_localLevel> 0;
     const bool merge1 = e1.m_flag < 0, merge2 = e2.m_flag < 0;
     if (left1 && !right2) {
         if (!merge1) return false;

@@ -145,14 +145,13 @@ void cable::fitArraysToMesh() {
     for (const element& e : m_state.m_elements)
         maxP = std::max(maxP, e.m_polyOrder);
     if (int(m_ddsWork.size()) < maxP + 1) m_ddsWork.resize(maxP + 1, 0.0);
-    // The fluid state has exactly one probe per quadrature point.
-    if (m_fluid.m_nPoints != int(nq)) {
-        m_fluid.m_nPoints = int(nq);
-        m_fluid.m_positions.resize(d * nq, 0.0);
-        m_fluid.m_velocity.resize(d * nq, 0.0);
-        m_fluid.m_acceleration.resize(d * nq, 0.0);
-        m_fluid.m_density.resize(nq, globals::m_rhoWater);
-    }
+    // The fluid state has exactly one probe per quadrature point; its arrays keep the
+    // capacity of the finest mesh.
+    m_fluid.m_nPoints = int(nq);
+    for (std::vector<double>* v :
+         {&m_fluid.m_positions, &m_fluid.m_velocity, &m_fluid.m_acceleration})
+        grow(*v, d * nq);
+    if (m_fluid.m_density.size() < nq) m_fluid.m_density.resize(nq, globals::m_rhoWater);
 }
 
 void cable::setLength(double L) {

@@ -161,6 +161,10 @@ void mooringSystem::setStartState(reader& in, const double& t) {
     updateBoundaryConditions(t);
     for (std::size_t i = 0; i < m_vertices.size(); ++i)
         m_vertices[i].setPosition(m_vertexCoordinates.data() + i * d);
+    // A restart reads a mesh that adaptivity may refine further: the stores are sized for
+    // the finest mesh from the base mesh of the input before the record is loaded.
+    if (in.oldResults())
+        for (cable* line : m_cables) m_settings.m_control.setContainerSizes(*line);
     printOpen(in, t);
 
     if (in.oldResults()) {

@@ -82,7 +82,8 @@ public:
         const int nq = s.m_nQuad, N = s.m_nModes;
         std::vector<double> nodal(nq);
         auto field = [&](int k, double* modes) {
-            for (int j = 0; j < nq; ++j) nodal[j] = std::sin(0.3 * (k + 1) * x[j] + 0.1 * k) + 0.05 * k;
+            for (int j = 0; j < nq; ++j)
+                nodal[j] = std::sin(0.3 * (k + 1) * x[j] + 0.1 * k) + 0.05 * k;
             cable::fwdTrans(m_lib, s.m_elements, 1, modes, nodal.data());
         };
         int k = 0;
@@ -91,7 +92,8 @@ public:
                 field(k++, s.m_q[st] + c * N);
                 field(k++, s.m_qDot[st] + c * N);
             }
-        for (int c = 0; c < s.m_dim; ++c) field(k++, s.m_lag.data() + c * N);
+        for (int c = 0; c < s.m_dim; ++c)
+            field(k++, s.m_lag.data() + c * N);
     }
 
     /// Element-wise rough data: every mode of every component of every stage and the lag
@@ -104,7 +106,8 @@ public:
                 s.m_q[st][i] = std::cos(1.0 + 0.7 * k);
                 s.m_qDot[st][i] = std::sin(2.0 + 0.3 * k);
             }
-        for (int i = 0; i < s.m_blockSize; ++i) s.m_lag[i] = std::cos(0.9 * i);
+        for (int i = 0; i < s.m_blockSize; ++i)
+            s.m_lag[i] = std::cos(0.9 * i);
     }
 
     /// Integral along the cable of one modal component (N modes from modes).
@@ -133,7 +136,8 @@ public:
                 out.push_back(integral(s.m_q[st] + c * N));
                 out.push_back(integral(s.m_qDot[st] + c * N));
             }
-        for (int c = 0; c < s.m_dim; ++c) out.push_back(integral(s.m_lag.data() + c * N));
+        for (int c = 0; c < s.m_dim; ++c)
+            out.push_back(integral(s.m_lag.data() + c * N));
         return out;
     }
 
@@ -144,7 +148,8 @@ public:
         int j = 0;
         double s0 = 0.0;
         for (const element& e : m_cable->m_state.m_elements) {
-            for (int i = 0; i < e.m_quadOrder; ++i) m_cable->m_tension[j++] = T(s0 + 0.5 * e.m_deltax);
+            for (int i = 0; i < e.m_quadOrder; ++i)
+                m_cable->m_tension[j++] = T(s0 + 0.5 * e.m_deltax);
             s0 += e.m_deltax;
         }
         std::fill(m_cable->m_startBC.m_T.begin(), m_cable->m_startBC.m_T.end(), 0.0);

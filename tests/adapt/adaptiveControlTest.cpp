@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 /// Global levels of the elements, in order.
 std::vector<int> levels(const std::vector<element>& mesh) {
     std::vector<int> out;
-    for (const element& e : mesh) out.push_back(e.m_globalLevel);
+    for (const element& e : mesh)
+        out.push_back(e.m_globalLevel);
     return out;
 }
 
@@ -142,8 +143,7 @@ TEST(adaptiveControl, hSmoothFlagsRepairsLevelDifferences) {
     g.control().m_hDifference = 2;
     adaptTest::setFlags(g.state().m_elements, {3, 0});
     hLoop(g.control(), g.state());
-    EXPECT_EQ(levels(g.state().m_elements),
-              (std::vector<int>{3, 3, 3, 3, 3, 3, 3, 3, 1, 1}));
+    EXPECT_EQ(levels(g.state().m_elements), (std::vector<int>{3, 3, 3, 3, 3, 3, 3, 3, 1, 1}));
 
     // A merge that would leave a step of 2 is turned into a split; the merge of its
     // sibling is then cancelled.
@@ -154,7 +154,8 @@ TEST(adaptiveControl, hSmoothFlagsRepairsLevelDifferences) {
     adaptTest::setFlags(h.state().m_elements, {-1, -1, 1, 1, 0, 0});
     h.control().hSmoothFlags(h.state().m_elements);
     std::vector<int> flags;
-    for (const element& e : h.state().m_elements) flags.push_back(e.m_flag);
+    for (const element& e : h.state().m_elements)
+        flags.push_back(e.m_flag);
     EXPECT_EQ(flags, (std::vector<int>{0, 1, 1, 1, 0, 0}));
 }
 
@@ -164,7 +165,8 @@ TEST(adaptiveControl, pSmoothPassesLimitOrderDifferences) {
     std::vector<element>& mesh = f.state().m_elements;
     auto targets = [&mesh]() {
         std::vector<int> out;
-        for (const element& e : mesh) out.push_back(e.m_polyOrder + e.m_pFlag);
+        for (const element& e : mesh)
+            out.push_back(e.m_polyOrder + e.m_pFlag);
         return out;
     };
     // Raising: order 8 next to 4s pulls its neighbours up to 7, and those theirs to 6.
@@ -219,8 +221,8 @@ TEST_P(adaptiveControlSizes, sizeTheCableForTheFinestMeshOfItsMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(modes, adaptiveControlSizes,
-                         ::testing::Values(sizeCase{0, 3, 4}, sizeCase{1, 3, 7},
-                                           sizeCase{2, 12, 4}, sizeCase{3, 12, 7}),
+                         ::testing::Values(sizeCase{0, 3, 4}, sizeCase{1, 3, 7}, sizeCase{2, 12, 4},
+                                           sizeCase{3, 12, 7}),
                          [](const ::testing::TestParamInfo<sizeCase>& info) {
                              return "mode" + std::to_string(info.param.mode);
                          });
@@ -244,7 +246,8 @@ TEST(adaptiveControl, topLevelModeIsTheDefault) {
     input.extra = "adaptivity.mode = 2;\n";
     EXPECT_EQ(lineFixture(input).c().m_adaptivity, 0);
     std::string text = input.text();
-    text.erase(text.find("cable1.adaptivity = 0;\n"), std::string("cable1.adaptivity = 0;\n").size());
+    text.erase(text.find("cable1.adaptivity = 0;\n"),
+               std::string("cable1.adaptivity = 0;\n").size());
     tarvoTest::tempDir dir;
     dir.write("setup.txt", text);
     reader in(dir.path());
@@ -268,8 +271,7 @@ TEST(adaptiveControl, refinesAtATensionFrontAndMergesUnderUniformTension) {
     // Both elements at the front see a shock and go to the finest level; the levels
     // then fall by one per element away from it.
     EXPECT_EQ(levels(s.m_elements),
-              (std::vector<int>{1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2,
-                                1}));
+              (std::vector<int>{1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 1}));
     double s0 = 0.0;
     for (const element& e : s.m_elements) {
         if (std::fabs(s0 - 4.0) < 1e-12 || std::fabs(s0 + e.m_deltax - 4.0) < 1e-12) {
@@ -318,7 +320,8 @@ TEST(adaptiveControl, orderModeRaisesAtTheFrontAndLowersElsewhere) {
     f.setTension([](double x) { return x < 4.0 ? 1000.0 : 999.0; });
     EXPECT_TRUE(f.control().adapt(f.c()));
     std::vector<int> orders;
-    for (const element& e : f.state().m_elements) orders.push_back(e.m_polyOrder);
+    for (const element& e : f.state().m_elements)
+        orders.push_back(e.m_polyOrder);
     // 3 5 5 3 requested; the neighbours of the front are held within one order.
     EXPECT_EQ(orders, (std::vector<int>{4, 5, 5, 4}));
     const std::vector<double> after = f.integrals();

@@ -29,7 +29,8 @@ double integral(const numLib& lib, int p, const double* modes) {
 
 std::vector<double> someModes(int n, double seed) {
     std::vector<double> m(n);
-    for (int k = 0; k < n; ++k) m[k] = std::cos(seed + 1.3 * k) / (1.0 + k);
+    for (int k = 0; k < n; ++k)
+        m[k] = std::cos(seed + 1.3 * k) / (1.0 + k);
     return m;
 }
 
@@ -53,45 +54,46 @@ TEST_P(adaptivityProjection, splitMergeAndOrderChangesKeepTheIntegral) {
     const std::vector<double> parent = someModes(n, 0.4);
     std::vector<double> children(2 * n);
     lib.split(p, children.data(), parent.data());
-    EXPECT_TRUE(tarvoTest::near(0.5 * (integral(lib, p, children.data()) +
-                                       integral(lib, p, children.data() + n)),
-                                integral(lib, p, parent.data()), tol));
+    EXPECT_TRUE(tarvoTest::near(
+        0.5 * (integral(lib, p, children.data()) + integral(lib, p, children.data() + n)),
+        integral(lib, p, parent.data()), tol));
 
     // Children that are not halves of one polynomial: a jump and different slopes.
     const std::vector<double> rough = someModes(2 * n, 2.1);
     std::vector<double> merged(n);
     lib.merge(p, merged.data(), rough.data());
-    EXPECT_TRUE(tarvoTest::near(integral(lib, p, merged.data()),
-                                0.5 * (integral(lib, p, rough.data()) +
-                                       integral(lib, p, rough.data() + n)),
-                                tol));
+    EXPECT_TRUE(tarvoTest::near(
+        integral(lib, p, merged.data()),
+        0.5 * (integral(lib, p, rough.data()) + integral(lib, p, rough.data() + n)), tol));
 
     for (int b : {0, 1, p - 1, p + 2, 12}) {
         // Order 0 with one added point would have a single quadrature point.
         if (b < 0 || b > 12 || (b == 0 && c.qAdded < 2)) continue;
         std::vector<double> out(b + 1);
         adaptivity::changeOrder(lib, p, parent.data(), b, out.data());
-        EXPECT_TRUE(tarvoTest::near(integral(lib, b, out.data()), integral(lib, p, parent.data()),
-                                    tol))
+        EXPECT_TRUE(
+            tarvoTest::near(integral(lib, b, out.data()), integral(lib, p, parent.data()), tol))
             << "order " << p << " to " << b;
         if (b < p) continue;
         // Raising the order represents the same polynomial.
         std::vector<double> back(n);
         adaptivity::changeOrder(lib, b, out.data(), p, back.data());
-        for (int k = 0; k < n; ++k) EXPECT_NEAR(back[k], parent[k], 1e-12) << k;
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR(back[k], parent[k], 1e-12) << k;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, adaptivityProjection,
-    ::testing::Values(projectionCase{0, 0, 2}, projectionCase{0, 1, 2}, projectionCase{0, 4, 2},
-                      projectionCase{0, 7, 2}, projectionCase{0, 1, 1}, projectionCase{0, 4, 1},
-                      projectionCase{1, 1, 2}, projectionCase{1, 4, 2}, projectionCase{1, 7, 2},
-                      projectionCase{1, 4, 1}),
-    [](const ::testing::TestParamInfo<projectionCase>& info) {
-        return "type" + std::to_string(info.param.pType) + "p" + std::to_string(info.param.p) +
-               "q" + std::to_string(info.param.qAdded);
-    });
+INSTANTIATE_TEST_SUITE_P(cases, adaptivityProjection,
+                         ::testing::Values(projectionCase{0, 0, 2}, projectionCase{0, 1, 2},
+                                           projectionCase{0, 4, 2}, projectionCase{0, 7, 2},
+                                           projectionCase{0, 1, 1}, projectionCase{0, 4, 1},
+                                           projectionCase{1, 1, 2}, projectionCase{1, 4, 2},
+                                           projectionCase{1, 7, 2}, projectionCase{1, 4, 1}),
+                         [](const ::testing::TestParamInfo<projectionCase>& info) {
+                             return "type" + std::to_string(info.param.pType) + "p" +
+                                    std::to_string(info.param.p) + "q" +
+                                    std::to_string(info.param.qAdded);
+                         });
 
 /// (P, global level, local level, length, flag) of every element.
 std::string describe(const std::vector<element>& mesh) {
@@ -174,15 +176,14 @@ TEST_P(adaptivityMergeCheck, cancelsRequestsThatCannotBeHonoured) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, adaptivityMergeCheck,
-    ::testing::Values(
-        mergeCase{"leftBeforeLeftCancelsLeft", -1, -1, -2, -1, 0, -1, true},
-        mergeCase{"leftWithoutRequestBeforeLeft", -1, 0, -1, -1, 0, -1, false},
-        mergeCase{"siblingsAgree", -1, -1, 1, -1, -1, -1, false},
-        mergeCase{"onlyLeftRequests", -2, -1, 1, 0, 0, 0, true},
-        mergeCase{"onlyRightRequests", -1, 0, 2, -1, 0, 0, false},
-        mergeCase{"rightAfterNonLeft", 1, -1, 2, -1, -1, 0, false},
-        mergeCase{"rightAfterBase", 0, 0, 1, -1, 0, 0, false},
-        mergeCase{"splitsUntouched", -1, 2, 1, 1, 2, 1, false}),
+    ::testing::Values(mergeCase{"leftBeforeLeftCancelsLeft", -1, -1, -2, -1, 0, -1, true},
+                      mergeCase{"leftWithoutRequestBeforeLeft", -1, 0, -1, -1, 0, -1, false},
+                      mergeCase{"siblingsAgree", -1, -1, 1, -1, -1, -1, false},
+                      mergeCase{"onlyLeftRequests", -2, -1, 1, 0, 0, 0, true},
+                      mergeCase{"onlyRightRequests", -1, 0, 2, -1, 0, 0, false},
+                      mergeCase{"rightAfterNonLeft", 1, -1, 2, -1, -1, 0, false},
+                      mergeCase{"rightAfterBase", 0, 0, 1, -1, 0, 0, false},
+                      mergeCase{"splitsUntouched", -1, 2, 1, 1, 2, 1, false}),
     [](const ::testing::TestParamInfo<mergeCase>& info) { return info.param.name; });
 
 struct pAdaptCase {
@@ -248,7 +249,8 @@ TEST_P(adaptivityCarryOver, splitMergeAndOrderChangesOfACable) {
         EXPECT_NEAR(s.m_qStore[i], store[i], 1e-12) << i;
         EXPECT_NEAR(s.m_qDotStore[i], dots[i], 1e-12) << i;
     }
-    for (std::size_t i = 0; i < lag.size(); ++i) EXPECT_NEAR(s.m_lag[i], lag[i], 1e-12) << i;
+    for (std::size_t i = 0; i < lag.size(); ++i)
+        EXPECT_NEAR(s.m_lag[i], lag[i], 1e-12) << i;
 
     // Rough data through merges of siblings of different orders (merged at the order of
     // the right child) and raised and lowered orders.
@@ -265,7 +267,8 @@ TEST_P(adaptivityCarryOver, splitMergeAndOrderChangesOfACable) {
         EXPECT_TRUE(tarvoTest::near(after[i], rough[i], 1e-13, 1e-13)) << "merge " << i;
     ASSERT_TRUE(adaptivity::pAdapt(f.c(), 0));
     const int orders[5] = {4, 6, 2, 3, 4};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(s.m_elements[i].m_polyOrder, orders[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(s.m_elements[i].m_polyOrder, orders[i]) << i;
     expectSizes(s);
     after = f.integrals();
     for (std::size_t i = 0; i < rough.size(); ++i)
