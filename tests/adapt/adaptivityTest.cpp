@@ -152,6 +152,28 @@ TEST(adaptivity, hAdaptSplitsOneLevelPerPassAndMergesAgreeingSiblings) {
     expectSizes(s);
 }
 
+// Initial conditions set the length again on the refined meshes of the first
+// adaptation: the base length follows from the base elements the mesh covers.
+TEST(adaptivity, setLengthOnARefinedMesh) {
+    adaptTest::setGlobals();
+    lineFixture f(deck{});
+    cableState& s = f.state();
+    adaptTest::setFlags(s.m_elements, {1, 0, 2, 0});
+    adaptivity::hAdapt(s);
+    adaptivity::hAdapt(s);
+    f.c().setLength(12.0);
+    EXPECT_DOUBLE_EQ(s.m_dx0, 3.0);
+    double sum = 0.0;
+    for (const element& e : s.m_elements) {
+        EXPECT_DOUBLE_EQ(e.m_deltax, 3.0 * std::pow(0.5, e.m_globalLevel));
+        sum += e.m_deltax;
+    }
+    EXPECT_DOUBLE_EQ(sum, 12.0);
+    f.c().setLengthFromMesh();
+    EXPECT_DOUBLE_EQ(f.c().m_length, 12.0);
+    EXPECT_DOUBLE_EQ(s.m_dx0, 3.0);
+}
+
 struct mergeCase {
     const char* name;
     int local1, flag1, local2, flag2;

@@ -3,6 +3,7 @@
 // of limiter from the input.
 #include "adapt/limiter.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "adapt/limiterFactory.h"
@@ -15,11 +16,16 @@ enum class kind { none, minMod, minModTheta2, barthJespersen, sine };
 
 std::unique_ptr<limiter> make(kind k) {
     switch (k) {
-    case kind::minMod: return std::make_unique<generalisedMinMod>(1.0);
-    case kind::minModTheta2: return std::make_unique<generalisedMinMod>(2.0);
-    case kind::barthJespersen: return std::make_unique<barthJespersen>();
-    case kind::sine: return std::make_unique<sineLim>();
-    default: return std::make_unique<limiter>();
+    case kind::minMod:
+        return std::make_unique<generalisedMinMod>(1.0);
+    case kind::minModTheta2:
+        return std::make_unique<generalisedMinMod>(2.0);
+    case kind::barthJespersen:
+        return std::make_unique<barthJespersen>();
+    case kind::sine:
+        return std::make_unique<sineLim>();
+    default:
+        return std::make_unique<limiter>();
     }
 }
 
@@ -56,6 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
         slopeCase{"sineExtremum", kind::sine, 0.5, -0.5, 1.0, 0.0, true},
         // Smooth data is left alone.
         slopeCase{"minModTheta2Smooth", kind::minModTheta2, 1.0, 1.5, 1.0, 1.0, false},
+        // theta 2 with both differences equal to the slope: phi = 1 exactly.
+        slopeCase{"minModTheta2AtTheBound", kind::minModTheta2, 1.0, 1.0, 1.0, 1.0, false},
+        // Falling data and an uneven extremum (the sine weight's ratio clamped to 1).
+        slopeCase{"minModFallingExtremum", kind::minMod, -0.5, 0.5, -1.0, 0.0, true},
+        slopeCase{"sineFalling", kind::sine, -0.5, -0.5, -1.0, -0.5, true},
+        slopeCase{"sineUnevenExtremum", kind::sine, 0.5, -0.2, 1.0, 0.0, true},
         slopeCase{"barthJespersenSmooth", kind::barthJespersen, 2.0, 2.0, 1.0, 1.0, false},
         slopeCase{"barthJespersenFalling", kind::barthJespersen, -0.5, -0.5, -1.0, -0.5, true},
         slopeCase{"noLimiter", kind::none, 0.5, -0.5, 1.0, 1.0, false}),
@@ -69,7 +81,8 @@ TEST(limiter, limitPropertyWalksElementsWithOuterValues) {
     input.nel = 4;
     cableTest::cableFixture fixture(input);
     std::vector<element>& elements = fixture.c().m_state.m_elements;
-    for (int k = 0; k < 3; ++k) elements[k].m_polyOrder = 1;
+    for (int k = 0; k < 3; ++k)
+        elements[k].m_polyOrder = 1;
     // Means 1, 2, 3, 3.5; slopes 0.25 (smooth), 2 (steep), 0.5 (smooth towards 2,
     // limited towards 3.5), order-4 element with a steep slope.
     std::vector<double> modes = {1.0, 0.25, 2.0, 2.0, 3.0, 1.0, 3.5, 5.0, 0.0, 0.0, 0.0};
@@ -80,6 +93,30 @@ TEST(limiter, limitPropertyWalksElementsWithOuterValues) {
     EXPECT_DOUBLE_EQ(modes[5], 0.5); // bounded by the difference 0.5 to the right
     EXPECT_DOUBLE_EQ(modes[7], 5.0); // order 4: never limited
     EXPECT_DOUBLE_EQ(modes[0], 1.0); // means unchanged
+}
+
+// An element of order 0 has no linear mode: the mode after its mean is the mean of
+// the next element, which no limiter may touch.
+TEST(limiter, orderZeroElementsAreSkipped) {
+    cableTest::setGlobals();
+    cableTest::deck input;
+    input.nel = 4;
+    cableTest::cableFixture fixture(input);
+    std::vector<element>& elements = fixture.c().m_state.m_elements;
+    const int orders[4] = {1, 0, 1, 4};
+    for (int k = 0; k < 4; ++k)
+        elements[k].m_polyOrder = orders[k];
+    // Means 1, 2, 3, 3.5 between outer values 0 and 4; steep slopes everywhere.
+    std::vector<double> modes = {1.0, 3.0, 2.0, 3.0, 3.0, 3.5, 5.0, 0.0, 0.0, 0.0};
+    generalisedMinMod minMod(1.0);
+    EXPECT_TRUE(minMod.limitProperty(fixture.c(), modes.data(), 0.0, 4.0));
+    EXPECT_DOUBLE_EQ(modes[0], 1.0);
+    EXPECT_DOUBLE_EQ(modes[1], 0.5); // minmod(3, 1/2, 1/2)
+    EXPECT_DOUBLE_EQ(modes[2], 2.0); // order 0: its mean only
+    EXPECT_DOUBLE_EQ(modes[3], 3.0);
+    EXPECT_DOUBLE_EQ(modes[4], 0.25); // minmod(3, 1/2, 1/4)
+    EXPECT_DOUBLE_EQ(modes[5], 3.5);
+    EXPECT_DOUBLE_EQ(modes[6], 5.0);
 }
 
 struct factoryCase {
@@ -93,8 +130,8 @@ class limiterFactoryChoice : public ::testing::TestWithParam<factoryCase> {};
 TEST_P(limiterFactoryChoice, createsTheNamedLimiter) {
     const factoryCase& c = GetParam();
     tarvoTest::tempDir dir;
-    dir.write("setup.txt", std::string("slopeLimiter.type = ") + c.value +
-                               ";\nslopeLimiter.theta = 1.5;\n");
+    dir.write("setup.txt",
+              std::string("slopeLimiter.type = ") + c.value + ";\nslopeLimiter.theta = 1.5;\n");
     reader in(dir.path());
     std::unique_ptr<limiter> l(limiterFactory::create(in));
     EXPECT_EQ(l->m_on, c.on);
@@ -105,14 +142,12 @@ TEST_P(limiterFactoryChoice, createsTheNamedLimiter) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(limiterFactory, limiterFactoryChoice,
-                         ::testing::Values(factoryCase{"minMod", true, true},
-                                           factoryCase{"generalisedMinMod", true, true},
-                                           factoryCase{"bj", true, false},
-                                           factoryCase{"barthJespersen", true, false},
-                                           factoryCase{"sin", true, false},
-                                           factoryCase{"sineLim", true, false},
-                                           factoryCase{"empty", false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    limiterFactory, limiterFactoryChoice,
+    ::testing::Values(factoryCase{"minMod", true, true},
+                      factoryCase{"generalisedMinMod", true, true}, factoryCase{"bj", true, false},
+                      factoryCase{"barthJespersen", true, false}, factoryCase{"sin", true, false},
+                      factoryCase{"sineLim", true, false}, factoryCase{"empty", false, false}));
 
 TEST(limiterFactory, unknownNameWarnsAndLimitsNothing) {
     tarvoTest::tempDir dir;
