@@ -17,6 +17,8 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr) {
     m_scheme = timeStepSchemeFactory::create(input);
     std::cout << "Initialising mooring system... " << std::endl;
     m_system.setup(input, m_scheme->m_startTime);
+    // A restart goes on from the time of the record it read.
+    m_scheme->m_startTime = m_scheme->m_lastPrintTime = m_system.m_startTime;
     m_system.print(m_scheme->m_startTime);
     input.warnUnreadKeys();
     std::cout << "Starting time loop... " << std::endl;

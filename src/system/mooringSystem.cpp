@@ -1,7 +1,13 @@
 #include "system/mooringSystem.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "bc/bcFactory.h"
@@ -168,12 +174,20 @@ void mooringSystem::setStartState(reader& in, const double& t) {
     printOpen(in, t);
 
     if (in.oldResults()) {
+        // The start state is the record read: from here on its time counts, and its mesh
+        // gives the probe counts.
+        const double start = m_startTime;
         for (cable* line : m_cables) {
             line->setLengthFromMesh();
             line->setDimensionMap();
             line->makeNonDim();
-            line->initMemoryMaterial(t);
+            line->initMemoryMaterial(start);
         }
+        updatePointSize();
+        updateBoundaryConditions(start);
+        updateTensionValues(start);
+        rebuildStagedObjects();
+        return;
     } else {
         std::vector<initialCondition*> conditions;
         for (cable* line : m_cables) {
@@ -380,11 +394,151 @@ void mooringSystem::print(const double& t) {
 }
 
 void mooringSystem::printOpen(reader& in, const double& t) {
-    char mode = 't';
-    if (in.oldResults()) mode = in.outputname() == in.sourcename() ? 'a' : 'c';
-    const int line = in.openTimeFile(m_timeFile, mode, t);
-    for (cable* c : m_cables) c->printOpen(in, line, mode);
-    for (dynamicRigidBody* body : m_bodies) body->printOpen(in, line, mode);
+    m_startTime = t;
+    m_timeReadPosition = 0;
+    if (!in.oldResults()) {
+        const int line = in.openTimeFile(m_timeFile, 't', t);
+        for (cable* c : m_cables)
+            c->printOpen(in, line, 't');
+        for (dynamicRigidBody* body : m_bodies)
+            body->printOpen(in, line, 't');
+        return;
+    }
+    // Restart: every file carries the records up to the restart record over.
+    const char mode = in.outputname() == in.sourcename() ? 'a' : 'c';
+    const int line = restartRecord(in, mode, t, m_startTime);
+    in.openFile(m_timeFile, "time", mode, line);
+    m_bodyReadPositions.clear();
+    for (cable* c : m_cables)
+        c->printOpen(in, line, mode, m_startTime);
+    for (dynamicRigidBody* body : m_bodies)
+        body->printOpen(in, line, mode);
+}
+
+namespace {
+
+/// Complete records of n doubles each in a binary file; tail tells whether more bytes follow.
+int binaryRecords(const std::string& path, int n, bool& tail) {
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    tail = false;
+    if (!in.is_open()) return 0;
+    in.seekg(0, std::ios::end);
+    const long size = long(in.tellg());
+    const long bytes = long(sizeof(double)) * n;
+    tail = size % bytes != 0;
+    return int(size / bytes);
+}
+
+/// The read position of file, which is then moved to its end for the next records.
+std::streampos continueAtEnd(std::fstream& file) {
+    file.clear();
+    const std::streampos at = file.tellg();
+    file.seekg(0, std::ios::end);
+    return at;
+}
+
+/// Cuts path to length bytes when it is longer; false, with a warning, when that failed.
+bool cutTo(const std::string& path, long length) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || info.st_size <= length) return true;
+    if (truncate(path.c_str(), off_t(length)) == 0) return true;
+    std::cout << "WARNING: Cannot remove the incomplete records at the end of " << path << "."
+              << std::endl;
+    return false;
+}
+
+} // namespace
+
+int mooringSystem::restartRecord(reader& in, char mode, const double& t, double& recordTime) {
+    const std::string& source = in.sourcename();
+    const std::string timePath = source + "/time.dat";
+    std::ifstream timeFile(timePath, std::ios::in | std::ios::binary);
+    if (!timeFile.is_open())
+        printer::fatalError("Cannot restart from " + source +
+                            ": its time file time.dat cannot be opened.");
+    // The time of every line; the leading lines that end in a line end and hold a
+    // number are complete (a stopped run may leave its last line cut short).
+    std::vector<double> times;
+    std::vector<long> ends; // bytes up to the end of each complete line
+    std::string text;
+    while (std::getline(timeFile, text)) {
+        std::istringstream value(text);
+        double time = 0.0;
+        const bool ok = bool(value >> time) && !timeFile.eof();
+        times.push_back(time);
+        if (ok && ends.size() + 1 == times.size())
+            ends.push_back((ends.empty() ? 0 : ends.back()) + long(text.size()) + 1);
+    }
+    int complete = int(ends.size());
+    timeFile.clear();
+    const int asked = times.empty() ? 1 : reader::findStartTimeLine(timeFile, t, 1e-10);
+    const double askedTime = times.empty() ? t : times[asked - 1];
+
+    // Records complete in every result file.
+    std::string shortest = timePath;
+    int most = int(times.size()); // the most records, complete or not, any file holds
+    bool tail = false;
+    for (cable* c : m_cables) {
+        std::string file;
+        const int n = c->countRecords(source, file);
+        most = std::max(most, n);
+        if (n < complete) {
+            complete = n;
+            shortest = file;
+        }
+    }
+    for (dynamicRigidBody* body : m_bodies) {
+        const std::string file = source + "/" + body->m_name + ".dat";
+        bool cutShort = false;
+        const int n = binaryRecords(file, dynamicRigidBody::recordSize, cutShort);
+        most = std::max(most, n);
+        tail = tail || cutShort;
+        if (n < complete) {
+            complete = n;
+            shortest = file;
+        }
+    }
+    if (complete < 1)
+        printer::fatalError("Cannot restart from " + source + ": " + shortest +
+                            " holds no complete record.");
+
+    // A later record of the same time supersedes the earlier ones (a restart appended in
+    // place, a repeated coupling step): the latest complete one is read.
+    int L = 0;
+    for (int j = complete; j >= asked && L == 0; --j)
+        if (std::fabs(times[j - 1] - askedTime) <= 1e-8) L = j;
+    std::ostringstream message;
+    if (L > 0) {
+        message << "Restarting from record " << L << " at time " << times[L - 1] << " of " << source
+                << ".";
+    } else {
+        L = complete;
+        message << "Restarting from record " << L << " at time " << times[L - 1]
+                << ", the last complete record of " << source << ": record " << asked << " at time "
+                << askedTime << " is not complete in " << shortest << ".";
+    }
+
+    // In place, records are appended after the last complete one: whatever a stopped run
+    // left after it is cut off first.
+    if (mode == 'a') {
+        bool cut = cutTo(timePath, ends[complete - 1]);
+        for (cable* c : m_cables)
+            cut = c->cutRecords(source, complete) && cut;
+        for (dynamicRigidBody* body : m_bodies)
+            cut = cutTo(source + "/" + body->m_name + ".dat",
+                        long(sizeof(double)) * dynamicRigidBody::recordSize * complete) &&
+                  cut;
+        if (!cut)
+            printer::fatalError("Cannot restart in place from " + source +
+                                ": the records after record " + std::to_string(complete) +
+                                " could not be removed from every result file.");
+        if (most > complete || tail)
+            message << " The records after record " << complete
+                    << ", not complete in every file, were removed.";
+    }
+    std::cout << message.str() << std::endl;
+    recordTime = times[L - 1];
+    return L;
 }
 
 void mooringSystem::printClose() {
@@ -411,32 +565,93 @@ void mooringSystem::printCloseAndClean(const std::string& outputName) {
             line->printClose();
             line->printSPlot(outputName);
         }
-        for (dynamicRigidBody* body : m_bodies) body->printClose();
+        for (dynamicRigidBody* body : m_bodies)
+            body->printClose();
         return;
     }
     m_timeFile.close();
     std::cout << "time file was not causal, cleaning all output files..." << std::endl;
-    printer::makeCausal("time.dat", outputName, keep);
-    for (cable* line : m_cables) line->printCloseAndClean(outputName, keep);
-    for (dynamicRigidBody* body : m_bodies) body->printCloseAndClean(outputName, keep);
+    // Record n of every file belongs to line n of the time file, so the files are cleaned
+    // all or none: every cleaned copy is written first, then they replace the originals.
+    const int n = int(keep.size());
+    std::vector<std::string> copies;
+    bool ok = printer::writeCausalCopy("time.dat", outputName, keep);
+    if (ok) copies.push_back("time.dat");
+    for (cable* line : m_cables)
+        ok = ok && line->writeCleanCopies(outputName, keep, copies);
+    for (dynamicRigidBody* body : m_bodies) {
+        body->printClose();
+        const std::string name = body->m_name + ".dat";
+        if (!ok) continue;
+        ok = printer::writeBinCausalCopy(name, outputName, n, keep,
+                                         std::vector<int>(n, dynamicRigidBody::recordSize));
+        if (ok) copies.push_back(name);
+    }
+    if (!ok) {
+        for (cable* line : m_cables)
+            line->printClose();
+        for (const std::string& name : copies)
+            printer::discardCausalCopy(name, outputName);
+        std::cout << "WARNING: Cleaning failed; every result file in " << outputName
+                  << " was left as it was, with the records of repeated times." << std::endl;
+    } else {
+        for (const std::string& name : copies)
+            if (!printer::replaceByCausalCopy(name, outputName)) ok = false;
+        if (!ok)
+            std::cout << "WARNING: Not every result file in " << outputName
+                      << " could be replaced by its cleaned copy; the files named above still "
+                         "hold the records of repeated times."
+                      << std::endl;
+    }
+    for (cable* line : m_cables)
+        if (line->m_printMode == 1) line->printSPlot(outputName);
 }
 
 void mooringSystem::reload(const double& t) {
+    m_timeFile.flush();
     const int line = reader::findStartTimeLine(m_timeFile, t, 1e-8);
     m_timeFile.clear();
     m_timeFile.seekg(0, std::ios::beg);
-    reader::skipForward(m_timeFile, line);
-    for (cable* c : m_cables) c->reload(line);
-    for (dynamicRigidBody* body : m_bodies) body->reload(line);
-    updateBoundaryConditions(t);
-    updateTensionValues(t);
+    double time = t;
+    for (int j = 0; j < line && (m_timeFile >> time); ++j)
+        m_timeFile.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    // Writing continues at the end of the files (a stream reads and writes at one place).
+    m_timeReadPosition = continueAtEnd(m_timeFile);
+    for (cable* c : m_cables) {
+        const double read = c->reload(line);
+        if (std::fabs(read - time) > 1e-8 * std::max(1.0, std::fabs(time)))
+            printer::fatalError("Record " + std::to_string(line) + " of the files of cable " +
+                                c->m_cableName + " does not hold the time of line " +
+                                std::to_string(line) + " of the time file.");
+    }
+    m_bodyReadPositions.clear();
+    for (dynamicRigidBody* body : m_bodies) {
+        body->reload(line);
+        m_bodyReadPositions.push_back(continueAtEnd(body->m_resultsFile));
+    }
+    updateBoundaryConditions(time);
+    updateTensionValues(time);
 }
 
 double mooringSystem::reloadNext() {
+    m_timeFile.flush();
+    m_timeFile.clear();
+    m_timeFile.seekg(m_timeReadPosition);
     double t = 0.0;
-    m_timeFile >> t >> std::ws;
-    for (cable* c : m_cables) c->reloadNext();
-    for (dynamicRigidBody* body : m_bodies) body->reloadNext();
+    if (!(m_timeFile >> t))
+        printer::fatalError("Cannot read the next time of the time file: it holds no more.");
+    m_timeFile.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    m_timeReadPosition = continueAtEnd(m_timeFile);
+    for (cable* c : m_cables)
+        c->reloadNext();
+    m_bodyReadPositions.resize(m_bodies.size(), 0);
+    for (std::size_t b = 0; b < m_bodies.size(); ++b) {
+        std::fstream& file = m_bodies[b]->m_resultsFile;
+        file.clear();
+        file.seekg(m_bodyReadPositions[b]);
+        m_bodies[b]->reloadNext();
+        m_bodyReadPositions[b] = continueAtEnd(file);
+    }
     updateBoundaryConditions(t);
     updateTensionValues(t);
     return t;

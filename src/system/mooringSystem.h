@@ -95,15 +95,18 @@ public:
 
     /// One output instant t [s] in "time.dat" and every object's files.
     void print(const double& t);
-    /// Opens "time.dat" and every object's files (fresh run or restart).
+    /// Opens "time.dat" and every object's files. A restart reads the state of the
+    /// record of time t [s] (its latest complete record, or the last complete record of
+    /// the source when that one is not complete), says which on the console and sets
+    /// m_startTime to its time.
     void printOpen(reader& in, const double& t);
     void printClose();
-    /// Closes every results file; rewrites them keeping the latest record of each time
-    /// when "time.dat" is not causal.
+    /// Closes every results file; when "time.dat" is not causal rewrites all of them
+    /// keeping the latest record of each time, all files or none.
     void printCloseAndClean(const std::string& outputName);
     /// Restores the state of instant t [s] from the results files.
     void reload(const double& t);
-    /// Restores the next instant of the results files; returns its time.
+    /// Restores the instant after the one restored last; returns its time [s].
     double reloadNext();
 
     numLib m_lib;
@@ -125,8 +128,19 @@ public:
     int m_nAdaptiveCables;
     bool m_integratePosition;
     std::fstream m_timeFile;
+    /// Time [s] of the start state: the start time of a fresh run, the time of the record
+    /// read on a restart.
+    double m_startTime = 0.0;
 
 private:
+    // ---- restart from earlier results ----
+    /// The record of the source to restart from (1-based) for the start time t, and its
+    /// time; in mode a the incomplete records at the end of the files are cut off.
+    int restartRecord(reader& in, char mode, const double& t, double& recordTime);
+    /// Where reloadNext continues in the time file and in each body's file.
+    std::streampos m_timeReadPosition = 0;
+    std::vector<std::streampos> m_bodyReadPositions;
+
     /// Cable states, then body states.
     void rebuildStagedObjects();
     /// The vertex location (d values) of vertex v; fatal naming the object when unlisted.

@@ -230,7 +230,8 @@ TEST(cableRestart, recordOfAnotherTimeThanTheTimeFileIsFatal) {
         r.c->printClose();
     }
     run b(dir.path(), inputFor(true));
-    TARVO_EXPECT_FATAL(b.c->printOpen(*b.in, 2, 'a', 0.25), "holds time 0.5, but line 2 of the time file holds 0.25");
+    TARVO_EXPECT_FATAL(b.c->printOpen(*b.in, 2, 'a', 0.25),
+                       "holds time 0.5, but line 2 of the time file holds 0.25");
 }
 
 // The single mesh line of a fixed mesh stands for every record: it survives a cleaning
