@@ -68,6 +68,5 @@ def test_restart_warns_only_about_the_new_input(driver, source_dir, tmp_path):
                        cwd=tmp_path)
     assert first.count(UNREAD) == 1
     # A restart in place without -f reads the old input only: no warning.
-    again = run_driver(driver, "-o", "out", "-startState", "-addInput", "time.end", "0.1",
-                       cwd=tmp_path)
+    again = run_driver(driver, "-o", "out", "-startState", cwd=tmp_path)
     assert UNREAD not in again
