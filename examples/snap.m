@@ -32,6 +32,7 @@ bc2.centerValue = [200.25 0.0 -50.0];
 bc2.amplitude = [0.25 0.0 0.0];   % m
 bc2.phase = -90.0;                % degrees: starts at x = 200 m at rest
 bc2.frequency = 25.0;             % Hz
+bc2.startTime = 0.0;              % from t = 0 (also when a restart gives another start time)
 bc2.endTime = 0.02;               % ... up to half a period, then held at 200.5 m
 
 % ---- line type: rope -----------------------------------------------------

@@ -116,6 +116,18 @@ void expectRecordSizes(const std::string& dir, std::size_t records) {
     EXPECT_EQ(fileSize(dir + "/cable1_strain.dat"), 8 * scalars);
 }
 
+/// The unknowns of the last record of the binary state file of cable1 (d = 3).
+std::vector<double> lastState(const std::string& dir, const std::vector<meshLine>& mesh) {
+    long offset = 0;
+    for (std::size_t r = 0; r + 1 < mesh.size(); ++r)
+        offset += 1 + 12L * mesh[r].N;
+    std::vector<double> values(9 * mesh.back().N);
+    std::ifstream in(dir + "/cable1.dat", std::ios::binary);
+    in.seekg(8 * (offset + 1));
+    in.read(reinterpret_cast<char*>(values.data()), std::streamsize(8 * values.size()));
+    return in ? values : std::vector<double>();
+}
+
 int run(const std::string& arguments, const tarvoTest::tempDir& dir) {
     const std::string command = std::string("'") + TARVO_BINARY_DIR + "/tarvo' -f '" + example +
                                 "' " + arguments + " > '" + dir.file("console.txt") + "'";
@@ -240,9 +252,18 @@ TEST(snap, binaryResultsRestartAndCleanWithVaryingRecordSizes) {
     const std::vector<meshLine> copied = readMeshFile(copy + "/cable1_mesh.dat");
     for (int r = 0; r < 9; ++r)
         EXPECT_EQ(copied[r].levels, mesh[r].levels) << r;
-    // The continuation refines around the same pulse.
+    // The continuation follows the uninterrupted run: the same meshes and, up to the
+    // rounding of the times read back from the time file, the same last state.
     for (std::size_t r = 9; r < copied.size(); ++r)
-        EXPECT_NEAR(copied[r].nel, mesh[r].nel, 0.5 * mesh[r].nel) << r;
+        EXPECT_EQ(copied[r].levels, mesh[r].levels) << r;
+    const std::vector<double> last = lastState(first, mesh), again = lastState(copy, copied);
+    ASSERT_EQ(last.size(), again.size());
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        largest = std::max(largest, std::fabs(last[i]));
+        difference = std::max(difference, std::fabs(last[i] - again[i]));
+    }
+    EXPECT_LT(difference, 1e-9 * largest);
 
     // In place: records after 0.08 are written again and the files cleaned on closing.
     ASSERT_EQ(run("-startState -o '" + first + "' -startTime 0.08", dir), 0)
