@@ -96,6 +96,7 @@ struct restartCase {
     bool binary;
     bool inPlace;        // mode a; otherwise from B into C (mode c)
     const char* stopped; // file of B whose last record is cut short, or nullptr
+    bool coarserInput;   // the restart's input has one element, the results four
 };
 
 class mooringSystemRestart : public ::testing::TestWithParam<restartCase> {};
@@ -131,6 +132,9 @@ TEST_P(mooringSystemRestart, restartedRunEndsWithTheFilesOfAnUninterruptedRun) {
     if (!rc.inPlace) restart.push_back(B);
     for (const char* o : {"-startTime", "0.1", "-endTime", "0.2"})
         restart.push_back(o);
+    if (rc.coarserInput)
+        for (const char* o : {"-addInput", "cable1.mesh.N", "1"})
+            restart.push_back(o);
     const std::string console = runDriver(restart);
 
     const std::string said =
@@ -167,13 +171,14 @@ TEST_P(mooringSystemRestart, restartedRunEndsWithTheFilesOfAnUninterruptedRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, mooringSystemRestart,
-    ::testing::Values(restartCase{"inPlaceText", false, true, nullptr},
-                      restartCase{"inPlaceBinary", true, true, nullptr},
-                      restartCase{"copiedText", false, false, nullptr},
-                      restartCase{"copiedBinary", true, false, nullptr},
-                      restartCase{"stoppedInPlaceText", false, true, "cable1.dat"},
-                      restartCase{"stoppedInPlaceBinary", true, true, "cable1_position.dat"},
-                      restartCase{"stoppedCopiedBinary", true, false, "rb1.dat"}),
+    ::testing::Values(restartCase{"inPlaceText", false, true, nullptr, false},
+                      restartCase{"inPlaceBinary", true, true, nullptr, false},
+                      restartCase{"copiedText", false, false, nullptr, false},
+                      restartCase{"copiedBinary", true, false, nullptr, false},
+                      restartCase{"copiedBinaryCoarserInput", true, false, nullptr, true},
+                      restartCase{"stoppedInPlaceText", false, true, "cable1.dat", false},
+                      restartCase{"stoppedInPlaceBinary", true, true, "cable1_position.dat", false},
+                      restartCase{"stoppedCopiedBinary", true, false, "rb1.dat", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
