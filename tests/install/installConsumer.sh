@@ -6,7 +6,8 @@
 # The CMake-built consumer also creates a real instance from a short version
 # of examples/catenary.m.
 # Arguments: build directory, consumer source directory, C compiler,
-# Fortran compiler (empty: no Fortran consumer), example input file.
+# Fortran compiler (empty: no Fortran consumer), example input file, Python
+# interpreter (empty: the installed Python package is not tried).
 set -euo pipefail
 
 build="$1"
@@ -14,6 +15,7 @@ source="$2"
 cc="$3"
 fc="${4:-}"
 example="$5"
+python="${6:-}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvoInstall.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -88,3 +90,13 @@ check_run "pkg-config consumer" "$work/pc-consumer"
 mv "$prefix" "$work/moved"
 pkg_build "$work/moved" "$work/pc-moved"
 check_run "pkg-config consumer of a moved installation" "$work/pc-moved"
+
+# The installed Python package finds the installed library, also after the move.
+if [[ -n "$python" ]]; then
+    found="$(PYTHONPATH="$(dirname "$(find "$work/moved" -type d -name tarvo -path '*python3*' | head -n 1)")" \
+        "$python" -B -c 'import tarvo; lib = tarvo.load_library(); print("loaded", lib.path, lib.number_of_points(-1))')" ||
+        fail "the installed Python package cannot load the library: $found"
+    loaded="$(grep "^loaded " <<< "$found")"
+    [[ "$loaded" == "loaded $work/moved/"*" -1" ]] || fail "the installed Python package loaded: $found"
+    echo "installed Python package: passed"
+fi
