@@ -238,6 +238,11 @@ bool adaptivity::pAdapt(cableState& state, int sign) {
 
 bool adaptivity::hAdapt(cable& line) {
     cableState& s = line.m_state;
+    // Most steps change nothing: no copy of the state then.
+    bool any = false;
+    for (std::size_t i = 0; i < s.m_elements.size() && !any; ++i)
+        any = action(s.m_elements, i) != 0;
+    if (!any) return hAdapt(s);
     cableState& old = workCopy(line);
     snapshot(old, s);
     if (!hAdapt(s)) return false;
@@ -252,6 +257,10 @@ bool adaptivity::hAdapt(cable& line) {
 
 bool adaptivity::pAdapt(cable& line, int sign) {
     cableState& s = line.m_state;
+    bool any = false;
+    for (const element& e : s.m_elements)
+        any = any || (e.m_pFlag != 0 && sign * e.m_pFlag >= 0);
+    if (!any) return false;
     cableState& old = workCopy(line);
     snapshot(old, s);
     if (!pAdapt(s, sign)) return false;
