@@ -33,28 +33,3 @@ public:
 
     bool m_on;
 };
-
-/// minmod(a, theta dMinus / 2, theta dPlus / 2) as a scale factor.
-class generalisedMinMod : public limiter {
-public:
-    explicit generalisedMinMod(double theta = 1.0);
-    bool limit1stOrder(const double& dMinus, const double& dPlus, double& a,
-                       const double& scale) override;
-    double m_theta;
-};
-
-/// Keeps the element's end values between the neighbouring means.
-class barthJespersen : public limiter {
-public:
-    barthJespersen();
-    bool limit1stOrder(const double& dMinus, const double& dPlus, double& a,
-                       const double& scale) override;
-};
-
-/// Minmod scaled by a sine weight of the ratio of the neighbour differences.
-class sineLim : public limiter {
-public:
-    sineLim();
-    bool limit1stOrder(const double& dMinus, const double& dPlus, double& a,
-                       const double& scale) override;
-};

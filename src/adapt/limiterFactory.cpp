@@ -3,7 +3,10 @@
 #include <iostream>
 #include <string>
 
+#include "adapt/barthJespersen.h"
+#include "adapt/generalisedMinMod.h"
 #include "adapt/limiter.h"
+#include "adapt/sineLim.h"
 #include "io/reader.h"
 
 limiter* limiterFactory::create(reader& in) {

@@ -1,7 +1,10 @@
 // The system's limiting entry point on real cables (elements of order 4).
 #include "adapt/numericalSettings.h"
 
+#include "adapt/barthJespersen.h"
+#include "adapt/generalisedMinMod.h"
 #include "adapt/limiter.h"
+#include "adapt/sineLim.h"
 #include "cable/cableFixture.h"
 #include "testUtils.h"
 
