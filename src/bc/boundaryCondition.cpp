@@ -42,11 +42,16 @@ boundaryCondition::boundaryCondition(reader& r, const std::string& name)
     m_startTime = reader::read(in, name + ".startTime", startAll);
     m_endTime = reader::read(in, name + ".endTime", endAll);
     m_rampTime = reader::read(in, name + ".rampTime", 0.0);
+    if (!(m_rampTime >= 0.0))
+        printer::fatalBadValue(name + ".rampTime", m_rampTime, "zero (no ramp) or positive [s]");
     // The default must be const: a modifiable one selects the read that
     // stores into it and returns whether the key was found.
     const double dampDefault = m_endTime;
     m_dampTime = reader::read(in, name + ".dampTime", dampDefault) - m_startTime;
     m_staggerFraction = reader::read(in, "API.staggerTimeFraction", 0.0);
+    if (!(m_staggerFraction >= 0.0 && m_staggerFraction <= 1.0))
+        printer::fatalBadValue("API.staggerTimeFraction", m_staggerFraction,
+                               "a fraction of the coupling step from 0 to 1");
 
     if (!reader::read(in, name + ".vertex", m_vertex) &&
         !reader::read(in, name + ".vertexNumber", m_vertex))

@@ -47,6 +47,10 @@ dynamicRigidBody::dynamicRigidBody(reader& input, const std::string& name)
     if (name.compare(0, 2, "bc") != 0) {
         m_mass = input.mustRead<double>(name + ".mass", name + ".m");
         m_volume = input.mustRead<double>(name + ".volume", name + ".V");
+        if (!(m_mass >= 0.0))
+            printer::fatalBadValue(name + ".mass", m_mass, "a mass [kg] of zero or more");
+        if (!(m_volume >= 0.0))
+            printer::fatalBadValue(name + ".volume", m_volume, "a volume [m^3] of zero or more");
         const double gz = globals::m_g[2];
         m_buoyancy = -m_volume * globals::m_rhoWater * gz;
         m_weight = m_mass * gz;

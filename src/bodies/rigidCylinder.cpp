@@ -58,6 +58,10 @@ rigidCylinder::rigidCylinder(reader& input, const std::string& name)
                 name + ".momentOfInertia",
                 "[I1 I2]; % inertia matrix to be set to [I1 0 0; 0 I1 0; 0 0 I2] (kgm^2)");
         m_inertia = inertia;
+        for (double I : m_inertia)
+            if (!(I >= 0.0))
+                printer::fatalBadValue(name + ".momentOfInertia", I,
+                                       "two moments of inertia [kg m^2] of zero or more");
     } else {
         std::cout << " Warning, no " << name << ".momentOfInertia"
                   << " specified. Assuming solid cylinder values of:" << std::endl;
@@ -70,6 +74,8 @@ rigidCylinder::rigidCylinder(reader& input, const std::string& name)
     std::vector<double> CD;
     reader::read(in, name + ".CD", CD, std::vector<double>{0.0, 0.0, 0.0});
     printer::fatalCheckSize(int(CD.size()), 3, name + ".CD");
+    for (double c : CD)
+        if (!(c >= 0.0)) printer::fatalBadValue(name + ".CD", c, "three drag coefficients >= 0");
     const double rho = globals::m_rhoWater;
     m_dragFactors[0] = 0.5 * rho * D * CD[0];
     m_dragFactors[1] = 0.5 * rho * ((V / h) * CD[1] + h * D * CD[2]);
@@ -97,6 +103,9 @@ void rigidCylinder::readAddedMass(reader& input) {
     std::vector<double> CM;
     reader::read(input.input(), m_name + ".CM", CM, std::vector<double>{0.0, 0.0});
     printer::fatalCheckSize(int(CM.size()), 2, m_name + ".CM");
+    for (double c : CM)
+        if (!(c >= 0.0))
+            printer::fatalBadValue(m_name + ".CM", c, "two added-mass coefficients >= 0");
     const double rhoV = globals::m_rhoWater * m_volume;
     const double ma1 = CM[0] * rhoV, ma2 = CM[1] * rhoV;
     m_fkFactors[0] = rhoV + ma1;

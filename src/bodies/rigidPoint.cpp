@@ -5,6 +5,7 @@
 #include "environment/environment.h"
 #include "environment/waveModel.h"
 #include "io/globals.h"
+#include "io/printer.h"
 #include "io/reader.h"
 
 rigidPoint::rigidPoint(reader& input, const std::string& name)
@@ -12,14 +13,22 @@ rigidPoint::rigidPoint(reader& input, const std::string& name)
     std::istream& in = input.input();
     const double CD = reader::read(in, name + ".CD", 0.0);
     const double CM = reader::read(in, name + ".CM", 0.0);
+    if (!(CD >= 0.0)) printer::fatalBadValue(name + ".CD", CD, "zero or positive");
+    if (!(CM >= 0.0)) printer::fatalBadValue(name + ".CM", CM, "zero or positive");
     const double rho = globals::m_rhoWater;
     m_fkFactor = CM * rho * m_volume + rho * m_volume;
+    if (!(m_mass + CM * rho * m_volume > 0.0))
+        printer::fatalError("Point type body " + name +
+                            " has neither mass nor added mass: give a positive " + name +
+                            ".mass (or " + name + ".CM with a volume).");
     m_massFactor = 1.0 / (m_mass + CM * rho * m_volume);
     if (CD != 0.0) {
         // Default area: the cross-section of a sphere of volume V, pi (V/pi)^(2/3).
         const double pi = M_PI;
         const double area =
             reader::read(in, name + ".area", pi * std::pow(m_volume / pi, 0.6666666666666666));
+        if (!(area >= 0.0))
+            printer::fatalBadValue(name + ".area", area, "an area [m^2] of zero or more");
         m_dragFactor = 0.5 * area * rho * CD;
     }
 }

@@ -55,9 +55,16 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
     m_modeWork2.assign(d * N, 0.0);
     m_ddsWork.assign(std::max(lib.m_pMax, m_state.m_maxP) + 1, 0.0);
 
+    // An absent length is computed by the initial condition; a given one must be positive.
+    double givenLength = 0.0;
+    if (reader::read(input, key + ".length", givenLength) && !(givenLength > 0.0))
+        printer::fatalBadValue(key + ".length", givenLength, "a positive length [m]");
     m_bendingBeta = reader::read(input, key + ".bendingBeta", 0.0);
     m_nonDimensionalise = reader::read(input, key + ".nonDimensionalise",
                                        reader::read(input, "nonDimensionalise", 1));
+    if (m_nonDimensionalise != 0 && m_nonDimensionalise != 1)
+        printer::fatalBadValue(key + ".nonDimensionalise (or nonDimensionalise)",
+                               m_nonDimensionalise, "0 (physical units) or 1 (scaled units)");
     m_printMode = reader::read(input, "print.mode", 1);
     // Adaptivity mode: 0 none, 1 orders, 2 mesh, 3 both; the top-level mode is the default.
     m_adaptivity = reader::read(input, key + ".adaptivity", reader::read(input, "adaptivity.mode", 0));

@@ -34,6 +34,13 @@ cableState::cableState(reader& in, const std::string& name, double L, int qAdded
     if (nel < 1)
         printer::fatalError("Cable " + name + " needs at least one element; found " + name +
                             ".mesh.N = " + std::to_string(nel) + ".");
+    // Far beyond any mooring line; a larger count would overflow the sizes of
+    // the stage arrays instead of giving a run.
+    const int maxElements = 100000;
+    if (nel > maxElements)
+        printer::fatalError("Cable " + name + " asks for " + std::to_string(nel) + " elements (" +
+                            name + ".mesh.N); at most " + std::to_string(maxElements) +
+                            " are supported.");
 
     int P = reader::read(input, name + ".P", 4);
     reader::read(input, name + ".mesh.P", P); // P unchanged when absent
@@ -66,6 +73,18 @@ void cableState::updateDependencies() {
 }
 
 void cableState::setSize(int hMaxLevel, int maxP) {
+    // Room for the finest mesh adaptivity allows; beyond a few hundred MB per
+    // stage block (or beyond the range of the sizes) no run is possible.
+    const double capacity =
+        double(maxP + 1) * std::ldexp(double(m_nElements), hMaxLevel) * m_dim * m_nBlocks;
+    if (!(capacity <= 2e7) || hMaxLevel < 0 || maxP < 0) {
+        std::ostringstream message;
+        message << "Adaptivity would give a cable of " << m_nElements << " elements up to 2^"
+                << hMaxLevel << " times as many elements of order " << maxP
+                << " (adaptivity.hMaxLevel, adaptivity.pMaxLevel): " << capacity
+                << " unknowns per stage, more than the 2e7 supported.";
+        printer::fatalError(message.str());
+    }
     m_maxP = maxP;
     m_maxElements = int(std::pow(2.0, hMaxLevel) * m_nElements);
     m_capacity = (maxP + 1) * m_maxElements * m_dim;

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "io/globals.h"
+#include "io/printer.h"
 #include "io/reader.h"
 #include "material/materialFactory.h"
 #include "material/materialModel.h"
@@ -55,6 +57,20 @@ cableType::cableType(reader& r, const std::string& name)
                            T);
     }
 
+    // Every given mass and size must be positive: derived areas, densities and
+    // wave speeds divide by them.
+    const struct {
+        bool given;
+        const char* key;
+        double value;
+    } sizes[] = {{rhoGiven, ".rho", m_rho},
+                 {gammaGiven, ".gamma0", m_gamma0},
+                 {diameterGiven, ".diameter", m_diameter},
+                 {areaGiven, ".area", m_area}};
+    for (const auto& size : sizes)
+        if (size.given && !(size.value > 0.0))
+            printer::fatalBadValue(T + size.key, size.value, "positive");
+
     // From here on at least one of rho and gamma0, and at least two of
     // rho, gamma0, area and diameter, are known.
     // With both masses known the area follows from them, even when a diameter
@@ -73,6 +89,12 @@ cableType::cableType(reader& r, const std::string& name)
     m_CDnLinear = reader::read(in, T + ".CDnLinear", 0.0);
     m_CMn = reader::read(in, T + ".CMn", reader::read(in, T + ".CM", 0.0));
     m_CMt = reader::read(in, T + ".CMt", 0.0);
+
+    const std::pair<const char*, double> coefficients[] = {
+        {".CDn", m_CDn}, {".CDt", m_CDt}, {".CDtLinear", m_CDtLinear},
+        {".CDnLinear", m_CDnLinear}, {".CMn", m_CMn}, {".CMt", m_CMt}};
+    for (const auto& c : coefficients)
+        if (!(c.second >= 0.0)) printer::fatalBadValue(T + c.first, c.second, "zero or positive");
 
     const std::string law = reader::read(in, T + ".materialModel.type", std::string());
     m_material = materialFactory::create(r, law, T + ".materialModel");

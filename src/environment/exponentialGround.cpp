@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "io/printer.h"
 #include "io/reader.h"
 
 exponentialGround::exponentialGround(reader& input) : groundModel(input) {
@@ -11,6 +12,9 @@ exponentialGround::exponentialGround(reader& input) : groundModel(input) {
     m_dampingCoeff = reader::read(in, "ground.dampingCoeff", 1.0);
     m_frictionCoeff = reader::read(in, "ground.frictionCoeff", 0.0);
     m_vc = reader::read(in, "ground.vc", 0.001);
+    if (!(m_frictionCoeff >= 0.0))
+        printer::fatalBadValue("ground.frictionCoeff", m_frictionCoeff, "zero or positive");
+    if (!(m_vc > 0.0)) printer::fatalBadValue("ground.vc", m_vc, "a positive speed [m/s]");
 }
 
 void exponentialGround::evaluatePoints(int n, const double& D, const double&,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cable/cable.h"
+#include "io/printer.h"
 #include "io/reader.h"
 
 groundModel::groundModel() : m_level(-1e32), m_averageN(0) {}
@@ -11,6 +12,8 @@ groundModel::groundModel() : m_level(-1e32), m_averageN(0) {}
 groundModel::groundModel(reader& input) : groundModel() {
     m_level = reader::read(input.input(), "ground.level", -1e32);
     m_averageN = reader::read(input.input(), "ground.averageN", 0);
+    if (m_averageN < 0)
+        printer::fatalBadValue("ground.averageN", m_averageN, "zero (no averaging) or positive");
 }
 
 groundModel::~groundModel() = default;

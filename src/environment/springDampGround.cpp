@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "io/printer.h"
 #include "io/reader.h"
 
 springDampGround::springDampGround(reader& input) : groundModel(input) {
@@ -12,6 +13,15 @@ springDampGround::springDampGround(reader& input) : groundModel(input) {
     m_vc = reader::read(in, "ground.vc", 0.001);
     m_keepGravity = reader::read(in, "ground.keepGravity", 0) != 0;
     m_oneWayDamping = reader::read(in, "ground.oneWayDamping", 0) != 0;
+    // A negative stiffness or damping makes the damping a square root of a
+    // negative number; vc divides the sliding speed.
+    if (!(m_stiffness >= 0.0))
+        printer::fatalBadValue("ground.stiffness", m_stiffness, "zero or positive [N/m^3]");
+    if (!(m_dampingCoeff >= 0.0))
+        printer::fatalBadValue("ground.dampingCoeff", m_dampingCoeff, "zero or positive");
+    if (!(m_frictionCoeff >= 0.0))
+        printer::fatalBadValue("ground.frictionCoeff", m_frictionCoeff, "zero or positive");
+    if (!(m_vc > 0.0)) printer::fatalBadValue("ground.vc", m_vc, "a positive speed [m/s]");
 }
 
 void springDampGround::evaluatePoints(int n, const double& D, const double& gamma0,

@@ -30,6 +30,7 @@ halfSineQuasiStaticState::halfSineQuasiStaticState(reader& r, cable* c, environm
     m_amplitude = reader::read(in, k + "amplitude", 0.0);
     m_halfPeriods = 2.0 * reader::read(in, k + "periods", 0.5);
     m_eps0 = reader::read(in, k + "eps0", 0.0);
+    if (!(m_eps0 > -1.0)) printer::fatalBadValue(k + "eps0", m_eps0, "a strain above -1");
     m_sStart = reader::read(in, k + "sStart", 0.0);
     m_sEnd = reader::read(in, k + "sEnd", 1.0);
     m_offset = reader::read(in, k + "offset", 0.0);

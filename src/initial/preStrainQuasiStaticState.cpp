@@ -19,6 +19,11 @@ preStrainQuasiStaticState::preStrainQuasiStaticState(reader& r, cable* c, enviro
     reader::read(in, k + "eps0", eps);
     std::vector<double> parts;
     if (!reader::read(in, k + "parts", parts) || parts.empty()) parts.assign(1, 1.0);
+    // A strain of -1 or less folds the line onto a point or turns it inside out.
+    for (double e : eps)
+        if (!(e > -1.0)) printer::fatalBadValue(k + "eps0", e, "a strain above -1");
+    for (double f : parts)
+        if (!(f >= 0.0)) printer::fatalBadValue(k + "parts", f, "length fractions of 0 or more");
     direction(c, m_direction);
     const double length = chord();
     if (eps.empty()) {

@@ -30,6 +30,8 @@ void globals::set(reader& input) {
     reader::read(in, "waterDensity", rhoWater, 1000.0);
     reader::read(in, "airDensity", rhoAir, 1.0);
     reader::read(in, "waterLevel", waterLevel, 1e32);
+    if (!(rhoWater >= 0.0)) printer::fatalBadValue("waterDensity", rhoWater, "zero or positive");
+    if (!(rhoAir >= 0.0)) printer::fatalBadValue("airDensity", rhoAir, "zero or positive");
 
     std::vector<double> read;
     std::vector<double> g(3, 0.0);

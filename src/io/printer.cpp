@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -156,6 +157,13 @@ void printer::fatalCheckSize(int found, int expected, const std::string& name) {
 void printer::fatalExit() {
     std::cout << "* * * Terminating tarvo simulation * * * \n\n" << std::endl;
     std::exit(1);
+}
+
+void printer::fatalBadValue(const std::string& key, double value, const std::string& rule) {
+    std::ostringstream message;
+    message << "The input key " << key << " = " << value << " is not valid: it must be " << rule
+            << ".";
+    fatalError(message.str());
 }
 
 bool printer::makeCausal(const std::string& name, const std::string& directory,

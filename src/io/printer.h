@@ -37,6 +37,10 @@ public:
     /// Returns when found == expected, otherwise fatal.
     static void fatalCheckSize(int found, int expected, const std::string& name);
     [[noreturn]] static void fatalExit();
+    /// Fatal report of an input value out of its range: "The input key <key> = <value>
+    /// is not valid: it must be <rule>."
+    [[noreturn]] static void fatalBadValue(const std::string& key, double value,
+                                           const std::string& rule);
 
     /// Rewrites directory/name keeping the lines whose flag is true. False when it could
     /// not: a warning names the file, which is left as it was.

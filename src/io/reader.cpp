@@ -48,6 +48,7 @@ reader::reader()
     : m_inputPath("tarvoInput.m"), m_outputName("tarvoResults"), m_sourceName(m_outputName),
       m_oldResults(false), m_inputFile(m_inputPath) {
     tarvoIO::logLookups(m_input, &m_lookedUp);
+    tarvoIO::rejectNonNumbers(m_input, true);
 }
 
 reader::reader(int argc, const char** argv) : reader() {
@@ -62,6 +63,7 @@ reader::reader(const std::string& directory)
     : m_inputPath(directory + "/setup.txt"), m_outputName(directory), m_sourceName(directory),
       m_oldResults(true), m_inputFile(m_inputPath) {
     tarvoIO::logLookups(m_input, &m_lookedUp);
+    tarvoIO::rejectNonNumbers(m_input, true);
     m_input.open(m_inputPath, std::ios::in | std::ios::binary);
     std::string format;
     if (read(m_input, "print.format", format) || read(m_input, "outputFormat", format))
@@ -229,6 +231,15 @@ std::vector<std::string> reader::getKeys(const std::string& prefix) {
         rest >> word;
         if (word.empty() || !std::isdigit(static_cast<unsigned char>(word[0]))) continue;
         std::string name = prefix + word.substr(0, word.find('.'));
+        // Names become file names in the results directory: a separator or any
+        // other character could place a file elsewhere or garble its name.
+        const size_t bad = name.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
+        if (bad != std::string::npos)
+            printer::fatalError("The object name " + name + " in the input line \"" + line +
+                                "\" holds the character '" + name[bad] +
+                                "': object names may hold only letters, digits, \"_\" and "
+                                "\"-\", as they name the result files.");
         if (seen.insert(name).second) names.push_back(name);
         m_lookedUp.insert(name);
     }

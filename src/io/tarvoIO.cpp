@@ -5,6 +5,9 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <type_traits>
+
+#include "io/printer.h"
 
 namespace tarvoIO {
 
@@ -34,23 +37,46 @@ void rewind(std::istream& stream) {
     stream.clear(); // a stream that is not open fails to seek; keep it clear
 }
 
+// Slot of a stream's word array that marks it strict (see rejectNonNumbers).
+int strictSlot() {
+    static const int slot = std::ios_base::xalloc();
+    return slot;
+}
+
+bool isStrict(std::istream& stream) {
+    return stream.iword(strictSlot()) != 0;
+}
+
+[[noreturn]] void notANumber(const std::string& key, const std::string& text, bool whole) {
+    printer::fatalError("The input key " + key + " = " + text + " is not valid: " +
+                        (whole ? "a whole number" : "a finite number") + " is expected.");
+}
+
 // Scalar conversion of a cleaned value text: a text that does not start with
-// a number gives 0 (and still counts as found).
-template <class T> void convertScalar(const std::string& text, T& out) {
+// a number gives 0 (and still counts as found), unless the stream is strict.
+template <class T>
+void convertScalar(std::istream& stream, const std::string& key, const std::string& text, T& out) {
     std::istringstream in(text);
     T value{};
-    if (!(in >> value)) value = T{};
+    if (!(in >> value)) {
+        if (isStrict(stream)) notANumber(key, text, std::is_integral<T>::value);
+        value = T{};
+    }
     out = value;
 }
 
 // Numbers one after the other until the text is exhausted; the first token
-// that is not a number is appended as 0 and ends the reading.
-template <class T> void convertVector(const std::string& text, std::vector<T>& out) {
+// that is not a number is appended as 0 and ends the reading (fatal when the
+// stream is strict).
+template <class T>
+void convertVector(std::istream& stream, const std::string& key, const std::string& text,
+                   std::vector<T>& out) {
     std::istringstream in(text);
     in >> std::ws;
     while (!in.eof()) {
         T value{};
         if (!(in >> value)) {
+            if (isStrict(stream)) notANumber(key, text, std::is_integral<T>::value);
             out.push_back(T{});
             break;
         }
@@ -75,6 +101,10 @@ bool valueText(std::istream& stream, const std::string& key, std::string& text) 
 }
 
 } // namespace
+
+void rejectNonNumbers(std::istream& stream, bool on) {
+    stream.iword(strictSlot()) = on ? 1 : 0;
+}
 
 void logLookups(std::istream& stream, std::set<std::string>* log) {
     stream.pword(logSlot()) = log;
@@ -228,14 +258,14 @@ void strip(std::string& text) {
 bool read(std::istream& stream, const std::string& key, int& out) {
     std::string text;
     if (!valueText(stream, key, text)) return false;
-    convertScalar(text, out);
+    convertScalar(stream, key, text, out);
     return true;
 }
 
 bool read(std::istream& stream, const std::string& key, double& out) {
     std::string text;
     if (!valueText(stream, key, text)) return false;
-    convertScalar(text, out);
+    convertScalar(stream, key, text, out);
     return true;
 }
 
@@ -252,14 +282,14 @@ bool read(std::istream& stream, const std::string& key, std::string& out) {
 bool read(std::istream& stream, const std::string& key, std::vector<int>& out) {
     std::string text;
     if (!valueText(stream, key, text)) return false;
-    convertVector(text, out);
+    convertVector(stream, key, text, out);
     return true;
 }
 
 bool read(std::istream& stream, const std::string& key, std::vector<double>& out) {
     std::string text;
     if (!valueText(stream, key, text)) return false;
-    convertVector(text, out);
+    convertVector(stream, key, text, out);
     return true;
 }
 

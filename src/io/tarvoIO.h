@@ -27,6 +27,12 @@ std::string alternativeKey(std::istream& stream, const std::string& key);
 /// keys of the input that nothing read.
 void logLookups(std::istream& stream, std::set<std::string>* log);
 
+/// From now on a number read from stream (a scalar or an entry of a list) whose
+/// text is not a finite number of its type ("nan", "inf", a word, a value out
+/// of range) is fatal, naming the key, instead of reading as 0. The reader
+/// turns this on for the run's input; other streams keep the lenient rule.
+void rejectNonNumbers(std::istream& stream, bool on);
+
 /// Bracketed block starting at the stream position, outer pair excluded.
 std::string extractBlock(std::istream& stream);
 

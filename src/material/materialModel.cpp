@@ -13,6 +13,9 @@ materialModel::materialModel(reader& r, const std::string& prefix)
         printer::fatalNotFound(prefix + ".EA", "1.0e8; % axial stiffness EA (N)");
     m_EI = reader::read(r.input(), prefix + ".EI", 0.0);
     m_xi = reader::read(r.input(), prefix + ".xi", 0.0);
+    if (!(m_EA > 0.0)) printer::fatalBadValue(prefix + ".EA", m_EA, "a positive stiffness [N]");
+    if (!(m_EI >= 0.0)) printer::fatalBadValue(prefix + ".EI", m_EI, "zero or positive [N m^2]");
+    if (!(m_xi >= 0.0)) printer::fatalBadValue(prefix + ".xi", m_xi, "zero or positive [N s]");
 }
 
 materialModel::~materialModel() {}

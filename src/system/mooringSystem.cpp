@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "bc/bcFactory.h"
@@ -65,6 +66,16 @@ void mooringSystem::initialise(reader& in) {
     const int qAdded = readLibraryKey(file, "qPointsAdded", 2);
     const int pMax = readLibraryKey(file, "pMax", 12);
     const int pType = readLibraryKey(file, "pType", 0);
+    // Every basis needs at least two quadrature points; very high orders or point
+    // counts only cost set-up time and memory without a usable run.
+    if (qAdded < 2 || qAdded > 100)
+        printer::fatalBadValue("numLib.qPointsAdded (or numSet.qPointsAdded)", qAdded,
+                               "a whole number from 2 to 100");
+    if (pMax < 0 || pMax > 100)
+        printer::fatalBadValue("numLib.pMax (or numSet.pMax)", pMax, "a whole number from 0 to 100");
+    if (pType != 0 && pType != 1)
+        printer::fatalBadValue("numLib.pType (or numSet.pType)", pType,
+                               "0 (Legendre) or 1 (boundary-interior)");
     m_lib = numLib(pMax, pType, qAdded);
 
     m_integratePosition = reader::read(file, "integratePosition", 0) != 0;
@@ -118,11 +129,32 @@ void mooringSystem::initialise(reader& in) {
         m_bodyMaps.push_back(body);
     }
     m_nBodies = static_cast<int>(m_bodies.size());
+    checkResultFileNames();
 
     connectObjects();
     rebuildStagedObjects();
     m_pointCounts.assign(m_nCables + m_nBodies, 0);
     updatePointSize();
+}
+
+void mooringSystem::checkResultFileNames() const {
+    // Two objects writing one file would garble it: names such as cable1 and
+    // cable1_mesh both claim cable1_mesh.dat.
+    std::map<std::string, std::string> owners{{"setup.txt", "the run"},
+                                              {"time.dat", "the run"},
+                                              {"APIvalues.dat", "the run"}};
+    auto claim = [&owners](const std::string& file, const std::string& owner) {
+        const auto placed = owners.emplace(file, owner);
+        if (!placed.second)
+            printer::fatalError("The result file " + file + " of " + owner +
+                                " would also be written by " + placed.first->second +
+                                ". Rename one of them in the input.");
+    };
+    for (const cable* line : m_cables) {
+        for (const std::string& file : line->resultFileNames()) claim(file, line->m_key);
+        claim(line->m_cableName + "_sPlot.dat", line->m_key);
+    }
+    for (const dynamicRigidBody* body : m_bodies) claim(body->m_name + ".dat", body->m_name);
 }
 
 const double* mooringSystem::vertexLocation(int v, const std::string& namedBy) const {
@@ -203,6 +235,11 @@ void mooringSystem::setStartState(reader& in, const double& t) {
             int maxIter = reader::read(file, "staticSolver.maxIter", 100);
             const int timeSteps = reader::read(file, "staticSolver.timeSteps", 100);
             const double relaxFactor = reader::read(file, "staticSolver.relaxFactor", 0.9);
+            if (!(cfl > 0.0))
+                printer::fatalBadValue("staticSolver.cfl", cfl, "a positive Courant factor");
+            if (!(relaxFactor >= 0.0 && relaxFactor <= 1.0))
+                printer::fatalBadValue("staticSolver.relaxFactor", relaxFactor,
+                                       "a factor from 0 to 1");
             const double dt = cflCondition() * cfl;
             if (maxIter < 1) maxIter = 0;
             for (int iter = 0; iter < maxIter; ++iter) {

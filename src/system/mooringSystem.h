@@ -143,6 +143,8 @@ private:
 
     /// Cable states, then body states.
     void rebuildStagedObjects();
+    /// Fatal when two objects (or an object and the run's own files) would write one file.
+    void checkResultFileNames() const;
     /// The vertex location (d values) of vertex v; fatal naming the object when unlisted.
     const double* vertexLocation(int v, const std::string& namedBy) const;
 

@@ -46,8 +46,15 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
     std::string key;
     const std::string firstName = reader::read(file, "time.scheme", std::string("RK3"));
     m_name = reader::read(file, "timeStepScheme", firstName);
-    m_startTime = readPair(file, "time.start", "startTime", 0.0, key);
+    std::string startKey;
+    m_startTime = readPair(file, "time.start", "startTime", 0.0, startKey);
     m_endTime = readPair(file, "time.end", "endTime", 1.0, key);
+    if (m_endTime < m_startTime) {
+        std::ostringstream message;
+        message << "The end time " << key << " = " << m_endTime << " lies before the start time "
+                << startKey << " = " << m_startTime << ".";
+        printer::fatalError(message.str());
+    }
     m_dt = readPair(file, "time.dt", "timeStep", 0.0001, key);
     if (!(m_dt > 0.0) || !std::isfinite(m_dt)) notPositive(key, m_dt, "time step");
     m_printInterval = readPair(file, "print.dt", "saveInterval", 0.01, key);
@@ -57,6 +64,9 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
     const double cfl = reader::read(file, "time.cfl", 0.0);
     const double cflAlias = reader::read(file, "CFL", cfl);
     m_cfl = reader::read(file, "courantNo", cflAlias);
+    if (!(m_cfl >= 0.0))
+        printer::fatalBadValue("time.cfl (or CFL, courantNo)", m_cfl,
+                               "zero (fixed step) or a positive Courant factor");
 
     m_lastPrintTime = m_startTime;
     m_coupled = false;
@@ -88,6 +98,16 @@ double timeStepScheme::setTimeStep(const double& t, mooringSystem& system) {
     // Without cables there is no Courant bound: the fixed step is used.
     const double dtMax =
         (m_cfl > 0.0 && system.m_nCables > 0) ? system.cflCondition() * m_cfl : m_dt;
+    // A bound this small is no run but an endless loop (an extreme stiffness,
+    // strain or Courant factor): stop with the reason instead.
+    if (dtMax < 1e-12 * (m_endTime - m_startTime)) {
+        std::ostringstream message;
+        message << "The stable time step " << dtMax << " s at t = " << t
+                << " s would need more than 1e12 steps to reach the end time " << m_endTime
+                << " s. Check the cable properties (EA, mass per length, initial strain) and "
+                   "time.cfl.";
+        printer::fatalError(message.str());
+    }
     return std::min(std::min(m_lastPrintTime + m_printInterval, m_endTime) - t, dtMax);
 }
 
