@@ -423,7 +423,46 @@ void mooringSystem::updatePointSize() {
     if (static_cast<int>(m_pointWork.size()) < 3 * largest) m_pointWork.resize(3 * largest);
 }
 
+namespace {
+
+// True when all n values are finite: x * 0 is 0 for every finite x and NaN
+// otherwise, and the sum keeps a NaN (one pass, no branch per value).
+bool allFinite(const double* x, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += x[i] * 0.0;
+    return s == 0.0;
+}
+
+} // namespace
+
+void mooringSystem::stopIfNotFinite(const double& t) {
+    std::string object;
+    for (const cable* line : m_cables)
+        if (!allFinite(line->m_state.m_q[tarvoObject::m_k], line->m_state.m_size)) {
+            object = "cable " + line->m_key;
+            break;
+        }
+    if (object.empty())
+        for (const dynamicRigidBody* body : m_bodies)
+            if (!allFinite(body->m_state.m_q[tarvoObject::m_k], body->m_state.m_size)) {
+                object = "rigid body " + body->m_name;
+                break;
+            }
+    if (object.empty()) return;
+    // Every record written so far is complete (each print flushes); the state that
+    // is not finite is never written.
+    printClose();
+    std::cout << std::endl; // ends a progress bar line
+    std::ostringstream message;
+    message << "The state of " << object << " is not finite (not a number or infinite) at t = "
+            << t << " s: the run has become unstable. A time step above the stable one "
+            << "(time.cfl, time.dt) or an input far outside its range is the usual cause. The "
+               "result files hold the records written before.";
+    printer::fatalError(message.str());
+}
+
 void mooringSystem::print(const double& t) {
+    stopIfNotFinite(t);
     m_timeFile << t << "\n";
     m_timeFile.flush();
     for (cable* line : m_cables) line->print(t);

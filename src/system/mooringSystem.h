@@ -90,6 +90,10 @@ public:
     double cflCondition();
     /// Probe point counts of every cable and body, and their sum.
     void updatePointSize();
+    /// Fatal when the unknowns of stage m_k of a cable or body hold a value that is not
+    /// finite (the run has blown up at time t [s]): names the object and t, closes every
+    /// result file (they hold the records before t) and ends with exit status 1.
+    void stopIfNotFinite(const double& t);
 
     // ---- results ----
 

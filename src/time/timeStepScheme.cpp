@@ -166,6 +166,7 @@ double timeStepScheme::run(mooringSystem& system) {
         stages(system, t, dt);
         // A step cut to land on an output instant or the end lands there exactly.
         t = (dt == target - t) ? target : t + dt;
+        system.stopIfNotFinite(t);
     }
     finalise(t, system);
     return t;
