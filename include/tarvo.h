@@ -16,6 +16,39 @@
  * nothing, except tarvoSolve/tarvoSolveIndex, which end the process with exit
  * status 1, and the point count, which returns -1. All messages go to
  * standard output. Not thread-safe: call from one thread at a time.
+ *
+ * Coupled conditions. The input file names them in "API.bcNames"; they take
+ * part in the exchange in the order in which their "bc" keys stand in the
+ * input file (the system order), not in the order of the names. Per coupling
+ * time each condition takes and returns:
+ *
+ *   "externalPoint"      in:  3 values, the attachment point x, y, z [m]
+ *                             (the vertex's listed location at the start);
+ *                        out: 3 values, the force the attachment exerts ON
+ *                             THE LINES, Fx, Fy, Fz [N]: the sum of the end
+ *                             forces of the cables at that vertex, pointing
+ *                             out of the cables (for a line hanging from a
+ *                             fairlead, upwards).
+ *   "externalRigidBody"  in:  6 values, the body's reference point x, y, z
+ *                             [m], then roll, pitch, yaw [rad] (the body
+ *                             turned by yaw about z, then by pitch about its
+ *                             new y axis, then by roll about its new x axis);
+ *                        out: 6 values, the load the lines exert ON THE
+ *                             BODY about its reference point, world axes,
+ *                             INTERLEAVED as Fx, Mx, Fy, My, Fz, Mz [N, N m]
+ *                             (for lines hanging from the body, Fz < 0).
+ *
+ * So for the same attachment the two kinds return forces of opposite sign:
+ * an "externalPoint" reports the reaction on the lines, an
+ * "externalRigidBody" the load on the body.
+ *
+ * Process-wide settings. The physical settings (dimensionNumber, gravity,
+ * waterDensity, airDensity, waterLevel) are set once per process by the first
+ * instance created. Every later instance prints "Warning: You are attempting
+ * to redefine your static global definitions..." and runs with the first
+ * instance's values, whatever its own input says; a later instance with
+ * another dimensionNumber is fatal. Instances are independent otherwise and may be
+ * advanced in any order, one call at a time.
  */
 #ifndef TARVO_H
 #define TARVO_H
@@ -48,14 +81,25 @@ TARVO_EXPORT extern bool globalIsInitialised;
 TARVO_EXPORT int tarvoInit(const char* inputFile, int n, const double* x0, double t0);
 
 /*
- * Advances the instance from its last coupling time to t [s]. X holds the n
- * input values given to tarvoInit (positions [m] or poses of the coupled
- * points and bodies); F receives the output values of the coupled conditions
- * in the same order (forces [N], and moments [N m] for coupled bodies), room
- * for all of them provided by the caller. tPrev is the caller's previous
- * coupling time: at or past the midpoint of the last two coupling times the
- * call starts a new step, below it the last step is repeated from its saved
- * state. An instance that is not open is fatal (exit status 1).
+ * Advances the instance to the coupling time t [s]. X holds the n input
+ * values given to tarvoInit (positions [m] or poses of the coupled points and
+ * bodies, see above); F receives the output values of the coupled conditions
+ * in the same order (3 per point, 6 per body), room for all of them provided
+ * by the caller.
+ *
+ * With t0 <= t1 <= t2 = t the last three coupling times and b the stagger
+ * fraction "API.staggerTimeFraction" (default 0), the call advances the lines
+ * over [b t0 + (1 - b) t1, (1 - b) t2 + b t1] (with b = 0: from the previous
+ * coupling time to t) while each coupled point moves along a quadratic in time
+ * that continues the motion so far and passes through X at t. F belongs to the
+ * end of that interval, (1 - b) t + b t1.
+ *
+ * tPrev is the caller's previous coupling time. At or past the midpoint of the
+ * last two coupling times the call is a new step: the state reached by the
+ * last call is saved. Below the midpoint (or not a number) the call repeats
+ * the last step: the state saved at its start is restored first, so F depends
+ * only on the latest X (iterating solvers pass the same tPrev again). An
+ * instance that is not open is fatal (exit status 1).
  */
 TARVO_EXPORT void tarvoSolve(const double* X, double* F, double tPrev, double t);
 TARVO_EXPORT void tarvoSolveIndex(const double* X, double* F, double tPrev, double t, int index);
@@ -72,18 +116,22 @@ TARVO_EXPORT int tarvoGetNumberOfPoints(void);
 TARVO_EXPORT int tarvoGetNumberOfPointsIndex(int index);
 
 /*
- * Writes the probe point positions [m] into positions: 3 doubles per point,
- * point-major. n must equal the probe point count (fatal otherwise); warns
- * and does nothing if the instance is not open.
+ * Writes the probe point positions [m] of the current state into positions:
+ * 3 doubles per point, point-major; first the quadrature points of every cable
+ * (cables in input order, each from its start vertex to its end vertex), then
+ * the probe points of every rigid body. n must equal the probe point count
+ * (fatal otherwise); warns and does nothing if the instance is not open.
  */
 TARVO_EXPORT void tarvoGetPositions(int n, double* positions);
 TARVO_EXPORT void tarvoGetPositionsIndex(int n, double* positions, int index);
 
 /*
- * Hands the fluid state at the n probe points at time t [s] to the instance:
- * velocity [m/s] and acceleration [m/s^2], 3 doubles per point, point-major;
- * density [kg/m^3], 1 double per point. n must equal the probe point count
- * (fatal otherwise); warns and does nothing if the instance is not open.
+ * Hands the fluid state at the n probe points at time t [s] to the instance,
+ * in the point order of tarvoGetPositions: velocity [m/s] and acceleration
+ * [m/s^2], 3 doubles per point, point-major; density [kg/m^3], 1 double per
+ * point. The values hold for the following calls until set again. n must
+ * equal the probe point count (fatal otherwise); warns and does nothing if
+ * the instance is not open. Only three-dimensional runs use them (others warn).
  */
 TARVO_EXPORT void tarvoSetFlow(int n, const double* velocity, const double* acceleration,
                                const double* density, double t);

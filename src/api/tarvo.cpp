@@ -1,16 +1,39 @@
 #include "api/tarvo.h"
 
+#include <algorithm>
 #include <iostream>
+#include <sstream>
 
+#include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
 #include "system/tarvoObject.h"
+#include "time/AB3.h"
 #include "time/timeStepScheme.h"
 #include "time/timeStepSchemeFactory.h"
 
-tarvo::tarvo() : m_system(0), m_scheme(nullptr) {}
+namespace {
 
-tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr) {
+// The dimension number is process-wide and fixed by the first instance; the
+// objects of a later instance built with another one would exchange arrays of
+// the wrong length with their vertices.
+void checkDimension(reader& input) {
+    if (!globals::m_isSet) return;
+    const int d = reader::read(input.input(), "dimensionNumber", 3);
+    if (d == globals::m_dimensionNumber) return;
+    std::ostringstream message;
+    message << "This instance's input sets dimensionNumber = " << d
+            << ", but an earlier instance of this process fixed the dimension number to "
+            << globals::m_dimensionNumber
+            << ". All instances of one process run in the same number of dimensions.";
+    printer::fatalError(message.str());
+}
+
+} // namespace
+
+tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {}
+
+tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {
     reader input(argc, argv);
     m_outputName = input.outputname();
     // The scheme comes first: it fixes the stage count of every staged object.
@@ -28,7 +51,7 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr) {
 
 tarvo::tarvo(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
              std::vector<double>& x0, int unused)
-    : m_system(0), m_scheme(nullptr) {
+    : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {
     setup(std::move(options), names, t0, x0, unused);
 }
 
@@ -37,41 +60,78 @@ tarvo::~tarvo() {
     delete m_scheme;
 }
 
-void tarvo::setup(std::vector<std::string> options, std::vector<std::string>&, double& t0,
-                  std::vector<double>&, int) {
+void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
+                  std::vector<double>& x0, int) {
     reader input(options);
     m_outputName = input.outputname();
     std::cout << "output name is: " << m_outputName << std::endl;
     m_scheme = timeStepSchemeFactory::create(input);
     std::cout << "Initialising mooring system" << std::endl;
+    checkDimension(input);
     m_system.initialise(input);
-    // Without the coupling map the lagged start time is the start time itself.
-    const double ts = t0;
+    // The conditions' values at the start time come from the map's first coefficients.
+    m_map.init(input, m_system.m_conditions, names, x0, t0);
+    const double b = m_map.m_staggerFraction;
+    const double ts = (1.0 - b) * m_map.m_t2 + b * m_map.m_t1;
     m_system.setStartState(input, ts);
     m_system.print(ts);
     saveState();
     // tarvoInit reads the API keys from the input file itself.
     input.warnUnreadKeys({"API.bcNames", "API.output", "API.reboot"});
-    std::cout << "WARNING: Coupled stepping is not available in this version of tarvo: this "
-                 "instance gives probe point positions but cannot be solved."
-              << std::endl;
 }
 
-std::vector<double>& tarvo::solve(double, const std::vector<double>&) {
-    printer::fatalError("Coupled stepping is not available in this version of tarvo: no line "
-                        "forces can be computed for the coupled conditions.");
+std::vector<double>& tarvo::solve(double t, const std::vector<double>& X) {
+    m_map.set(t, X);
+    const double b = m_map.m_staggerFraction;
+    const double tA = b * m_map.m_t0 + (1.0 - b) * m_map.m_t1;
+    const double tB = (1.0 - b) * m_map.m_t2 + b * m_map.m_t1;
+    m_scheme->solve(m_system, tA, tB);
+    print();
+    return m_map.outputValues();
 }
 
-std::vector<double>& tarvo::solve(double, double t, const std::vector<double>& X) {
+std::vector<double>& tarvo::solve(double tPrev, double t, const std::vector<double>& X) {
+    // Written so that a previous time that is not a number repeats the step.
+    if (tPrev >= (m_map.m_t1 + m_map.m_t2) * 0.5)
+        saveState();
+    else
+        loadState();
     return solve(t, X);
 }
 
 void tarvo::saveState() {
-    for (tarvoObject* object : m_system.m_stagedObjects) object->saveState();
+    m_map.saveState();
+    for (tarvoObject* object : m_system.m_stagedObjects)
+        object->saveState();
+    // AB3 combines the derivatives of earlier steps: a repeated step must see those
+    // of the steps before it, not those of the rejected iterate.
+    if (const AB3* ab = dynamic_cast<const AB3*>(m_scheme)) {
+        m_savedSchemeSteps = ab->m_steps;
+        m_savedDerivatives.resize(m_system.m_stagedObjects.size());
+        for (std::size_t i = 0; i < m_system.m_stagedObjects.size(); ++i)
+            m_savedDerivatives[i] = m_system.m_stagedObjects[i]->m_qDotStore;
+    }
 }
 
 void tarvo::loadState() {
-    for (tarvoObject* object : m_system.m_stagedObjects) object->loadState();
+    m_map.loadState();
+    for (tarvoObject* object : m_system.m_stagedObjects)
+        object->loadState();
+    if (AB3* ab = dynamic_cast<AB3*>(m_scheme)) {
+        ab->m_steps = m_savedSchemeSteps;
+        const std::size_t n = std::min(m_savedDerivatives.size(), m_system.m_stagedObjects.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<double>& store = m_system.m_stagedObjects[i]->m_qDotStore;
+            // The store keeps its size (and so its stage pointers) for good.
+            if (store.size() == m_savedDerivatives[i].size())
+                std::copy(m_savedDerivatives[i].begin(), m_savedDerivatives[i].end(),
+                          store.begin());
+        }
+    }
+}
+
+void tarvo::print() {
+    m_map.print();
 }
 
 int tarvo::numberOfPoints() const {
@@ -88,5 +148,6 @@ void tarvo::setFlow(double t, const double* velocity, const double* acceleration
 }
 
 void tarvo::close() {
+    m_map.printClose(m_outputName);
     m_system.printCloseAndClean(m_outputName);
 }

@@ -8,10 +8,18 @@
 // driver (in this order, before the output name) and are created during
 // construction; the reader that gives access to the input exists only while
 // the driver is constructed.
+//
+// Coupled stepping: with t0 <= t1 <= t2 the map's three latest coupling times
+// and b its stagger fraction, a solve advances the system over the lagged
+// interval [b t0 + (1 - b) t1, (1 - b) t2 + b t1]. The saved state (every
+// staged object, the map's history and the derivative history of a multistep
+// scheme) is the state at the start of the newest step: a call whose previous
+// time lies below the midpoint of t1 and t2 repeats that step from it.
 
 #include <string>
 #include <vector>
 
+#include "api/APImap.h"
 #include "system/mooringSystem.h"
 
 class timeStepScheme;
@@ -34,12 +42,21 @@ public:
     void setup(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
                std::vector<double>& x0, int);
 
-    /// Advances to coupling time t [s] with the input values X; returns the
-    /// output values of the coupled conditions.
+    /// Advances to coupling time t [s] with the input values X (nIn values); returns
+    /// the output values of the coupled conditions (nOut values, at the end of the
+    /// lagged interval).
     std::vector<double>& solve(double t, const std::vector<double>& X);
     /// As above, first saving the state (tPrev at or past the midpoint of the
-    /// last two coupling times: a new step) or restoring it (a repeated step).
+    /// last two coupling times: a new step) or restoring it (a repeated step;
+    /// also when tPrev is not a number).
     std::vector<double>& solve(double tPrev, double t, const std::vector<double>& X);
+
+    /// Saves (load: restores) the whole coupled state: the map's history, the
+    /// unknowns of every staged object and a multistep scheme's derivative history.
+    void saveState();
+    void loadState();
+    /// One line of the coupling history "APIvalues.dat".
+    void print();
 
     /// Number of probe points: quadrature points of all cables, then the probe
     /// points of all rigid bodies.
@@ -53,18 +70,21 @@ public:
 
     /// Name of the results directory (empty until set-up).
     const std::string& outputName() const { return m_outputName; }
+    /// The coupling map (times, counts, stagger fraction).
+    const APImap& map() const { return m_map; }
+    /// The simulated system.
+    const mooringSystem& system() const { return m_system; }
 
 private:
     // Finalises the result files; called by the destructor only.
     void close();
 
-    /// Saves (load: restores) the unknowns of every staged object of the system.
-    void saveState();
-    void loadState();
-
     mooringSystem m_system;
     timeStepScheme* m_scheme;
-    // Stands in for the coupling map: the output values of the coupled conditions.
-    std::vector<double> m_outputValues;
+    APImap m_map;
     std::string m_outputName;
+    // Derivative stores of every staged object and the step count of a scheme
+    // that carries derivatives across steps (AB3), taken by saveState.
+    std::vector<std::vector<double>> m_savedDerivatives;
+    int m_savedSchemeSteps;
 };

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "bc/boundaryCondition.h"
+#include "bc/externalRigidBodyBC.h"
 #include "bc/fixedBC.h"
 #include "bc/quadraticInterpolationBC.h"
 #include "bc/sineBC.h"
@@ -20,6 +21,7 @@ bool bcFactory::makeRegistry() {
     reg["sine"] = &bcMaker<sineBC>::create;
     reg["quadraticInterpolation"] = &bcMaker<quadraticInterpolationBC>::create;
     reg["externalPoint"] = &bcMaker<quadraticInterpolationBC>::create;
+    reg["externalRigidBody"] = &bcMaker<externalRigidBodyBC>::create;
     return true;
 }
 

@@ -50,8 +50,12 @@ TEST(tarvoWrapper, initialValuesAreCopiedAndNullIsValidForNone) {
     const std::string file = writeInput(dir);
     const int none = quietInit(file, 0, nullptr);
     EXPECT_TRUE(globalInVals[none].empty());
+    // One coupled point, at a vertex of its own.
+    const std::string coupled =
+        writeInput(dir, "API.reboot = no;\nAPI.bcNames = [bc1];\nvertexLocations = [1 0 0 0];\n"
+                        "bc1.mode = externalPoint;\nbc1.vertex = 1;\n");
     const double x0[3] = {1.0, -2.0, 3.5};
-    const int three = quietInit(file, 3, x0);
+    const int three = quietInit(coupled, 3, x0);
     EXPECT_EQ(globalInVals[three], (std::vector<double>{1.0, -2.0, 3.5}));
     expectRegistryConsistent();
 }
@@ -126,15 +130,6 @@ TEST(tarvoWrapper, solveOnAnInstanceNotOpenIsFatal) {
                                               " but it is not available.\n There are " + count +
                                               "Tarvos available. \n Exiting.\n"));
     }
-}
-
-// Until coupled stepping exists a solve must not hand back forces it never computed.
-TEST(tarvoWrapper, solveWithoutCoupledSteppingIsFatal) {
-    tarvoTest::tempDir dir;
-    const int index = quietInit(writeInput(dir));
-    double F[3] = {0, 0, 0};
-    TARVO_EXPECT_FATAL(tarvoSolveIndex(nullptr, F, 0.0, 0.1, index),
-                       "Coupled stepping is not available");
 }
 
 TEST(tarvoWrapper, pointCountMismatchIsFatal) {

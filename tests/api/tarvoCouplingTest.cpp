@@ -1,0 +1,491 @@
+// The coupled path of the driver through the C interface: the interval each
+// call advances, repeated steps, the coupling history, the order of the
+// exchanged arrays, the signs of the returned loads, several instances in one
+// process, probe points and external flow, and the agreement with a
+// stand-alone run of the same motion.
+#include <cmath>
+#include <memory>
+
+#include "bc/boundaryCondition.h"
+#include "couplingFixture.h"
+#include "io/reader.h"
+#include "system/mooringSystem.h"
+#include "time/timeStepScheme.h"
+#include "time/timeStepSchemeFactory.h"
+
+namespace {
+
+using couplingTest::deck;
+using couplingTest::fairlead;
+using couplingTest::instance;
+using couplingTest::lines;
+using couplingTest::numbers;
+using tarvoTest::near;
+
+const std::vector<double> rest = {40.0, 0.0, -10.0};
+
+// ---- repeated steps ---------------------------------------------------------
+
+class repeatedStep : public ::testing::TestWithParam<const char*> {};
+
+// An iterating host first sends a wrong fairlead position, then corrects it:
+// every later force must be the one of a host that sent the right one at once.
+TEST_P(repeatedStep, returnsTheForcesOfARunThatNeverMadeTheRejectedIterate) {
+    const std::string text = deck({{"SCHEME", GetParam()}});
+    instance plain(text, rest), iterating(text, rest);
+    for (int k = 1; k <= 8; ++k) {
+        const double t = 0.01 * k;
+        std::vector<double> X = fairlead(t);
+        const std::vector<double> expected = plain.step(X, t);
+        std::vector<double> wrong = X;
+        wrong[0] += 1.0;
+        wrong[2] -= 0.5;
+        const std::vector<double> rejected = iterating.step(wrong, t);
+        EXPECT_NE(rejected, expected);
+        if (k % 2 == 0) iterating.repeat(wrong); // two rejected iterates in a row
+        EXPECT_EQ(iterating.repeat(X), expected) << "step " << k;
+    }
+    EXPECT_EQ(iterating.positions(), plain.positions());
+}
+
+INSTANTIATE_TEST_SUITE_P(schemes, repeatedStep,
+                         ::testing::Values("eulerFwd", "RK3", "RK45", "AB3"));
+
+// A previous time below the midpoint of the last two coupling times, or one
+// that is not a number, repeats the step; before the first step the midpoint is
+// the start time, so a first call from below it starts from the start state.
+TEST(tarvoCoupling, previousTimeBelowTheMidpointOrNotANumberRepeatsTheStep) {
+    const std::string text = deck();
+    instance a(text, rest), b(text, rest), c(text, rest);
+    const std::vector<double> X = fairlead(0.01);
+    const std::vector<double> once = a.solve(X, 0.0, 0.01, 3);
+    EXPECT_EQ(c.solve(X, -1.0, 0.01, 3), once);
+    std::vector<double> wrong = X;
+    wrong[0] += 3.0;
+    EXPECT_NE(b.solve(wrong, 0.0, 0.01, 3), once);
+    EXPECT_EQ(b.solve(X, NAN, 0.01, 3), once);
+    EXPECT_EQ(b.solve(X, 0.004, 0.01, 3), once);
+    // At the midpoint the call is a new step, from the state reached at 0.01.
+    EXPECT_EQ(b.solve(fairlead(0.02), 0.005, 0.02, 3), a.solve(fairlead(0.02), 0.01, 0.02, 3));
+}
+
+// ---- the interval of a call -------------------------------------------------
+
+struct staggerCase {
+    const char* name;
+    const char* fraction;
+    std::vector<std::string> times; // lines of time.dat after set-up and two calls
+};
+
+class staggeredInterval : public ::testing::TestWithParam<staggerCase> {};
+
+// With the output synchronised, every call prints the system once at the end of
+// the interval it advanced over, the set-up at the lagged start time.
+TEST_P(staggeredInterval, advancesOverTheLaggedInterval) {
+    const staggerCase& c = GetParam();
+    instance run(deck({{"STAGGER", c.fraction}, {"FORMAT", "ascii"}}), rest);
+    run.step(fairlead(0.1), 0.1);
+    run.step(fairlead(0.2), 0.2);
+    EXPECT_EQ(lines(run.results("time.dat")), c.times);
+    const std::vector<std::string> history = lines(run.results("APIvalues.dat"));
+    ASSERT_EQ(history.size(), 3u);
+    // t2, t1, t0 of each history line: the caller's times, not the lagged ones; then
+    // the inputs at t0, t1 and t2.
+    const std::vector<double> expected = {
+        0.2, 0.1,  0.0, 40.0, 0.0, -10.0, fairlead(0.1)[0], 0.0, -10.0, fairlead(0.2)[0],
+        0.0, -10.0};
+    const std::vector<double> line = numbers(history[2]);
+    ASSERT_EQ(line.size(), expected.size());
+    for (size_t i = 0; i < line.size(); ++i)
+        EXPECT_TRUE(near(line[i], expected[i], 1e-13)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(fractions, staggeredInterval,
+                         ::testing::Values(staggerCase{"none", "0", {"0", "0.1", "0.2"}},
+                                           staggerCase{"half", "0.5", {"0", "0.05", "0.15"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- coupling history --------------------------------------------------------
+
+TEST(tarvoCoupling, historyKeepsOneLinePerTimeWithTheAcceptedValues) {
+    instance run(deck(), rest);
+    for (int k = 1; k <= 4; ++k) {
+        const double t = 0.01 * k;
+        std::vector<double> wrong = fairlead(t);
+        wrong[1] = 7.0;
+        run.step(wrong, t);
+        run.repeat(wrong);
+        run.repeat(fairlead(t));
+    }
+    EXPECT_EQ(lines(run.results("APIvalues.dat")).size(), 1u + 3u * 4u);
+    run.close();
+    const std::vector<std::string> history = lines(run.results("APIvalues.dat"));
+    ASSERT_EQ(history.size(), 5u);
+    for (int k = 0; k <= 4; ++k) {
+        const std::vector<double> v = numbers(history[k]);
+        ASSERT_EQ(v.size(), 12u);
+        EXPECT_TRUE(near(v[0], 0.01 * k, 1e-15)) << history[k];
+        const std::vector<double> accepted = k == 0 ? rest : fairlead(0.01 * k);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE(near(v[9 + j], accepted[j], 1e-13)) << history[k];
+    }
+    // The result files were cleaned the same way: one record per time.
+    EXPECT_EQ(tarvoTest::readFile(run.results("time.dat")), "0\n0.01\n0.02\n0.03\n0.04\n");
+}
+
+TEST(tarvoCoupling, historyOfARunThatNeverRepeatedIsLeftAsWritten) {
+    instance run(deck(), rest);
+    for (int k = 1; k <= 3; ++k)
+        run.step(fairlead(0.01 * k), 0.01 * k);
+    const std::string written = tarvoTest::readFile(run.results("APIvalues.dat"));
+    run.close();
+    EXPECT_EQ(tarvoTest::readFile(run.results("APIvalues.dat")), written);
+    EXPECT_EQ(lines(run.results("APIvalues.dat")).size(), 4u);
+}
+
+// A restart from the instance's own results continues the coupling history
+// where it left off. The conditions rebuild their motion from the three stored
+// coupling points (a straight line through the older two, a quadratic to the
+// newest) where the run that never stopped carried its motion over from earlier
+// intervals, so the forces agree to that interpolation difference (here within
+// 0.1 %).
+TEST(tarvoCoupling, restartRestoresTheCouplingHistory) {
+    const std::string text = deck({{"REBOOT", "yes"}, {"STAGGER", "0.5"}});
+    instance whole(text, rest);
+    std::vector<std::vector<double>> expected;
+    for (int k = 1; k <= 6; ++k)
+        expected.push_back(whole.step(fairlead(0.01 * k), 0.01 * k));
+
+    instance run(text, rest);
+    for (int k = 1; k <= 4; ++k)
+        run.step(fairlead(0.01 * k), 0.01 * k);
+    run.step(fairlead(0.05), 0.05); // computed again after the restart
+    run.reopen(0.04, fairlead(0.04));
+    EXPECT_EQ(run.console().find("No previous results available"), std::string::npos)
+        << run.console();
+    EXPECT_EQ(run.console().find("Read from time history of API failed"), std::string::npos);
+    // The restart state belongs to the lagged time of the restored line, 0.035.
+    for (int k = 5; k <= 6; ++k) {
+        const std::vector<double> F = run.step(fairlead(0.01 * k), 0.01 * k);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE(near(F[j], expected[k - 1][j], 1e-6, 2e-3)) << "step " << k;
+    }
+    run.close();
+    const std::vector<std::string> history = lines(run.results("APIvalues.dat"));
+    ASSERT_EQ(history.size(), 7u);
+    for (int k = 0; k <= 6; ++k)
+        EXPECT_TRUE(near(numbers(history[k])[0], 0.01 * k, 1e-15)) << history[k];
+}
+
+TEST(tarvoCoupling, unreadableHistoryOnRestartWarnsAndStartsAfresh) {
+    const std::string text = deck({{"REBOOT", "yes"}});
+    instance run(text, rest);
+    run.step(fairlead(0.01), 0.01);
+    run.close();
+    std::ofstream(run.results("APIvalues.dat"), std::ios::trunc) << "0.01\t0\t0\t1\n";
+    run.reopen(0.01, rest);
+    EXPECT_NE(run.console().find("Warning: Read from time history of API failed. \n Initial, "
+                                 "static conditions at time 0.01 are used.\n"),
+              std::string::npos)
+        << run.console();
+}
+
+// ---- layout of the exchanged arrays -----------------------------------------
+
+// Two fairleads: bc2 on the line of vertex 1 to 2, bc3 on a lighter, shorter line
+// of vertex 3 to 4.
+std::string twoFairleads(const std::string& names, const std::string& bc3 = "externalPoint") {
+    return deck({{"NAMES", names}, {"VERTICES", "3 0 20 -50  4 30 20 -10"}},
+                "bc3.mode = " + bc3 +
+                    ";\nbc3.vertex = 4;\nbc4.mode = fixed;\nbc4.vertex = 3;\n"
+                    "cableType2.gamma0 = 2;\ncableType2.diameter = 0.02;\n"
+                    "cableType2.materialModel.type = biLinear;\n"
+                    "cableType2.materialModel.EA = 1e5;\ncable2.typeNumber = 2;\n"
+                    "cable2.startVertex = 3;\ncable2.endVertex = 4;\ncable2.length = 52;\n"
+                    "cable2.mesh.N = 2;\ncable2.IC.type = catenary;\n");
+}
+
+TEST(tarvoCoupling, arraysFollowTheSystemOrderWhateverTheOrderOfTheNames) {
+    const std::vector<double> x0 = {40, 0, -10, 30, 20, -10};
+    instance reversed(twoFairleads("bc3, bc2"), x0), inOrder(twoFairleads("bc2, bc3"), x0);
+    // Only bc2 coupled, bc3 holding its vertex: bc2's slice is the first one.
+    instance single(twoFairleads("bc2", "fixed"), {40, 0, -10});
+    for (int k = 1; k <= 3; ++k) {
+        const double t = 0.01 * k;
+        // bc2 surges, bc3 heaves.
+        const std::vector<double> X = {40.0 + 0.01 * k, 0, -10, 30, 20, -10.0 - 0.01 * k};
+        const std::vector<double> F = reversed.step(X, t, 6);
+        EXPECT_EQ(F, inOrder.step(X, t, 6));
+        const std::vector<double> F2 = single.step({X[0], X[1], X[2]}, t);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE(near(F[j], F2[j], 1e-9, 1e-12)) << j;
+        EXPECT_GT(F[2], 3.0 * F[5]); // bc2 holds the heavier line
+    }
+}
+
+TEST(tarvoCoupling, initialValueCountThatDiffersFromTheCoupledConditionsStops) {
+    tarvoTest::tempDir dir;
+    std::string text = deck();
+    text.replace(text.find("{OUT}"), 5, dir.file("out"));
+    const std::string file = dir.write("case.m", text);
+    const double x0[2] = {40.0, -10.0};
+    TARVO_EXPECT_FATAL(
+        tarvoInit(file.c_str(), 2, x0, 0.0),
+        tarvoTest::literal("Fatal error: Tarvo input file expected 3 degrees of freedom in api "
+                           "input,\n\tbut 2 were collected from the external software. \n \n"
+                           "----- initial values sent to Tarvo -----\n\t40\t-10\n" +
+                           std::string(40, '-') + "\n\nexiting!\n"));
+}
+
+TEST(tarvoCoupling, withoutNamesNothingIsExchangedButTheHistoryRecordsTheTimes) {
+    instance run(deck({{"NAMES", ""}}), {});
+    double F[1] = {123.0};
+    tarvoSolveIndex(nullptr, F, 0.0, 0.01, run.index());
+    tarvoSolveIndex(nullptr, F, 0.01, 0.02, run.index());
+    EXPECT_EQ(F[0], 123.0);
+    const std::vector<std::string> history = lines(run.results("APIvalues.dat"));
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(numbers(history[2]), (std::vector<double>{0.02, 0.01, 0.0}));
+}
+
+// ---- signs and the external rigid body ---------------------------------------
+
+// A body whose reference point is vertex 2 and whose slave vertex 4 sits 10 m
+// along its body x axis, turned by 90 degrees of yaw: the slave is at (40, 10, -10).
+std::string bodyDeck(const std::string& bc2, const std::string& names, const std::string& more) {
+    return deck({{"BC2", bc2}, {"NAMES", names}, {"VERTICES", "3 0 10 -50  4 40 10 -10"}},
+                more + "bc3.mode = fixed;\nbc3.vertex = 3;\ncable2.typeNumber = 1;\n"
+                       "cable2.startVertex = 3;\ncable2.endVertex = 4;\ncable2.length = 62;\n"
+                       "cable2.mesh.N = 2;\ncable2.IC.type = catenary;\n");
+}
+
+// The same two lines once held by two external points at the body's vertex
+// positions, once by the external rigid body: the body receives the opposite of
+// the points' forces, summed, with the moment of the slave's about the
+// reference point, in world axes and interleaved (Fx, Mx, Fy, My, Fz, Mz).
+TEST(tarvoCoupling, externalRigidBodyReturnsTheLoadOfItsLinesAndPointsTheForceOnTheLine) {
+    const std::vector<double> pose = {40, 0, -10, 0, 0, M_PI / 2};
+    const std::vector<double> points = {40, 0, -10, 40, 10, -10};
+    instance body(
+        bodyDeck("externalRigidBody", "bc2", "bc2.slaves = [4];\nbc2.slavePositions = [10 0 0];\n"),
+        pose);
+    instance pair(bodyDeck("externalPoint", "bc2, bc4",
+                           "bc4.mode = externalPoint;\n"
+                           "bc4.vertex = 4;\n"),
+                  points);
+    for (int k = 1; k <= 5; ++k) {
+        const double t = 0.01 * k;
+        const std::vector<double> L = body.step(pose, t, 6);
+        const std::vector<double> F = pair.step(points, t, 6);
+        // A line hanging from its fairlead: the point's force points up, out of the
+        // line; the body is pulled down.
+        EXPECT_GT(F[2], 1000.0);
+        EXPECT_GT(F[5], 1000.0);
+        EXPECT_LT(L[4], -2000.0);
+        const double scale = 1e-8 * (std::fabs(F[2]) + std::fabs(F[5]));
+        const double sum[3] = {F[0] + F[3], F[1] + F[4], F[2] + F[5]};
+        // Lever arm of the slave in world axes: R s = (0, 10, 0).
+        const double* Fs = &F[3];
+        const double moment[3] = {10.0 * Fs[2], 0.0, -10.0 * Fs[0]};
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_TRUE(near(L[2 * j], -sum[j], scale)) << "force " << j << " step " << k;
+            EXPECT_TRUE(near(L[2 * j + 1], -moment[j], 10.0 * scale))
+                << "moment " << j << " step " << k;
+        }
+    }
+}
+
+TEST(tarvoCoupling, externalRigidBodyInARunBelowThreeDimensionsIsFatal) {
+    tarvoTest::tempDir dir;
+    std::string text = deck({{"DIM", "2"}, {"BC2", "externalRigidBody"}});
+    text.replace(text.find("{OUT}"), 5, dir.file("out"));
+    const std::string file = dir.write("case.m", text);
+    const double x0[6] = {40, 0, -10, 0, 0, 0};
+    TARVO_EXPECT_FATAL(tarvoInit(file.c_str(), 6, x0, 0.0),
+                       "Boundary condition bc2 of mode externalRigidBody needs three dimensions");
+}
+
+// ---- several instances in one process ----------------------------------------
+
+// A second line deck: a longer line of another mesh and scheme.
+std::string otherDeck(const char* scheme) {
+    return deck({{"SCHEME", scheme}, {"NEL", "3"}, {"DT", "0.001"}}, "cable1.length = 58;\n");
+}
+
+std::vector<std::vector<double>> runSteps(instance& run, int from, int to) {
+    std::vector<std::vector<double>> F;
+    for (int k = from; k <= to; ++k)
+        F.push_back(run.step(fairlead(0.01 * k), 0.01 * k));
+    return F;
+}
+
+// Instances of different inputs and schemes (different stage counts), advanced
+// alternately with repeated steps, give what each gives on its own; instance
+// numbers count on and are never reused.
+TEST(tarvoCoupling, instancesAdvancedInTurnDoNotDisturbEachOther) {
+    std::vector<std::vector<double>> aloneA, aloneB;
+    int first = -1;
+    {
+        instance a(otherDeck("eulerFwd"), rest);
+        first = a.index();
+        aloneA = runSteps(a, 1, 6);
+    }
+    {
+        instance b(deck({{"SCHEME", "RK45"}}), rest);
+        EXPECT_EQ(b.index(), first + 1);
+        aloneB = runSteps(b, 1, 6);
+    }
+    instance a(otherDeck("eulerFwd"), rest), b(deck({{"SCHEME", "RK45"}}), rest),
+        c(otherDeck("AB3"), rest);
+    EXPECT_EQ(a.index(), first + 2);
+    EXPECT_EQ(c.index(), first + 4);
+    for (int k = 1; k <= 6; ++k) {
+        const double t = 0.01 * k;
+        std::vector<double> wrong = fairlead(t);
+        wrong[2] += 1.0;
+        b.step(wrong, t);
+        c.step(fairlead(t), t);
+        EXPECT_EQ(a.step(fairlead(t), t), aloneA[k - 1]) << "step " << k;
+        c.repeat(wrong);
+        EXPECT_EQ(b.repeat(fairlead(t)), aloneB[k - 1]) << "step " << k;
+    }
+    a.close();
+    EXPECT_FALSE(globalTarvoTestIndex(first + 2));
+    EXPECT_TRUE(globalTarvoTestIndex(first + 3));
+    instance d(deck(), rest);
+    EXPECT_EQ(d.index(), first + 5);
+    EXPECT_NE(d.console().find("Warning: You are attempting to redefine your static global "
+                               "definitions."),
+              std::string::npos);
+}
+
+// The first instance's physical settings hold for the whole process: a later
+// instance that asks for another gravity warns and runs with the first one's.
+TEST(tarvoCoupling, laterInstancesWarnAndRunWithTheFirstInstancesSettings) {
+    instance first(deck(), rest);
+    EXPECT_EQ(first.console().find("redefine"), std::string::npos);
+    instance second(deck({{"GRAVITY", "0"}}), rest);
+    EXPECT_NE(second.console().find("Warning: You are attempting to redefine your static "
+                                    "global definitions. Are you sure thats a good idea?... "
+                                    "well, you can't!\n"),
+              std::string::npos);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(second.step(fairlead(0.01 * k), 0.01 * k),
+                  first.step(fairlead(0.01 * k), 0.01 * k));
+}
+
+TEST(tarvoCoupling, laterInstanceWithAnotherDimensionNumberIsFatal) {
+    instance first(deck(), rest);
+    tarvoTest::tempDir dir;
+    std::string text = deck({{"DIM", "2"}});
+    text.replace(text.find("{OUT}"), 5, dir.file("out"));
+    const std::string file = dir.write("case.m", text);
+    const double x0[3] = {40, 0, -10};
+    TARVO_EXPECT_FATAL(tarvoInit(file.c_str(), 3, x0, 0.0),
+                       "This instance's input sets dimensionNumber = 2, but an earlier instance "
+                       "of this process fixed the dimension number to 3");
+}
+
+// ---- probe points and external flow ------------------------------------------
+
+// The fairlead line, and a buoy on a second line: points of cable 1, of cable 2,
+// then the buoy's reference point.
+std::string buoyDeck() {
+    return deck({{"VERTICES", "3 0 30 -50  4 0 30 -20"}},
+                "bc3.mode = fixed;\nbc3.vertex = 3;\nrb1.type = point;\nrb1.vertex = 4;\n"
+                "rb1.mass = 200;\nrb1.volume = 1;\nrb1.initialState.r = [0 30 -20];\n"
+                "cable2.typeNumber = 1;\ncable2.startVertex = 3;\ncable2.endVertex = 4;\n"
+                "cable2.length = 30;\ncable2.mesh.N = 2;\ncable2.IC.type = preStrain;\n");
+}
+
+TEST(tarvoCoupling, positionsListCablePointsInSystemOrderThenBodyPoints) {
+    instance run(buoyDeck(), rest);
+    const std::vector<double> p = run.positions();
+    const int n = static_cast<int>(p.size()) / 3;
+    ASSERT_GT(n, 5);
+    const int perCable = (n - 1) / 2; // both lines have the same mesh
+    auto point = [&p](int i) {
+        return std::vector<double>(p.begin() + 3 * i, p.begin() + 3 * i + 3);
+    };
+    // The cable ends' points sit at their vertices up to the projection of the
+    // initial shape onto the modes.
+    auto close = [](const std::vector<double>& a, const std::vector<double>& b) {
+        for (int j = 0; j < 3; ++j)
+            if (!near(a[j], b[j], 0.02)) return false;
+        return true;
+    };
+    EXPECT_TRUE(close(point(0), {0, 0, -50}));
+    EXPECT_TRUE(close(point(perCable - 1), {40, 0, -10}));
+    EXPECT_TRUE(close(point(perCable), {0, 30, -50}));
+    EXPECT_TRUE(close(point(2 * perCable - 1), {0, 30, -20}));
+    EXPECT_TRUE(close(point(n - 1), {0, 30, -20}));
+    // The points move with the lines.
+    for (int k = 1; k <= 5; ++k)
+        run.step({40.0 + 0.2 * k, 0, -10}, 0.01 * k);
+    EXPECT_GT(run.positions()[3 * (perCable - 1)], 40.5);
+}
+
+// A current across the line, handed in at every probe point, drags the line
+// sideways: the fairlead holds it back against the current.
+TEST(tarvoCoupling, externalFlowAtTheProbePointsActsOnTheLine) {
+    instance still(deck(), rest), flowing(deck(), rest);
+    const int n = tarvoGetNumberOfPointsIndex(flowing.index());
+    ASSERT_GT(n, 0);
+    std::vector<double> u(3 * n, 0.0), a(3 * n, 0.0), rho(n, 1000.0);
+    for (int i = 0; i < n; ++i)
+        u[3 * i + 1] = 1.0;
+    std::vector<double> Fs, Ff;
+    for (int k = 1; k <= 100; ++k) {
+        const double t = 0.01 * k;
+        tarvoSetFlowIndex(n, u.data(), a.data(), rho.data(), t, flowing.index());
+        Fs = still.step(rest, t);
+        Ff = flowing.step(rest, t);
+    }
+    EXPECT_TRUE(near(Fs[1], 0.0, 1e-9));
+    EXPECT_LT(Ff[1], -20.0) << "sideways force " << Ff[1] << " N";
+}
+
+// ---- agreement with a stand-alone run -----------------------------------------
+
+// The fairlead motion given as a "sine" condition in a stand-alone run, stepped
+// over the same intervals: the coupled run sees the motion only at the coupling
+// times and interpolates it quadratically in between, so the forces agree to the
+// interpolation error: here within 1e-6 of the force (1e-5 allowed).
+TEST(tarvoCoupling, forcesAgreeWithAStandAloneRunOfTheSameMotion) {
+    const double dt = 0.01;
+    instance coupled(deck(), rest);
+
+    tarvoTest::tempDir dir;
+    std::string text = deck({{"BC2", "sine"}, {"NAMES", ""}},
+                            "bc2.amplitude = [2 0 0];\nbc2.frequency = 0.2;\nbc2.phase = 90;\n"
+                            "bc2.centerValue = [38 0 -10];\n");
+    text.replace(text.find("{OUT}"), 5, dir.file("out"));
+    const std::string input = dir.write("sine.m", text);
+    const std::string out = dir.file("alone");
+    const char* argv[] = {"tarvo", "-f", input.c_str(), "-o", out.c_str()};
+    mooringSystem system(0);
+    std::unique_ptr<reader> in;
+    std::unique_ptr<timeStepScheme> scheme;
+    {
+        tarvoTest::coutCapture quiet;
+        in = std::make_unique<reader>(5, argv);
+        scheme.reset(timeStepSchemeFactory::create(*in));
+        system.initialise(*in);
+        system.setStartState(*in, 0.0);
+    }
+    double worst = 0.0;
+    for (int k = 1; k <= 300; ++k) {
+        const double t = dt * k;
+        const std::vector<double> F = coupled.step(fairlead(t), t);
+        scheme->solve(system, t - dt, t);
+        double alone[3];
+        system.m_conditions[1]->getOutputValues(alone);
+        const double size = std::hypot(alone[0], alone[2]);
+        for (int j = 0; j < 3; ++j)
+            worst = std::max(worst, std::fabs(F[j] - alone[j]) / size);
+    }
+    EXPECT_LT(worst, 1e-5);
+    EXPECT_GT(worst, 0.0); // the interpolation is not the sine itself
+}
+
+} // namespace
