@@ -66,7 +66,8 @@ def test_instance_life_cycle_and_size_checks(library, source_dir, tmp_path, capf
 def test_coupled_set_up_warns_about_unread_keys_but_not_the_api_keys(library, source_dir,
                                                                      tmp_path, capfd):
     case = coupled_input(tmp_path, source_dir, "API.bcNames = [bc2];\nbc2.amplitud = 1;\n")
-    tarvo.Instance(case, library=library).close()
+    # The coupled bc2 takes three input values.
+    tarvo.Instance(case, [320.0, 0.0, -10.0], library=library).close()
     warnings = [l for l in capfd.readouterr().out.splitlines() if "is not read by tarvo" in l]
     assert warnings == [f"WARNING: The input key bc2.amplitud on line 5 of {case} is not read "
                         "by tarvo: it has no effect. Is it misspelt?"]
