@@ -6,7 +6,10 @@ The fairlead surges as x = 320 + 5 sin(2 pi 0.1 t) m; every coupling step of
 0.1 s hands its position to tarvo and takes back the force of the line on it,
 printed once per second. The results go to ./fairleadResults.
 
-    PYTHONPATH=python python3 examples/coupled/fairlead.py [INPUT] [END_TIME]
+    python3 examples/coupled/fairlead.py [INPUT] [END_TIME]
+
+(tarvo from PYTHONPATH, an installed package or the python/ directory of this
+source tree).
 """
 import math
 import pathlib
@@ -14,7 +17,11 @@ import sys
 
 import numpy as np
 
-import tarvo
+try:
+    import tarvo
+except ImportError:
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "python"))
+    import tarvo
 
 
 def fairlead(t):

@@ -71,3 +71,24 @@ def test_coupled_set_up_warns_about_unread_keys_but_not_the_api_keys(library, so
     warnings = [l for l in capfd.readouterr().out.splitlines() if "is not read by tarvo" in l]
     assert warnings == [f"WARNING: The input key bc2.amplitud on line 5 of {case} is not read "
                         "by tarvo: it has no effect. Is it misspelt?"]
+
+
+def test_coupled_fairlead_force_and_repeated_steps(library, source_dir, tmp_path):
+    # The fairlead of the catenary, held by the caller at its listed location.
+    case = coupled_input(tmp_path, source_dir,
+                         "API.bcNames = [bc2];\nbc2.mode = externalPoint;\n")
+    x = np.array([320.0, 0.0, -10.0])
+    with tarvo.Instance(case, x, library=library) as run:
+        for step in range(1, 11):
+            force = run.solve(x, 0.1 * step)
+        # The force on the line at the fairlead is the static catenary's, out
+        # of the line: H = 141.28 kN along x, V = 174.83 kN up.
+        np.testing.assert_allclose(force / 1e3, [141.28, 0.0, 174.83], rtol=0.02, atol=1e-6)
+        # Repeating a step (the previous call's t_prev again) restores its
+        # start: the same input gives the same force, another input another.
+        moved = run.solve(x + [0.2, 0.0, 0.0], 1.1)
+        np.testing.assert_array_equal(run.solve(x + [0.2, 0.0, 0.0], 1.1, t_prev=1.0), moved)
+        assert not np.array_equal(run.solve(x, 1.1, t_prev=1.0), moved)
+        # Sizes are checked before the library is called.
+        with pytest.raises(ValueError, match="x must hold 3 values, not 2"):
+            run.solve([1.0, 2.0], 1.2)
