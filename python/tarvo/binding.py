@@ -8,7 +8,7 @@
         for step in range(1, 101):
             t = 0.1 * step
             x[0] = 320.0 + 5.0 * np.sin(0.2 * np.pi * t)
-            force = run.solve(x, t)             # line force on the fairlead [N]
+            force = run.solve(x, t)             # force of the fairlead on the line [N]
 
 The library is found, in this order: the path given to Instance/load_library,
 the installed library next to an installed package, build/libtarvo.so of the
@@ -133,7 +133,8 @@ class Instance:
 
     def solve(self, x, t, t_prev=None):
         """Advances to coupling time t [s] with the input values x; returns the
-        output values (forces [N], moments [N m]) as a new array.
+        output values (forces [N], moments [N m]; layout and signs as in
+        tarvo.h) as a new array.
 
         t_prev is the caller's previous coupling time, by default the t of the
         last call (a new step). Passing the t_prev of the last call again
