@@ -159,6 +159,9 @@ public:
                           std::vector<std::string>& copies);
     /// Names of the result files (with ".dat") that hold one record per output instant.
     std::vector<std::string> resultFileNames() const;
+    /// Name (with ".dat") of the first open result file whose last write failed (a full
+    /// disk, a removed directory, a file that refuses writes); empty when all are fine.
+    std::string failedResultFile() const;
     /// Records complete in every result file of this cable in directory, counted from the
     /// start; shortest receives the path of a file that holds no more.
     int countRecords(const std::string& directory, std::string& shortest) const;

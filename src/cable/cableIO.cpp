@@ -309,6 +309,10 @@ void cable::printSPlot(const std::string& directory) {
         for (double s : sPlot())
             out << '\t' << s * Ls;
         out << '\n';
+        out.close();
+        if (out.fail())
+            std::cout << "WARNING: Cannot write " << directory << "/" << m_cableName
+                      << "_sPlot.dat (the arc lengths of the points)." << std::endl;
         return;
     }
     // One line per mesh of the mesh file; its lengths are physical.
@@ -330,6 +334,17 @@ void cable::printSPlot(const std::string& directory) {
 // ---------------------------------------------------------------------------
 // Complete records, cutting and cleaning
 // ---------------------------------------------------------------------------
+
+std::string cable::failedResultFile() const {
+    // Same order as resultFileNames.
+    const std::fstream* files[8] = {&m_stateFile,   &m_meshFile,    &m_positionFile,
+                                    &m_velocityFile, &m_tangentFile, &m_tensionFile,
+                                    &m_strainFile,   &m_strainRateFile};
+    const std::vector<std::string> names = resultFileNames();
+    for (std::size_t f = 0; f < names.size(); ++f)
+        if (!files[f]->good()) return names[f];
+    return std::string();
+}
 
 std::vector<std::string> cable::resultFileNames() const {
     std::vector<std::string> names{m_cableName + ".dat", m_cableName + "_mesh.dat"};

@@ -463,13 +463,37 @@ void mooringSystem::stopIfNotFinite(const double& t) {
 
 void mooringSystem::print(const double& t) {
     stopIfNotFinite(t);
+    // Every record is flushed by its writer, so a record that did not reach the
+    // file shows in the stream's state at once.
     m_timeFile << t << "\n";
     m_timeFile.flush();
-    for (cable* line : m_cables) line->print(t);
-    for (dynamicRigidBody* body : m_bodies) body->print(t);
+    if (!m_timeFile.good()) stopOnWriteFailure("time.dat", t);
+    // Files of a removed (or moved) results directory still take writes that
+    // nobody will ever read.
+    if (!m_resultsDirectory.empty() && access((m_resultsDirectory + "/time.dat").c_str(), F_OK) != 0)
+        stopOnWriteFailure("time.dat", t);
+    for (cable* line : m_cables) {
+        line->print(t);
+        const std::string failed = line->failedResultFile();
+        if (!failed.empty()) stopOnWriteFailure(failed, t);
+    }
+    for (dynamicRigidBody* body : m_bodies)
+        if (!body->print(t)) stopOnWriteFailure(body->m_name + ".dat", t);
+}
+
+void mooringSystem::stopOnWriteFailure(const std::string& file, const double& t) {
+    printClose();
+    std::cout << std::endl; // ends a progress bar line
+    std::ostringstream message;
+    message << "Cannot write the record of t = " << t << " s to the result file "
+            << m_resultsDirectory << "/" << file
+            << " (the disk may be full, the results directory removed or the file not "
+               "writable). The run stops rather than lose its results.";
+    printer::fatalError(message.str());
 }
 
 void mooringSystem::printOpen(reader& in, const double& t) {
+    m_resultsDirectory = in.outputname();
     m_startTime = t;
     m_timeReadPosition = 0;
     if (!in.oldResults()) {

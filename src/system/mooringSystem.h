@@ -143,6 +143,10 @@ private:
     int restartRecord(reader& in, char mode, const double& t, double& recordTime);
     /// Where reloadNext continues in the time file and in each body's file.
     std::streampos m_timeReadPosition = 0;
+    /// The results directory (set by printOpen), for messages about its files.
+    std::string m_resultsDirectory;
+    /// Closes every result file and stops naming file, which refused the record of t.
+    [[noreturn]] void stopOnWriteFailure(const std::string& file, const double& t);
     std::vector<std::streampos> m_bodyReadPositions;
 
     /// Cable states, then body states.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,8 +36,10 @@ struct runResult {
 };
 
 /// Runs the driver with args (argv[0] added) in directory cwd; output in a file of cwd.
+/// A positive fileSizeLimit [bytes] makes every write beyond that size of a file fail,
+/// as on a full disk.
 inline runResult runDriver(const std::vector<std::string>& args, const std::string& cwd,
-                           double seconds = 120.0) {
+                           double seconds = 120.0, long fileSizeLimit = 0) {
     runResult result;
     const std::string log = cwd + "/driver.log";
     std::vector<std::string> all{driverPath()};
@@ -49,6 +52,12 @@ inline runResult runDriver(const std::vector<std::string>& args, const std::stri
     if (child == 0) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        if (fileSizeLimit > 0) {
+            // Writes past the limit then fail with EFBIG instead of ending the process.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         dup2(fd, 1);
         dup2(fd, 2);
         execv(argv[0], argv.data());
