@@ -1,5 +1,7 @@
 #include "api/tarvo.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -29,11 +31,22 @@ void checkDimension(reader& input) {
     printer::fatalError(message.str());
 }
 
+// A system of many lines keeps 8 result files open per line: the soft limit
+// on open files (often 1024) is raised to the hard limit before anything is
+// opened. Whether that suffices is checked when the result files are opened.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 } // namespace
 
 tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {}
 
 tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {
+    raiseOpenFileLimit();
     reader input(argc, argv);
     m_outputName = input.outputname();
     // The scheme comes first: it fixes the stage count of every staged object.
@@ -62,6 +75,7 @@ tarvo::~tarvo() {
 
 void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
                   std::vector<double>& x0, int) {
+    raiseOpenFileLimit();
     reader input(options);
     m_outputName = input.outputname();
     std::cout << "output name is: " << m_outputName << std::endl;

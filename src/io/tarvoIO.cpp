@@ -121,10 +121,17 @@ std::string findKey(std::istream& stream, const std::string& key) {
     while (stream.good()) {
         stream >> std::ws;
         head.clear();
-        while (head.size() < key.size()) {
-            int c = stream.peek();
-            if (c == std::char_traits<char>::eof() || c == '\n') break;
-            head.push_back(static_cast<char>(stream.get()));
+        // Straight from the buffer: a peek and a get per character (each with its
+        // sentry) made the lookups of a large system take seconds.
+        std::streambuf* buffer = stream.rdbuf();
+        while (buffer && head.size() < key.size()) {
+            const int c = buffer->sgetc();
+            if (c == std::char_traits<char>::eof()) {
+                stream.setstate(std::ios::eofbit);
+                break;
+            }
+            if (c == '\n') break;
+            head.push_back(static_cast<char>(buffer->sbumpc()));
         }
         if (head != key) {
             skipLine(stream);

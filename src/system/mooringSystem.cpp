@@ -1,5 +1,7 @@
 #include "system/mooringSystem.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -492,8 +494,40 @@ void mooringSystem::stopOnWriteFailure(const std::string& file, const double& t)
     printer::fatalError(message.str());
 }
 
+namespace {
+
+// Descriptors the process has open now (Linux: the entries of /proc/self/fd).
+int openDescriptors() {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return 0;
+    int n = 0;
+    while (readdir(fds)) ++n;
+    closedir(fds);
+    return n - 3; // ".", ".." and the directory stream itself
+}
+
+} // namespace
+
+void mooringSystem::checkOpenFileLimit() const {
+    int files = 1; // time.dat
+    for (const cable* line : m_cables) files += int(line->resultFileNames().size());
+    files += m_nBodies;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    // Room for the files a restart or the cleaning opens beside them.
+    const long needed = long(files) + openDescriptors() + 16;
+    if (needed <= long(limit.rlim_cur)) return;
+    std::ostringstream message;
+    message << "This run keeps " << files << " result files open (" << m_nCables << " cables, "
+            << m_nBodies << " bodies), but the process may open only " << limit.rlim_cur
+            << " files (its hard limit). Raise the limit (ulimit -n " << needed
+            << " or more) or write fewer files per cable (print.mode = 0).";
+    printer::fatalError(message.str());
+}
+
 void mooringSystem::printOpen(reader& in, const double& t) {
     m_resultsDirectory = in.outputname();
+    checkOpenFileLimit();
     m_startTime = t;
     m_timeReadPosition = 0;
     if (!in.oldResults()) {

@@ -147,6 +147,8 @@ private:
     std::string m_resultsDirectory;
     /// Closes every result file and stops naming file, which refused the record of t.
     [[noreturn]] void stopOnWriteFailure(const std::string& file, const double& t);
+    /// Fatal when the open-file limit of the process leaves no room for every result file.
+    void checkOpenFileLimit() const;
     std::vector<std::streampos> m_bodyReadPositions;
 
     /// Cable states, then body states.

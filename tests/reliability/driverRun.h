@@ -35,11 +35,17 @@ struct runResult {
     bool fatal() const { return exited && status == 1 && !timedOut; }
 };
 
+/// Limits of the child process; zero leaves a limit as it is.
+struct runLimits {
+    double seconds = 120.0; ///< killed after this time
+    long fileSize = 0;      ///< writes past this size [bytes] fail, as on a full disk
+    long openFilesSoft = 0; ///< soft limit on open files
+    long openFilesHard = 0; ///< hard limit on open files
+};
+
 /// Runs the driver with args (argv[0] added) in directory cwd; output in a file of cwd.
-/// A positive fileSizeLimit [bytes] makes every write beyond that size of a file fail,
-/// as on a full disk.
 inline runResult runDriver(const std::vector<std::string>& args, const std::string& cwd,
-                           double seconds = 120.0, long fileSizeLimit = 0) {
+                           const runLimits& limits = runLimits()) {
     runResult result;
     const std::string log = cwd + "/driver.log";
     std::vector<std::string> all{driverPath()};
@@ -52,11 +58,15 @@ inline runResult runDriver(const std::vector<std::string>& args, const std::stri
     if (child == 0) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-        if (fileSizeLimit > 0) {
+        if (limits.fileSize > 0) {
             // Writes past the limit then fail with EFBIG instead of ending the process.
             signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit size{rlim_t(limits.fileSize), rlim_t(limits.fileSize)};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        if (limits.openFilesSoft > 0) {
+            const rlimit files{rlim_t(limits.openFilesSoft), rlim_t(limits.openFilesHard)};
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(126);
         }
         dup2(fd, 1);
         dup2(fd, 2);
@@ -66,7 +76,7 @@ inline runResult runDriver(const std::vector<std::string>& args, const std::stri
     if (child < 0) return result;
     int status = 0;
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.seconds);
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
