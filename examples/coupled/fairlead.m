@@ -1,7 +1,8 @@
 % Coupled version of examples/catenary.m: the fairlead (condition bc2) is an
 % "externalPoint" that the calling program moves through the C interface;
 % it passes the fairlead position at every coupling step and takes back the
-% force of the line on it. Used by the Fortran and Python examples here.
+% force that the fairlead exerts on the line (pointing out of the line, see
+% include/tarvo.h). Used by the C, C++, Fortran and Python examples here.
 
 % ---- coupling ------------------------------------------------------------
 API.bcNames = [bc2];              % the coupled conditions, 3 values each

@@ -3,8 +3,9 @@
 through the C interface of libtarvo.so (ctypes binding tarvo.Instance).
 
 The fairlead surges as x = 320 + 5 sin(2 pi 0.1 t) m; every coupling step of
-0.1 s hands its position to tarvo and takes back the force of the line on it,
-printed once per second. The results go to ./fairleadResults.
+0.1 s hands its position to tarvo and takes back the force that the fairlead
+exerts on the line (pointing out of the line, see include/tarvo.h), printed
+once per second. The results go to ./fairleadResults.
 
     python3 examples/coupled/fairlead.py [INPUT] [END_TIME]
 
