@@ -9,8 +9,10 @@
  *
  * Units are SI (m, kg, s, N). All arrays are plain arrays of double owned by
  * the caller; the library copies from and into them during the call and keeps
- * no pointer to them. Point arrays are point-major: x, y, z of point 0, then
- * of point 1, and so on (z vertical, positive upwards).
+ * no pointer to them. An array may be NULL only when no value goes through it
+ * (a NULL array that should hold values is fatal). Point arrays are
+ * point-major: x, y, z of point 0, then of point 1, and so on (z vertical,
+ * positive upwards).
  *
  * Calls on an instance number that is not open print a warning and do
  * nothing, except tarvoSolve/tarvoSolveIndex, which end the process with exit

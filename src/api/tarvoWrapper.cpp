@@ -23,6 +23,15 @@ void warnNotAvailable(int index) {
               << std::endl;
 }
 
+// A null array where values are to be read or written would crash the caller's
+// process without a word.
+void requireArray(const void* array, std::size_t count, const char* function, const char* what) {
+    if (array || count == 0) return;
+    std::cout << "FATAL ERROR in " << function << ": The array of " << what << " is a null "
+              << "pointer, but " << count << " values are exchanged through it." << std::endl;
+    std::exit(1);
+}
+
 } // namespace
 
 std::vector<std::string> tarvoApiOptions(const std::string& inputFile,
@@ -93,6 +102,8 @@ void tarvoSolveIndex(const double* X, double* F, double tPrev, double t, int ind
         std::exit(1);
     }
     std::vector<double>& in = globalInVals[index];
+    requireArray(X, in.size(), "tarvoSolve", "input values X");
+    requireArray(F, globalTarvoPtr[index]->map().m_nOut, "tarvoSolve", "output values F");
     for (size_t k = 0; k < in.size(); ++k)
         in[k] = X[k];
     globalForces[index] = globalTarvoPtr[index]->solve(tPrev, t, in);
@@ -148,6 +159,7 @@ void tarvoGetPositionsIndex(int n, double* positions, int index) {
                   << std::endl;
         std::exit(1);
     }
+    requireArray(positions, 3 * static_cast<std::size_t>(count), "tarvoGetPositions", "positions");
     globalTarvoPtr[index]->getPositions(positions);
 }
 
@@ -170,6 +182,10 @@ void tarvoSetFlowIndex(int n, const double* velocity, const double* acceleration
                   << std::endl;
         std::exit(1);
     }
+    const std::size_t values = 3 * static_cast<std::size_t>(count);
+    requireArray(velocity, values, "tarvoSetFlow", "flow velocities");
+    requireArray(acceleration, values, "tarvoSetFlow", "flow accelerations");
+    requireArray(density, static_cast<std::size_t>(count), "tarvoSetFlow", "densities");
     globalTarvoPtr[index]->setFlow(t, velocity, acceleration, density);
 }
 

@@ -237,6 +237,23 @@ TEST(tarvoCoupling, initialValueCountThatDiffersFromTheCoupledConditionsStops) {
                            std::string(40, '-') + "\n\nexiting!\n"));
 }
 
+// Null arrays where values are exchanged stop with a message instead of a crash.
+TEST(tarvoCoupling, nullArraysWhereValuesAreExchangedAreFatal) {
+    instance run(deck(), rest);
+    const int id = run.index();
+    const int n = tarvoGetNumberOfPointsIndex(id);
+    std::vector<double> X = rest, F(3), p(3 * n), rho(n, 1000.0);
+    TARVO_EXPECT_FATAL(tarvoSolveIndex(nullptr, F.data(), 0.0, 0.01, id),
+                       "FATAL ERROR in tarvoSolve: The array of input values X is a null pointer, "
+                       "but 3 values are exchanged through it.");
+    TARVO_EXPECT_FATAL(tarvoSolveIndex(X.data(), nullptr, 0.0, 0.01, id),
+                       "FATAL ERROR in tarvoSolve: The array of output values F is a null");
+    TARVO_EXPECT_FATAL(tarvoGetPositionsIndex(n, nullptr, id),
+                       "FATAL ERROR in tarvoGetPositions: The array of positions is a null");
+    TARVO_EXPECT_FATAL(tarvoSetFlowIndex(n, p.data(), p.data(), nullptr, 0.0, id),
+                       "FATAL ERROR in tarvoSetFlow: The array of densities is a null");
+}
+
 TEST(tarvoCoupling, withoutNamesNothingIsExchangedButTheHistoryRecordsTheTimes) {
     instance run(deck({{"NAMES", ""}}), {});
     double F[1] = {123.0};
