@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "cable/elementKernels.h"
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
@@ -279,38 +280,60 @@ void meshSizes(const std::vector<element>& elements, int& N, int& nq) {
     }
 }
 
+/// Calls run(first, count, basis) for every run of consecutive elements of one order,
+/// with the mode and point offsets of the run's first element in m0 and x0.
+template <class Run>
+void forEachOrderRun(const numLib& lib, const std::vector<element>& elements, Run&& run) {
+    const std::size_t nel = elements.size();
+    int m0 = 0, x0 = 0;
+    for (std::size_t e0 = 0; e0 < nel;) {
+        const int P = elements[e0].m_polyOrder, Q = elements[e0].m_quadOrder;
+        std::size_t e1 = e0 + 1;
+        while (e1 < nel && elements[e1].m_polyOrder == P && elements[e1].m_quadOrder == Q) ++e1;
+        const int count = int(e1 - e0);
+        run(m0, x0, count, lib.m_bases[P], P + 1, Q);
+        m0 += count * (P + 1);
+        x0 += count * Q;
+        e0 = e1;
+    }
+}
+
 } // namespace
 
 void cable::bwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
                      double* nodal, const double* modal) {
     int N = 0, nq = 0;
     meshSizes(elements, N, nq);
-    for (int c = 0; c < components; ++c) {
-        const double* m = modal + c * N;
-        double* x = nodal + c * nq;
-        for (const element& e : elements) {
-            const basis& b = lib.m_bases[e.m_polyOrder];
-            matrixOp::MV(e.m_quadOrder, e.m_polyOrder + 1, b.m_vandermonde.data(), m, x);
-            m += e.m_polyOrder + 1;
-            x += e.m_quadOrder;
-        }
-    }
+    forEachOrderRun(lib, elements, [&](int m0, int x0, int count, const basis& b, int n, int q) {
+        const double* V = b.m_vandermondeColumns.data();
+        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) {
+            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+            for (int c = 0; c < components; ++c) {
+                const double* m = modal + c * N + m0;
+                double* x = nodal + c * nq + x0;
+                for (int e = 0; e < count; ++e, m += n, x += q)
+                    elementKernels::mv<Qc, Nc>(q, n, V, m, x);
+            }
+        });
+    });
 }
 
 void cable::fwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
                      double* modal, const double* nodal) {
     int N = 0, nq = 0;
     meshSizes(elements, N, nq);
-    for (int c = 0; c < components; ++c) {
-        double* m = modal + c * N;
-        const double* x = nodal + c * nq;
-        for (const element& e : elements) {
-            const basis& b = lib.m_bases[e.m_polyOrder];
-            matrixOp::MV(e.m_polyOrder + 1, e.m_quadOrder, b.m_fwdTrans.data(), x, m);
-            m += e.m_polyOrder + 1;
-            x += e.m_quadOrder;
-        }
-    }
+    forEachOrderRun(lib, elements, [&](int m0, int x0, int count, const basis& b, int n, int q) {
+        const double* F = b.m_fwdTransColumns.data();
+        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) {
+            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+            for (int c = 0; c < components; ++c) {
+                double* m = modal + c * N + m0;
+                const double* x = nodal + c * nq + x0;
+                for (int e = 0; e < count; ++e, m += n, x += q)
+                    elementKernels::mv<Nc, Qc>(n, q, F, x, m);
+            }
+        });
+    });
 }
 
 void cable::edgeVals(const numLib& lib, const std::vector<element>& elements, const double* modes,

@@ -60,6 +60,7 @@ private:
         std::vector<double> liftUp;     // M^-1 phi(-1)
         std::vector<double> liftDown;   // M^-1 phi(+1)
         std::vector<double> derivative; // M^-1 Dw
+        std::vector<double> derivativeColumns; // M^-1 Dw stored column by column
     };
 
     /// Grows the work arrays for line and rebuilds the operators if the library changed.

@@ -124,9 +124,11 @@ void printer::showProgress(double t, double T, int& last) {
     int L = static_cast<int>(fraction);
     if (last < L) {
         last = L;
-        int filled = std::min(std::max(L, 0), 50);
-        std::string bar = std::string(filled, '#') + std::string(50 - filled, ' ');
-        std::cout << "\r[" << bar << "]   " << 100 * L / 50 << " %" << std::flush;
+        // Written character by character: the time loop calls this and allocates nothing.
+        const int filled = std::min(std::max(L, 0), 50);
+        std::cout << "\r[";
+        for (int i = 0; i < 50; ++i) std::cout.put(i < filled ? '#' : ' ');
+        std::cout << "]   " << 100 * L / 50 << " %" << std::flush;
     }
     if (L == 50) std::cout << std::endl;
 }

@@ -146,6 +146,9 @@ void basis::set(const int& p, const int& q, const int& pType) {
     }
 
     m_fwdTrans = product(P1, P1, q, m_invMass, m_weightedVandermondeT);
+    // Column-wise copies for kernels that build all outputs of one element at once.
+    m_vandermondeColumns = transposed(q, P1, m_vandermonde);
+    m_fwdTransColumns = transposed(P1, q, m_fwdTrans);
 
     // Split: child GLL points mapped into the parent, xi = (z -+ 1)/2. The table of
     // the basis's own family is used so that parent and child modes are of one kind.

@@ -77,6 +77,8 @@ public:
     std::vector<double> m_endValues;            // 2 x (p+1): rows phi(-1), phi(+1)
     std::vector<double> m_weightedVandermondeT; // (p+1) x q: W[k][j] = phi_k(z_j) w_j
     std::vector<double> m_fwdTrans;             // (p+1) x q: F = M^-1 W
+    std::vector<double> m_vandermondeColumns;   // (p+1) x q: V transposed (column k of V in row k)
+    std::vector<double> m_fwdTransColumns;      // q x (p+1): F transposed (column j of F in row j)
     std::vector<double> m_merge;                // (p+1) x 2(p+1)
     std::vector<double> m_split;                // 2(p+1) x (p+1)
     std::vector<double> m_upValues;             // p+1: phi_k(-1)

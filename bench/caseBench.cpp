@@ -1,0 +1,158 @@
+// bench_case: one stand-alone run, with the command line of the tarvo driver
+// (-f INPUT -o RESULTS -addInput KEY VALUE ...), timed in its parts. It does
+// what the driver does (scheme first, then the system, the start state, the
+// first record, the time loop, closing and cleaning the result files) and
+// prints, as "key = value" lines after the run's own output:
+//   start_s        wall time of the start state (mooringSystem::setStartState)
+//   loop_s         wall time of the time loop (the scheme's solve, output included)
+//   steps          time steps taken; evaluations = steps x right-hand sides per step
+//   peak_rss_kb    peak resident memory of the process (getrusage)
+//   alloc_*        heap allocations (global operator new, counted) during set-up,
+//                  the first step, and every later step of the loop together.
+// Exits with status 1 when a step after the first allocated.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "io/reader.h"
+#include "system/mooringSystem.h"
+#include "time/AB3.h"
+#include "time/RK3.h"
+#include "time/RK45.h"
+#include "time/eulerFwd.h"
+#include "time/timeStepSchemeFactory.h"
+
+namespace {
+
+long allocations = 0;
+
+} // namespace
+
+// The replacements pair malloc with free; GCC cannot see that they replace the
+// global forms and warns about a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using clockType = std::chrono::steady_clock;
+
+double seconds(clockType::time_point a, clockType::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// A scheme S that counts its steps and notes the allocation counter after the
+// first and after the latest step. The steps themselves are S's.
+template <class S> class observed : public S {
+public:
+    explicit observed(reader& in) : S(in) {}
+    long m_steps = 0;
+    long m_afterFirst = 0;
+    long m_afterLast = 0;
+
+protected:
+    void stages(mooringSystem& system, const double& t, const double& dt) override {
+        S::stages(system, t, dt);
+        ++m_steps;
+        if (m_steps == 1) m_afterFirst = allocations;
+        m_afterLast = allocations;
+    }
+};
+
+struct counts {
+    long steps, afterFirst, afterLast;
+};
+
+template <class S> counts countsOf(timeStepScheme* scheme) {
+    const observed<S>* o = static_cast<const observed<S>*>(scheme);
+    return {o->m_steps, o->m_afterFirst, o->m_afterLast};
+}
+
+} // namespace
+
+int main(int argc, const char** argv) {
+    const long atStart = allocations;
+    reader input(argc, argv);
+    const std::string outputName = input.outputname();
+
+    // The factory's choice of scheme (and its message), then the same scheme observed.
+    timeStepScheme* probe = timeStepSchemeFactory::create(input);
+    const std::string name = probe->m_name;
+    delete probe;
+    timeStepScheme* scheme = nullptr;
+    int evaluationsPerStep = 0;
+    counts (*read)(timeStepScheme*) = nullptr;
+    if (name == "RK45") {
+        scheme = new observed<RK45>(input);
+        evaluationsPerStep = 5;
+        read = &countsOf<RK45>;
+    } else if (name == "AB3") {
+        scheme = new observed<AB3>(input);
+        evaluationsPerStep = 1;
+        read = &countsOf<AB3>;
+    } else if (name == "eulerFwd") {
+        scheme = new observed<eulerFwd>(input);
+        evaluationsPerStep = 1;
+        read = &countsOf<eulerFwd>;
+    } else {
+        scheme = new observed<RK3>(input);
+        evaluationsPerStep = 3;
+        read = &countsOf<RK3>;
+    }
+
+    long beforeLoop = 0;
+    double startSeconds = 0.0, loopSeconds = 0.0;
+    counts c{0, 0, 0};
+    {
+        mooringSystem system(0);
+        system.initialise(input);
+        const clockType::time_point t0 = clockType::now();
+        system.setStartState(input, scheme->m_startTime);
+        const clockType::time_point t1 = clockType::now();
+        system.print(scheme->m_startTime);
+        beforeLoop = allocations;
+        const clockType::time_point t2 = clockType::now();
+        scheme->solve(system);
+        const clockType::time_point t3 = clockType::now();
+        c = read(scheme);
+        startSeconds = seconds(t0, t1);
+        loopSeconds = seconds(t2, t3);
+        system.printCloseAndClean(outputName);
+    }
+    delete scheme;
+
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const long laterSteps = c.steps > 1 ? c.steps - 1 : 0;
+    const long laterAllocations = c.afterLast - c.afterFirst;
+    std::cout << "scheme = " << name << "\n"
+              << "start_s = " << startSeconds << "\n"
+              << "loop_s = " << loopSeconds << "\n"
+              << "steps = " << c.steps << "\n"
+              << "evaluations = " << c.steps * evaluationsPerStep << "\n"
+              << "peak_rss_kb = " << usage.ru_maxrss << "\n"
+              << "alloc_setup = " << beforeLoop - atStart << "\n"
+              << "alloc_first_step = " << c.afterFirst - beforeLoop << "\n"
+              << "alloc_later_steps = " << laterAllocations << "\n"
+              << "later_steps = " << laterSteps << std::endl;
+    if (laterAllocations != 0) {
+        std::cout << "FAILED: " << laterAllocations << " heap allocations in " << laterSteps
+                  << " steps after the first" << std::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Small dense kernels of one element of a cable mesh, with the element sizes
+// (n = P + 1 modes, q points) as template parameters so that the loops unroll
+// and the outputs of one element are computed side by side in vector
+// registers. A size parameter of 0 means "given at run time" (any order).
+//
+// The matrix operands are stored column by column (At[j R + i] is entry (i, j)
+// of the R x C matrix A; the basis's m_vandermondeColumns and m_fwdTransColumns),
+// and every output is summed over j in increasing order exactly as
+// matrixOp::MV does, so the results are bitwise those of the plain row loops.
+// Pointers must not overlap. Nothing here allocates.
+//
+// forOrder(n, q, body) calls body(N, Q) with std::integral_constant sizes for
+// the common pairs (q = n + 1, orders 1 to 10) and with zeros otherwise.
+
+#include <type_traits>
+
+#include "numerics/matrixOp.h"
+
+class elementKernels {
+public:
+    /// y (R) = A x (C), y_i = A_i0 x_0 + A_i1 x_1 + ... (first term first).
+    template <int R, int C>
+    static void mv(int rows, int cols, const double* TARVO_RESTRICT At,
+                   const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
+        const int r = R ? R : rows, c = C ? C : cols;
+        const double x0 = x[0];
+        for (int i = 0; i < r; ++i) y[i] = At[i] * x0;
+        for (int j = 1; j < c; ++j) {
+            const double xj = x[j];
+            const double* Aj = At + j * r;
+            for (int i = 0; i < r; ++i) y[i] += Aj[i] * xj;
+        }
+    }
+
+    /// y (R) = A x (C) summed from 0.0: y_i = ((0 + A_i0 x_0) + A_i1 x_1) + ...
+    template <int R, int C>
+    static void mvFromZero(int rows, int cols, const double* TARVO_RESTRICT At,
+                           const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
+        const int r = R ? R : rows, c = C ? C : cols;
+        for (int i = 0; i < r; ++i) y[i] = 0.0;
+        for (int j = 0; j < c; ++j) {
+            const double xj = x[j];
+            const double* Aj = At + j * r;
+            for (int i = 0; i < r; ++i) y[i] += Aj[i] * xj;
+        }
+    }
+
+    /// Sum a_i b_i from 0.0 over N values.
+    template <int N> static double dot(int n, const double* a, const double* b) {
+        const int m = N ? N : n;
+        double r = 0.0;
+        for (int i = 0; i < m; ++i) r += a[i] * b[i];
+        return r;
+    }
+
+    /// Sum a_i b_i over N values, starting with the first product (matrixOp::dot).
+    template <int N> static double dotFirst(int n, const double* a, const double* b) {
+        const int m = N ? N : n;
+        double r = a[0] * b[0];
+        for (int i = 1; i < m; ++i) r += a[i] * b[i];
+        return r;
+    }
+
+    template <class Body> static void forOrder(int n, int q, Body&& body) {
+        if (q == n + 1) {
+            switch (n) {
+            case 2: return body(std::integral_constant<int, 2>(), std::integral_constant<int, 3>());
+            case 3: return body(std::integral_constant<int, 3>(), std::integral_constant<int, 4>());
+            case 4: return body(std::integral_constant<int, 4>(), std::integral_constant<int, 5>());
+            case 5: return body(std::integral_constant<int, 5>(), std::integral_constant<int, 6>());
+            case 6: return body(std::integral_constant<int, 6>(), std::integral_constant<int, 7>());
+            case 7: return body(std::integral_constant<int, 7>(), std::integral_constant<int, 8>());
+            case 8: return body(std::integral_constant<int, 8>(), std::integral_constant<int, 9>());
+            case 9: return body(std::integral_constant<int, 9>(), std::integral_constant<int, 10>());
+            case 10:
+                return body(std::integral_constant<int, 10>(), std::integral_constant<int, 11>());
+            case 11:
+                return body(std::integral_constant<int, 11>(), std::integral_constant<int, 12>());
+            default: break;
+            }
+        }
+        body(std::integral_constant<int, 0>(), std::integral_constant<int, 0>());
+    }
+};
