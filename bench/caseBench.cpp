@@ -5,12 +5,15 @@
 // prints, as "key = value" lines after the run's own output:
 //   start_s        wall time of the start state (mooringSystem::setStartState)
 //   loop_s         wall time of the time loop (the scheme's solve, output included)
+//   loop_cpu_s     CPU time of the same (this thread)
 //   steps          time steps taken; evaluations = steps x right-hand sides per step
 //   peak_rss_kb    peak resident memory of the process (getrusage)
 //   alloc_*        heap allocations (global operator new, counted) during set-up,
 //                  the first step, and every later step of the loop together.
 // Exits with status 1 when a step after the first allocated.
 #include <sys/resource.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -53,6 +56,13 @@ using clockType = std::chrono::steady_clock;
 
 double seconds(clockType::time_point a, clockType::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// CPU time of the calling thread [s]: less disturbed than wall time on a busy machine.
+double cpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
 // A scheme S that counts its steps and notes the allocation counter after the
@@ -115,7 +125,7 @@ int main(int argc, const char** argv) {
     }
 
     long beforeLoop = 0;
-    double startSeconds = 0.0, loopSeconds = 0.0;
+    double startSeconds = 0.0, loopSeconds = 0.0, loopCpu = 0.0;
     counts c{0, 0, 0};
     {
         mooringSystem system(0);
@@ -126,7 +136,9 @@ int main(int argc, const char** argv) {
         system.print(scheme->m_startTime);
         beforeLoop = allocations;
         const clockType::time_point t2 = clockType::now();
+        const double c2 = cpuSeconds();
         scheme->solve(system);
+        loopCpu = cpuSeconds() - c2;
         const clockType::time_point t3 = clockType::now();
         c = read(scheme);
         startSeconds = seconds(t0, t1);
@@ -142,6 +154,7 @@ int main(int argc, const char** argv) {
     std::cout << "scheme = " << name << "\n"
               << "start_s = " << startSeconds << "\n"
               << "loop_s = " << loopSeconds << "\n"
+              << "loop_cpu_s = " << loopCpu << "\n"
               << "steps = " << c.steps << "\n"
               << "evaluations = " << c.steps * evaluationsPerStep << "\n"
               << "peak_rss_kb = " << usage.ru_maxrss << "\n"

@@ -496,23 +496,47 @@ void cable::splitInComponents(double* u, double* uTangential, double* ut) {
         u[i] -= uTangential[i];
 }
 
+namespace {
+
+// Drag at n points of a D-component field, one pass per point: u is split into
+// t (t . u) and the normal part u - t (t . u), which u keeps. The arithmetic is
+// that of splitInComponents followed by the drag formula, term for term.
+template <int D>
+void dragPoints(int n, const double* t, const double* eps, const double* rho, double diameter,
+                double CDn, double CDt, double CDnLinear, double CDtLinear, double* u, double* f) {
+    for (int j = 0; j < n; ++j) {
+        double ut = t[j] * u[j];
+        for (int c = 1; c < D; ++c)
+            ut += t[c * n + j] * u[c * n + j];
+        double uTangential[D];
+        double un2 = 0.0;
+        for (int c = 0; c < D; ++c) {
+            uTangential[c] = t[c * n + j] * ut;
+            u[c * n + j] -= uTangential[c];
+            un2 += u[c * n + j] * u[c * n + j];
+        }
+        // sqrt(1 + eps): stretched diameter times stretch at constant volume.
+        const double s = 0.5 * diameter * std::sqrt(1.0 + eps[j]);
+        const double normal = rho[j] * CDn * std::sqrt(un2) + CDnLinear;
+        const double tangential = rho[j] * CDt * std::fabs(ut) + CDtLinear;
+        for (int c = 0; c < D; ++c)
+            f[c * n + j] += s * (normal * u[c * n + j] + tangential * uTangential[c]);
+    }
+}
+
+} // namespace
+
 void cable::dragForce(double* u, const double* rho, double* f) {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
-    double* uTangential = m_work2.data();
-    double* ut = m_work3.data();
-    splitInComponents(u, uTangential, ut);
-    for (int j = 0; j < nq; ++j) {
-        double un2 = 0.0;
-        for (int c = 0; c < d; ++c)
-            un2 += u[c * nq + j] * u[c * nq + j];
-        // sqrt(1 + eps): stretched diameter times stretch at constant volume.
-        const double s = 0.5 * m_diameter * std::sqrt(1.0 + m_strain[j]);
-        const double normal = rho[j] * m_CDn * std::sqrt(un2) + m_CDnLinear;
-        const double tangential = rho[j] * m_CDt * std::fabs(ut[j]) + m_CDtLinear;
-        for (int c = 0; c < d; ++c)
-            f[c * nq + j] += s * (normal * u[c * nq + j] + tangential * uTangential[c * nq + j]);
-    }
+    const double* t = m_tangent.data();
+    const double* eps = m_strain.data();
+    if (d == 3)
+        dragPoints<3>(nq, t, eps, rho, m_diameter, m_CDn, m_CDt, m_CDnLinear, m_CDtLinear, u, f);
+    else if (d == 2)
+        dragPoints<2>(nq, t, eps, rho, m_diameter, m_CDn, m_CDt, m_CDnLinear, m_CDtLinear, u, f);
+    else
+        dragPoints<1>(nq, t, eps, rho, m_diameter, m_CDn, m_CDt, m_CDnLinear, m_CDtLinear, u, f);
 }
 
 void cable::addedMass(const double* a, const double* rho, double* f) {

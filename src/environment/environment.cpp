@@ -52,11 +52,13 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
 
     std::fill(force, force + dn, 0.0);
 
-    // Probe positions in metres from the position block of the current stage.
+    // Probe positions in metres from the position block of the current stage: the
+    // first block of m_nodal, which holds exactly those nodal values.
     double* positions = fluid.m_positions.data();
-    cable::bwdTrans(line->m_numLib, line->m_state.m_elements, d, positions,
-                    line->m_state.m_q[tarvoObject::m_k]);
-    scales.makeDimPosition(dn, positions);
+    const double* r = line->m_nodal.data();
+    const double lengthScale = scales.m_lengthScale;
+    for (int j = 0; j < dn; ++j)
+        positions[j] = r[j] * lengthScale;
 
     m_waves->evaluate(t, fluid);
 
