@@ -4,6 +4,8 @@ point fields hold all points of component 0, then component 1, ..."""
 
 import pathlib
 
+from .gll import gll
+
 
 def read_records(path):
     """List of (time, [values]) of a text result file."""
@@ -17,15 +19,34 @@ def read_records(path):
     return records
 
 
-class CableResults:
-    """Point-wise results of one cable in a results directory."""
+def arc_lengths(mesh_line, q_added=2):
+    """Unstretched arc lengths of the quadrature points of a fixed mesh, from
+    its mesh line (time, nel, N, base length, then order, global level and
+    local level of each element): element e of order P has P + q_added GLL
+    points. (The arc-length file "_sPlot.dat" holds the same values, but with
+    six significant digits only.)"""
+    f = mesh_line.split()
+    nel, dx0 = int(f[1]), float(f[3])
+    s, start = [], 0.0
+    for e in range(nel):
+        p, level = int(f[4 + 3 * e]), int(f[5 + 3 * e])
+        length = dx0 * 0.5 ** level
+        xs, _ = gll(p + q_added)
+        s += [start + 0.5 * length * (1.0 + x) for x in xs]
+        start += length
+    return s
 
-    def __init__(self, directory, name="cable1", dimension=3):
+
+class CableResults:
+    """Point-wise results of one cable (fixed mesh) in a results directory."""
+
+    def __init__(self, directory, name="cable1", dimension=3, q_added=2):
         self.dir = pathlib.Path(directory)
         self.name = name
         self.d = dimension
-        line = (self.dir / (name + "_sPlot.dat")).read_text().split()
-        self.s = [float(v) for v in line[1:]]
+        mesh = (self.dir / (name + "_mesh.dat")).read_text().splitlines()[0]
+        self.s = arc_lengths(mesh, q_added)
+        self.q = int(mesh.split()[4]) + q_added
         self.n = len(self.s)
         self._cache = {}
 
