@@ -94,6 +94,14 @@ double timeStepScheme::solve(mooringSystem& system, const double& tA, const doub
     return tB;
 }
 
+double timeStepScheme::nextStop() const {
+    // Output instants are sums of print intervals and carry their rounding: one
+    // that lands within a hair of the end time is the end time, so the run
+    // does not end with a step of 1e-15 s and two records of the same time.
+    const double next = m_lastPrintTime + m_printInterval;
+    return next < m_endTime - 1e-9 * m_printInterval ? next : m_endTime;
+}
+
 double timeStepScheme::setTimeStep(const double& t, mooringSystem& system) {
     // Without cables there is no Courant bound: the fixed step is used.
     const double dtMax =
@@ -108,7 +116,11 @@ double timeStepScheme::setTimeStep(const double& t, mooringSystem& system) {
                    "time.cfl.";
         printer::fatalError(message.str());
     }
-    return std::min(std::min(m_lastPrintTime + m_printInterval, m_endTime) - t, dtMax);
+    // A step that would stop a rounding error short of the next stop goes all
+    // the way: otherwise a step of 1e-15 s follows, which breaks the equal
+    // spacing of the Adams-Bashforth history.
+    const double remaining = nextStop() - t;
+    return remaining <= dtMax * (1.0 + 1e-8) ? remaining : dtMax;
 }
 
 void timeStepScheme::setStage(mooringSystem& system, int k) {
@@ -154,7 +166,7 @@ double timeStepScheme::run(mooringSystem& system) {
             system.print(t);
             m_lastPrintTime = t;
         }
-        const double target = std::min(m_lastPrintTime + m_printInterval, m_endTime);
+        const double target = nextStop();
         const double dt = setTimeStep(t, system);
         if (!(dt > 0.0) || !(t + dt > t)) {
             std::ostringstream message;

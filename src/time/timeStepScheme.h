@@ -62,4 +62,7 @@ protected:
     virtual void stages(mooringSystem& system, const double& t, const double& dt) = 0;
     /// Sets the process-wide stage count and m_nStages.
     void setStageCount(int n);
+    /// The next output instant, or the end time when that comes first or within
+    /// 1e-9 print intervals of it.
+    double nextStop() const;
 };

@@ -121,6 +121,29 @@ TEST(timeStepScheme, stepsLandOnOutputInstantsAndTheEnd) {
     EXPECT_NE(sim.m_console.find("]   100 %\n"), std::string::npos);
 }
 
+// Output instants summed from 0.1 s drift by rounding (0.1 added 50 times is
+// 4.999999999999998): no step of a rounding error's length may follow, neither
+// before an output instant nor before the end, and the end is written once.
+TEST(timeStepScheme, roundingOfOutputInstantsGivesNoTinyStep) {
+    systemTest::run sim(restingDeck({{"END", "5"}, {"DT", "0.0025"}, {"PRINT", "0.1"}}));
+    const double dt = sim.m_scheme->m_dt;
+    const double almost = 0.1 - dt * (1 + 1e-12);
+    EXPECT_EQ(sim.m_scheme->setTimeStep(almost, sim.m_system), 0.1 - almost);
+    sim.m_scheme->m_lastPrintTime = 4.899999999999999; // next instant 4.999999999999998
+    EXPECT_EQ(sim.m_scheme->setTimeStep(5.0 - dt, sim.m_system), 5.0 - (5.0 - dt));
+    sim.m_scheme->m_lastPrintTime = 0.0;
+    EXPECT_DOUBLE_EQ(sim.solve(), 5.0);
+    tarvoTest::coutCapture capture;
+    sim.m_system.printCloseAndClean(sim.dir().file("out"));
+    EXPECT_EQ(capture.str().find("not causal"), std::string::npos);
+    std::istringstream lines(tarvoTest::readFile(sim.results("time.dat")));
+    std::vector<double> times;
+    for (double t; lines >> t;) times.push_back(t);
+    ASSERT_EQ(times.size(), 51u);
+    EXPECT_EQ(times.back(), 5.0);
+    EXPECT_NEAR(times[49], 4.9, 1e-12);
+}
+
 TEST(timeStepScheme, noStepWhenEndEqualsStart) {
     systemTest::run sim(restingDeck({{"END", "0"}}));
     EXPECT_EQ(sim.solve(), 0.0);
