@@ -21,7 +21,7 @@ from vlib.case import Context  # noqa: E402
 from vlib.run import ROOT, find_tarvo  # noqa: E402
 
 CASES = ["catenary", "free_hanging", "axial_wave", "taut_string", "current_drag", "convergence",
-         "energy"]
+         "energy", "buoy"]
 
 NOT_COVERED = """Not covered yet: a buoy on a line and a coupled fairlead (case 8). Rigid
 bodies and the coupling interface were still being integrated when these cases
