@@ -21,11 +21,30 @@ from vlib.case import Context  # noqa: E402
 from vlib.run import ROOT, find_tarvo  # noqa: E402
 
 CASES = ["catenary", "free_hanging", "axial_wave", "taut_string", "current_drag", "convergence",
-         "energy", "buoy"]
+         "energy", "buoy", "coupled"]
 
-NOT_COVERED = """Not covered yet: a buoy on a line and a coupled fairlead (case 8). Rigid
-bodies and the coupling interface were still being integrated when these cases
-were written; their equilibrium and force checks are to be added here."""
+OBSERVATIONS = [
+    "Mended while these cases were built: the time loop took a step of a rounding error's "
+    "length (1e-15 s) whenever the summed output instants fell a hair short of the next output "
+    "instant or the end time. AB3 then ran on an unequally spaced history and lost its order "
+    "at small steps, and a run whose output instants summed to just below its end time wrote "
+    "the end time twice (and cleaned its files as non-causal). Steps now go all the way to an "
+    "output instant within 1e-8 of a step, and an instant within 1e-9 print intervals of the "
+    "end is the end.",
+    "The arc-length file <cable>_sPlot.dat holds six significant digits (1 mm on a 350 m line), "
+    "which stalled the first convergence measurements near 3e-5 m; the cases rebuild the arc "
+    "lengths from the mesh file and the Gauss-Lobatto-Legendre points instead.",
+    "The stable step comes from the wave speeds only. Internal damping (materialModel.xi) adds "
+    "a diffusive limit of about (h/P^2)^2 gamma0/xi: the bench chain (xi = 2e5 N s) on 40 "
+    "elements became unstable at time.cfl = 0.8 with RK3 (its fairlead tension swung between "
+    "-34 and 364 kN). The rest-state cases therefore damp with linear drag instead of xi.",
+    "Runs of RK45 with different fixed steps differ by about 1.5e-9 m (3e-10 of the motion) "
+    "even as the step goes to zero; the temporal study uses steps whose errors lie well above "
+    "that floor.",
+    "On 20 elements the grounded catenary's rest state depends on its path and creeps slowly: "
+    "the seabed's boundary layer sqrt(H/kD) = 0.6 m is far below the spacing of the contact "
+    "points there; 40 and 80 elements settle and converge (figure of the catenary case).",
+]
 
 
 def fmt(v):
@@ -107,7 +126,7 @@ def main():
             plt.close(fig)
             lines += ["![%s](figures/%s.png)" % (fname, fname), "", "*%s*" % caption, ""]
         lines += ["- " + n for n in ctx.notes] + ([""] if ctx.notes else [])
-    lines += ["## Not covered", "", " ".join(NOT_COVERED.split()), ""]
+    lines += ["## Observations", ""] + ["- " + o for o in OBSERVATIONS] + [""]
     (HERE / "report.md").write_text("\n".join(lines))
     failed = [r for r in all_rows if not r.passed]
     for r in failed:

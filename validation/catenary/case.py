@@ -94,12 +94,11 @@ def run(ctx):
     return rows
 
 
-def grounded_case(ctx, EA, nel):
-    rows = []
+def grounded_budget(EA, nel):
+    """Reference of the grounded line at rest and the tolerances of its
+    quantities on nel elements, with the line on which they rest."""
     h = L / nel
-    over = {"cable1.mesh.N": nel, "cableType1.materialModel.EA": EA}
     ref = Grounded(L, W, EA, *END)
-    ref0 = Grounded(L, W, EA, *START)
     # Sensitivities of the reference to the rise, for the error budget.
     dz = 0.01
     refz = Grounded(L, W, EA, END[0], END[1] + dz)
@@ -113,19 +112,30 @@ def grounded_case(ctx, EA, nel):
     budget_z = pen + ekink
     # Tolerances: twice the budget (penetration plus kink), each mapped to the
     # quantity through the reference's own sensitivity to the rise.
-    tol_shape = 2 * budget_z
-    tol_H = 2 * abs(dHdZ) * budget_z / ref.H
-    tol_V = 2 * abs(dVdZ) * budget_z / ref.V
-    tol_T = 2 * math.hypot(dHdZ, dVdZ) * budget_z / math.hypot(ref.H, ref.V)
-    tol_td = 2 * abs(dVdZ) * budget_z / W
+    tol = {
+        "shape": 2 * budget_z,
+        "H": 2 * abs(dHdZ) * budget_z / ref.H,
+        "V": 2 * abs(dVdZ) * budget_z / ref.V,
+        "T": 2 * math.hypot(dHdZ, dVdZ) * budget_z / math.hypot(ref.H, ref.V),
+        "touchdown": 2 * abs(dVdZ) * budget_z / W,
+    }
+    basis = ("2 x (seabed penetration w/(kD) = %.1f mm + touchdown kink 0.0038 (w/H) h^2 = %.1f mm),"
+             " through dT/dZ of the reference" % (1e3 * pen, 1e3 * ekink))
+    return ref, tol, basis
+
+
+def grounded_case(ctx, EA, nel):
+    rows = []
+    over = {"cable1.mesh.N": nel, "cableType1.materialModel.EA": EA}
+    ref, tol, basis = grounded_budget(EA, nel)
+    ref0 = Grounded(L, W, EA, *START)
+    tol_shape, tol_H, tol_V, tol_T, tol_td = (tol[k] for k in ("shape", "H", "V", "T", "touchdown"))
     out = ctx.run("grounded.m", "grounded_N%d" % nel, over)
     res = CableResults(out)
     last = len(res.times()) - 1
     c = "catenary"
     tx, tz, tm = end_tension(res, last, res.n - 1)
     ax, az, am = end_tension(res, last, 0)
-    basis = ("2 x (seabed penetration w/(kD) = %.1f mm + touchdown kink 0.0038 (w/H) h^2 = %.1f mm),"
-             " through dT/dZ of the reference" % (1e3 * pen, 1e3 * ekink))
     rows += [
         Row(c, "grounded: fairlead tension |T| [kN]", math.hypot(ref.H, ref.V) / 1e3, tm / 1e3,
             tol_T, basis=basis),

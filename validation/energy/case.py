@@ -2,7 +2,6 @@
 total mechanical energy (kinetic plus strain energy) of a swinging taut line
 drifts by less than a stated bound over ten periods."""
 
-import math
 import os
 import sys
 
