@@ -86,6 +86,7 @@ def main():
     p.add_argument("--jobs", type=int, default=max(1, min(len(CASES), os.cpu_count() or 1)))
     a = p.parse_args()
     tarvo = find_tarvo(a.tarvo)
+    version = source_version()  # before the report and its figures are rewritten
     os.environ.setdefault("MPLBACKEND", "Agg")
     import matplotlib.pyplot as plt
 
@@ -107,7 +108,7 @@ def main():
              "computed independently of tarvo's code (closed forms, or the small solvers in "
              "the case folders); the tolerance of each quantity follows from the "
              "discretisation, as given below the table of its case. See docs/validation.md."
-             % (source_version(), datetime.date.today().isoformat()), "",
+             % (version, datetime.date.today().isoformat()), "",
              "**%d of %d quantities within tolerance.**" % (
                  sum(r.passed for r in all_rows), len(all_rows)), "",
              "## Summary", "", table(all_rows), ""]
