@@ -88,7 +88,8 @@ def run(ctx):
     if len(series) > 1:
         ctx.figure("catenary_mesh", lambda plt: draw_mesh(plt, series),
                    "Grounded case: error of the fairlead tension and of the shape against the "
-                   "element length. The touchdown kink bounds the order near 2; on 20 elements "
+                   "element length. The touchdown kink bounds the order near 2, and the shape "
+                   "error cannot fall below the seabed penetration of 2.2 mm; on 20 elements "
                    "the seabed's boundary layer (sqrt(H/kD) = 0.6 m) is far below the point "
                    "spacing and the line creeps towards a slightly different rest state.")
     return rows
