@@ -1,8 +1,9 @@
 ! Coupling from Fortran: moves the fairlead of examples/coupled/fairlead.m
 ! through the C interface of libtarvo.so (module tarvo, fortran/tarvo.f90).
 !
-! The fairlead surges as x = 320 + 5 sin(2 pi 0.1 t) m; every coupling step
-! of 0.1 s hands its position to tarvo and takes back the force that the
+! The fairlead surges as x = 320 + 5 (1 - cos(2 pi 0.1 t)) m, starting at
+! rest (see docs/coupling.md on impulsive starts); every coupling step of
+! 0.1 s hands its position to tarvo and takes back the force that the
 ! fairlead exerts on the line (pointing out of the line, see tarvo.h),
 ! printed once per second. The results go to ./fairleadResults.
 !
@@ -50,7 +51,7 @@ contains
     subroutine position(t, x)
         real(c_double), intent(in) :: t
         real(c_double), intent(out) :: x(3)
-        x = [320.0_c_double + 5.0_c_double * sin(2.0_c_double * pi * 0.1_c_double * t), &
+        x = [320.0_c_double + 5.0_c_double * (1.0_c_double - cos(2.0_c_double * pi * 0.1_c_double * t)), &
              0.0_c_double, -10.0_c_double]
     end subroutine position
 

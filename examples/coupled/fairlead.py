@@ -2,8 +2,10 @@
 """Coupling from Python: moves the fairlead of examples/coupled/fairlead.m
 through the C interface of libtarvo.so (ctypes binding tarvo.Instance).
 
-The fairlead surges as x = 320 + 5 sin(2 pi 0.1 t) m; every coupling step of
-0.1 s hands its position to tarvo and takes back the force that the fairlead
+The fairlead surges as x = 320 + 5 (1 - cos(2 pi 0.1 t)) m, a sinusoidal
+motion that starts at rest (an impulsive start would leave a velocity error
+in the coupled motion, see docs/coupling.md); every coupling step of 0.1 s
+hands its position to tarvo and takes back the force that the fairlead
 exerts on the line (pointing out of the line, see include/tarvo.h), printed
 once per second. The results go to ./fairleadResults.
 
@@ -26,7 +28,7 @@ except ImportError:
 
 
 def fairlead(t):
-    return np.array([320.0 + 5.0 * math.sin(2.0 * math.pi * 0.1 * t), 0.0, -10.0])
+    return np.array([320.0 + 5.0 * (1.0 - math.cos(2.0 * math.pi * 0.1 * t)), 0.0, -10.0])
 
 
 def main(argv):

@@ -57,7 +57,7 @@ def test_python_example_prints_a_force_every_second(outputs):
     api = tarvo.read_results(results).api
     t = api.time[1:]
     np.testing.assert_allclose(t, np.arange(1, 21) * 0.1, atol=1e-12)
-    expected = np.stack([320 + 5 * np.sin(2 * math.pi * 0.1 * t), 0 * t, -10 + 0 * t], axis=1)
+    expected = np.stack([320 + 5 * (1 - np.cos(2 * math.pi * 0.1 * t)), 0 * t, -10 + 0 * t], axis=1)
     np.testing.assert_allclose(api.latest[1:], expected, atol=1e-12)
 
 
