@@ -340,9 +340,10 @@ std::string cable::failedResultFile() const {
     const std::fstream* files[8] = {&m_stateFile,   &m_meshFile,    &m_positionFile,
                                     &m_velocityFile, &m_tangentFile, &m_tensionFile,
                                     &m_strainFile,   &m_strainRateFile};
-    const std::vector<std::string> names = resultFileNames();
-    for (std::size_t f = 0; f < names.size(); ++f)
-        if (!files[f]->good()) return names[f];
+    // The names are built only for a failed file: printing allocates nothing.
+    const std::size_t count = m_printMode == 1 ? 8 : 2;
+    for (std::size_t f = 0; f < count; ++f)
+        if (!files[f]->good()) return resultFileNames()[f];
     return std::string();
 }
 

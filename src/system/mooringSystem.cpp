@@ -472,7 +472,7 @@ void mooringSystem::print(const double& t) {
     if (!m_timeFile.good()) stopOnWriteFailure("time.dat", t);
     // Files of a removed (or moved) results directory still take writes that
     // nobody will ever read.
-    if (!m_resultsDirectory.empty() && access((m_resultsDirectory + "/time.dat").c_str(), F_OK) != 0)
+    if (!m_resultsDirectory.empty() && access(m_timeFilePath.c_str(), F_OK) != 0)
         stopOnWriteFailure("time.dat", t);
     for (cable* line : m_cables) {
         line->print(t);
@@ -527,6 +527,7 @@ void mooringSystem::checkOpenFileLimit() const {
 
 void mooringSystem::printOpen(reader& in, const double& t) {
     m_resultsDirectory = in.outputname();
+    m_timeFilePath = m_resultsDirectory + "/time.dat";
     checkOpenFileLimit();
     m_startTime = t;
     m_timeReadPosition = 0;

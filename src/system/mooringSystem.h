@@ -145,6 +145,8 @@ private:
     std::streampos m_timeReadPosition = 0;
     /// The results directory (set by printOpen), for messages about its files.
     std::string m_resultsDirectory;
+    /// Its time file's path, built once so that printing allocates nothing.
+    std::string m_timeFilePath;
     /// Closes every result file and stops naming file, which refused the record of t.
     [[noreturn]] void stopOnWriteFailure(const std::string& file, const double& t);
     /// Fatal when the open-file limit of the process leaves no room for every result file.

@@ -1,6 +1,6 @@
 // Every step of every scheme runs the whole system's evaluation and stage
-// arithmetic: once the system is built and has taken a step, stepping must not
-// touch the heap. The executable counts heap allocations
+// arithmetic, and writes the results at every output instant: once the system
+// is built and has taken a step, stepping and printing must not touch the heap. The executable counts heap allocations
 // (allocationCounter.cpp).
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ TEST_P(schemeAllocation, steppingAllocatesNothing) {
         {{"SCHEME", GetParam()},
          {"END", "1"},
          {"CFL", "0.2"},
-         {"PRINT", "1"},
+         {"PRINT", "0.01"},
          {"START", "0 0 -100"},
          {"FINISH", "320 0 -10"},
          {"GAMMA0", "110"},
@@ -36,6 +36,7 @@ TEST_P(schemeAllocation, steppingAllocatesNothing) {
         "ground.type = springDampGround;\nground.level = -100;\nground.stiffness = 3e6;\n"
         "ground.keepGravity = 1;\n"));
     sim.m_scheme->solve(sim.m_system, 0.0, 0.01);
+    // Output instants 0.02, 0.03 and 0.04 lie inside the second interval.
     const long before = tarvoTest::heapAllocations();
     sim.m_scheme->solve(sim.m_system, 0.01, 0.05);
     EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);

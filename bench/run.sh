@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, TARVO_BUILD_BENCH=ON) into build-bench/ at the
+# repository root and runs them: the micro-benchmarks, the bench case at several
+# meshes and schemes, and a converged reference run. Writes bench/results.md and
+# bench/costAccuracy.png. Options are passed to bench/runBench.py (--help lists
+# them); the whole run takes about 10 to 20 minutes on one core.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-bench"
+jobs="$(nproc 2> /dev/null || echo 2)"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_BENCH=ON \
+    -DTARVO_BUILD_TESTS=OFF > /dev/null
+cmake --build "$build" -j "$jobs" --target bench_case bench_system bench_catenary tarvo_driver
+
+exec /usr/bin/python3 "$root/bench/runBench.py" --build "$build" "$@"

@@ -1,0 +1,423 @@
+"""Runs tarvo's benchmarks and writes bench/results.md and bench/costAccuracy.png.
+
+Called by bench/run.sh after the build. The bench case is examples/catenary.m
+(a 350 m chain, fairlead surging 5 m at 0.1 Hz, 60 s), run by build-bench/bench_case
+with results every 0.01 s in binary form. The fairlead force is the tension
+vector at the last quadrature point of the line (tension file, the nodal values
+of the tension modes), which is the force the line exerts on the fairlead.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import math
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CASE = os.path.join(ROOT, "examples", "catenary.m")
+
+# Exact elastic catenary with seabed contact (bench-case-catenary.md), kN.
+EXACT = {"H": 141.280, "V": 174.828, "T": 224.777}
+PERIOD = 10.0
+WINDOW = (40.0, 60.0)
+# The lumped-mass peer's figures as given in the issue (40 segments, largest step).
+PEER = {"RK2": 191.0, "RK4": 261.0, "amplitude": 137.9, "start_s": 0.2}
+CFL_GRID = [round(0.5 + 0.1 * i, 1) for i in range(16)]  # 0.5 .. 2.0
+CFL_BASE = 0.5
+CFL_TOLERANCE = 0.01
+
+
+def run_case(build, out, nel, scheme, cfl, extra=()):
+    """One bench_case run; returns its key = value figures and the fairlead series."""
+    args = [os.path.join(build, "bench_case"), "-f", CASE, "-o", out, "-addInput",
+            "cable1.mesh.N", str(nel), "time.scheme", scheme, "time.cfl", str(cfl),
+            "print.dt", "0.01", "print.format", "binary"] + list(extra)
+    proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    figures = {}
+    for line in proc.stdout.splitlines():
+        if " = " in line:
+            key, value = line.split(" = ", 1)
+            try:
+                figures[key.strip()] = float(value)
+            except ValueError:
+                figures[key.strip()] = value.strip()
+    figures["status"] = proc.returncode
+    if proc.returncode != 0 and "loop_s" not in figures:
+        raise RuntimeError("bench_case failed:\n" + proc.stdout[-2000:])
+    figures["series"] = fairlead_series(out)
+    return figures
+
+
+def fairlead_series(out):
+    """Times and fairlead tension vectors [kN] from the binary tension file."""
+    t = np.atleast_1d(np.loadtxt(os.path.join(out, "time.dat")))
+    raw = np.fromfile(os.path.join(out, "cable1_tension.dat"), dtype=np.float64)
+    width = raw.size // t.size
+    nq = (width - 1) // 3
+    records = raw[: t.size * width].reshape(t.size, width)
+    T = records[:, 1:]
+    vector = np.stack([T[:, nq - 1], T[:, 2 * nq - 1], T[:, 3 * nq - 1]], axis=1) / 1e3
+    return records[:, 0], vector, nq
+
+
+def accuracy(series):
+    """Static H, V, |T| and the dynamic figures of the case file over 40-60 s."""
+    t, vec, nq = series
+    mag = np.sqrt((vec ** 2).sum(axis=1))
+    static = {"H": float(np.hypot(vec[0, 0], vec[0, 1])), "V": float(vec[0, 2]),
+              "T": float(mag[0])}
+    inside = (t >= WINDOW[0] - 1e-9) & (t <= WINDOW[1] + 1e-9)
+    tw, yw = t[inside], mag[inside]
+    if yw.size < 10 or not np.all(np.isfinite(mag)):
+        return static, None, nq
+    w = 2.0 * math.pi / PERIOD
+    A = np.column_stack([np.ones_like(tw), np.cos(w * tw), np.sin(w * tw)])
+    c = np.linalg.lstsq(A, yw, rcond=None)[0]
+    # 0.5 s centred moving average on the 0.01 s samples (51 samples).
+    k = 51
+    smooth = np.convolve(mag, np.ones(k) / k, mode="same")
+    sw = smooth[inside]
+    dynamic = {"mean": float(yw.mean()), "max": float(yw.max()), "min": float(yw.min()),
+               "amplitude": float(math.hypot(c[1], c[2])), "avgMin": float(sw.min()),
+               "avgMax": float(sw.max())}
+    return static, dynamic, nq
+
+
+def close(a, b, tol):
+    return abs(a - b) <= tol * abs(b)
+
+
+def find_cfl(build, work, nel, scheme):
+    """Largest grid value of time.cfl whose run (and every smaller grid value's)
+    is finite and within CFL_TOLERANCE of the time.cfl = 0.5 run in mean, max and
+    first-harmonic amplitude. Returns (cfl, runs tried)."""
+    def figures(cfl):
+        out = os.path.join(work, f"cfl_{scheme}_{nel}_{cfl}")
+        result = run_case(build, out, nel, scheme, cfl)
+        dynamic = accuracy(result["series"])[1]
+        shutil.rmtree(out, ignore_errors=True)
+        return dynamic
+
+    base = figures(CFL_BASE)
+    if base is None:
+        raise RuntimeError(f"{scheme} with {nel} elements is not stable at time.cfl {CFL_BASE}")
+    best, tried = CFL_BASE, [(CFL_BASE, True)]
+    for cfl in CFL_GRID[1:]:
+        d = figures(cfl)
+        ok = d is not None and all(close(d[k], base[k], CFL_TOLERANCE)
+                                   for k in ("mean", "max", "amplitude"))
+        tried.append((cfl, ok))
+        if not ok:
+            break
+        best = cfl
+    return best, tried
+
+
+def run_google_benchmark(path, filt=None, repetitions=5):
+    """Medians of a Google Benchmark executable (JSON written to a file, since the
+    systems that bench_system builds write their own messages to standard output)."""
+    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as f:
+        out = f.name
+    args = [path, f"--benchmark_out={out}", "--benchmark_out_format=json",
+            f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true"]
+    if filt:
+        args.append(f"--benchmark_filter={filt}")
+    proc = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out) as f:
+        data = json.load(f)
+    os.remove(out)
+    medians = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            medians[b["run_name"]] = b
+    return medians, proc.returncode
+
+
+def ns(b, key="real_time"):
+    """A Google Benchmark time or counter in nanoseconds."""
+    unit = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+    if key in ("real_time", "cpu_time"):
+        return b[key] * unit
+    return b[key] * 1e9
+
+
+def pct(a, b):
+    return 100.0 * (a - b) / b
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True, help="build directory with the benchmarks")
+    parser.add_argument("--meshes", default="2,3,4,6,10,20", help="element counts (order 4)")
+    parser.add_argument("--schemes", default="RK3,RK45")
+    parser.add_argument("--repetitions", type=int, default=3, help="timed runs per case")
+    parser.add_argument("--reference-elements", type=int, default=40)
+    parser.add_argument("--reference-cfl", type=float, default=0.3)
+    parser.add_argument("--jobs", type=int, default=max(1, min(4, (os.cpu_count() or 2) // 2)),
+                        help="parallel untimed runs of the time.cfl search")
+    parser.add_argument("--out", default=os.path.join(ROOT, "bench"))
+    args = parser.parse_args()
+
+    build = args.build
+    meshes = [int(x) for x in args.meshes.split(",")]
+    schemes = args.schemes.split(",")
+    work = tempfile.mkdtemp(prefix="tarvoBench.")
+    try:
+        report = run_all(args, build, meshes, schemes, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    with open(os.path.join(args.out, "results.md"), "w") as f:
+        f.write(report)
+    print("wrote", os.path.join(args.out, "results.md"))
+
+
+def run_all(args, build, meshes, schemes, work):
+    lines = []
+    say = lines.append
+    machine = describe_machine()
+
+    # ---- micro-benchmarks ----
+    print("micro-benchmarks ...", flush=True)
+    system, system_status = run_google_benchmark(os.path.join(build, "bench_system"))
+    catenary, _ = run_google_benchmark(os.path.join(build, "bench_catenary"))
+
+    # ---- converged reference ----
+    print(f"reference run ({args.reference_elements} elements, RK3, time.cfl "
+          f"{args.reference_cfl}) ...", flush=True)
+    ref_run = run_case(build, os.path.join(work, "reference"), args.reference_elements, "RK3",
+                       args.reference_cfl)
+    ref_static, ref, ref_nq = accuracy(ref_run["series"])
+
+    # ---- largest stable time.cfl per mesh and scheme (untimed, in parallel) ----
+    print("time.cfl search ...", flush=True)
+    cfls = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = {(s, n): pool.submit(find_cfl, build, work, n, s) for s in schemes
+                   for n in meshes}
+        for key, fut in futures.items():
+            cfls[key] = fut.result()
+
+    # ---- timed runs, one after the other ----
+    rows = []
+    for s in schemes:
+        for n in meshes:
+            cfl = cfls[(s, n)][0]
+            print(f"timing {s} {n} elements at time.cfl {cfl} ...", flush=True)
+            reps = []
+            for r in range(args.repetitions):
+                out = os.path.join(work, f"run_{s}_{n}_{r}")
+                reps.append(run_case(build, out, n, s, cfl))
+                if r + 1 < args.repetitions:
+                    shutil.rmtree(out, ignore_errors=True)
+            static, dynamic, nq = accuracy(reps[-1]["series"])
+            shutil.rmtree(os.path.join(work, f"run_{s}_{n}_{args.repetitions - 1}"),
+                          ignore_errors=True)
+            med = lambda key: statistics.median(x[key] for x in reps)
+            loop = med("loop_s")
+            evals = reps[-1]["evaluations"]
+            h = 350.0 / n
+            dt = 60.0 / reps[-1]["steps"]
+            rows.append({
+                "scheme": s, "nel": n, "nq": nq, "cfl": cfl, "start": med("start_s"),
+                "loop": loop, "cpu": med("loop_cpu_s"), "rtf": 60.0 / loop,
+                "evals": evals, "evalRate": evals / loop,
+                "perPoint": loop / evals / nq * 1e9, "rss": max(x["peak_rss_kb"] for x in reps),
+                "alloc": max(x["alloc_later_steps"] for x in reps),
+                "allocFirst": max(x["alloc_first_step"] for x in reps),
+                "steps": reps[-1]["steps"], "courant": 2132.0 * dt / h,
+                "static": static, "dynamic": dynamic})
+
+    # ---- report ----
+    say("# Benchmark results\n")
+    say("Generated by `bash bench/run.sh` (bench/runBench.py). Machine: " + machine + ".\n")
+    say("All runs are single-threaded Release builds of the portable default flags. Times "
+        "are medians (micro-benchmarks: 5 repetitions; bench case: "
+        f"{args.repetitions} runs). The machine may be shared with other work, so single "
+        "figures can scatter by some tens of percent; compare within one file.\n")
+
+    say("## Bench case\n")
+    say("examples/catenary.m (350 m chain, seabed contact, fairlead surging 5 m at 0.1 Hz, "
+        "60 s), order 4 (Q = 6 GLL points per element), results every 0.01 s in binary "
+        "form. Fairlead force: tension vector at the last quadrature point of the line "
+        "(cable1_tension.dat). The time loop includes the output; the start state is "
+        "`mooringSystem::setStartState` (catenary solve, projection, result files).\n")
+    say(f"Reference (converged): {args.reference_elements} elements (order 4), RK3, "
+        f"time.cfl {args.reference_cfl}: mean {ref['mean']:.2f} kN, max {ref['max']:.2f} kN, "
+        f"first-harmonic amplitude {ref['amplitude']:.3f} kN, 0.5 s-average min / max "
+        f"{ref['avgMin']:.1f} / {ref['avgMax']:.1f} kN, raw min {ref['min']:.1f} kN "
+        f"(lumped-mass peer, 80 segments: 228.5, 414.7, 137.9, 99.4 / 405.1 kN). "
+        f"Its static fairlead tension: H {ref_static['H']:.3f}, V {ref_static['V']:.3f}, "
+        f"|T| {ref_static['T']:.3f} kN. See docs/performance.md for its convergence.\n")
+
+    say("Largest stable time.cfl: the largest value of 0.5, 0.6, ... 2.0 whose run, and "
+        "that of every smaller value, is finite and within 1 % of the time.cfl 0.5 run of "
+        "the same mesh and scheme in mean, max and first-harmonic amplitude over 40-60 s. "
+        "Courant number c dt / h with c = 2132 m/s, h the element length, dt the mean "
+        "step.\n")
+    say("| scheme | elements | points | time.cfl | Courant c·dt/h | steps | start [ms] | "
+        "60 s loop [s] | real-time factor | evaluations/s | ns per evaluation and point | "
+        "peak RSS [MB] | allocations after step 1 |")
+    say("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        say(f"| {r['scheme']} | {r['nel']} | {r['nq']} | {r['cfl']:.1f} | {r['courant']:.4f} | "
+            f"{r['steps']:.0f} | {1e3 * r['start']:.1f} | {r['loop']:.3f} | {r['rtf']:.0f} | "
+            f"{r['evalRate']:.3g} | {r['perPoint']:.0f} | {r['rss'] / 1024:.1f} | "
+            f"{r['alloc']:.0f} |")
+    say("")
+
+    say("Accuracy: static fairlead tension against the exact catenary (H 141.280, V 174.828, "
+        "|T| 224.777 kN) and the dynamic figures over 40-60 s against the reference.\n")
+    say("| scheme | elements | static \\|T\\| [kN] | static error | H error | V error | mean "
+        "[kN] | mean error | max [kN] | max error | amplitude [kN] | amplitude error |")
+    say("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        st, dy = r["static"], r["dynamic"]
+        say(f"| {r['scheme']} | {r['nel']} | {st['T']:.3f} | {pct(st['T'], EXACT['T']):+.3f} % | "
+            f"{pct(st['H'], EXACT['H']):+.3f} % | {pct(st['V'], EXACT['V']):+.3f} % | "
+            f"{dy['mean']:.2f} | {pct(dy['mean'], ref['mean']):+.2f} % | {dy['max']:.1f} | "
+            f"{pct(dy['max'], ref['max']):+.2f} % | {dy['amplitude']:.3f} | "
+            f"{pct(dy['amplitude'], ref['amplitude']):+.2f} % |")
+    say("")
+
+    # Cheapest run at equal accuracy.
+    good = [r for r in rows if abs(pct(r["dynamic"]["amplitude"], ref["amplitude"])) <= 0.5]
+    say("## Against the goal\n")
+    if good:
+        best = min(good, key=lambda r: r["loop"])
+        say(f"Cheapest run whose first-harmonic amplitude is within 0.5 % of the reference: "
+            f"{best['scheme']} with {best['nel']} elements at time.cfl {best['cfl']:.1f}: "
+            f"{best['rtf']:.0f} times faster than real time (goal 780; lumped-mass peer "
+            f"{PEER['RK2']:.0f} with RK2 and {PEER['RK4']:.0f} with RK4 at 40 segments), peak "
+            f"memory {best['rss'] / 1024:.1f} MB (goal under 10 MB), static |T| error "
+            f"{pct(best['static']['T'], EXACT['T']):+.3f} % (goal 0.01 %).\n")
+        finer = sorted({r["nel"] for r in rows if r["nel"] > best["nel"]})
+        bad = [r for r in rows if r["nel"] in finer and r not in good]
+        if bad:
+            say("The error does not fall steadily with the mesh: finer runs outside 0.5 %: " +
+                ", ".join(f"{r['scheme']} {r['nel']} elements "
+                          f"({pct(r['dynamic']['amplitude'], ref['amplitude']):+.2f} %)"
+                          for r in bad) + ".\n")
+    else:
+        say("No run is within 0.5 % of the reference amplitude.\n")
+
+    # ---- micro-benchmarks ----
+    say("## Micro-benchmarks (bench_system, bench_catenary)\n")
+    say("`mooringSystem::solve` for the bench case's line, 0.5 s after the start (all of one "
+        "right-hand side: conditions, vertex exchanges, strain, tension, the three equations "
+        "with weight, buoyancy, seabed contact, drag and added mass).\n")
+    say("| benchmark | time [µs] | per element [ns] | per point [ns] |")
+    say("|---|---|---|---|")
+    for name in ["systemSolve/3", "systemSolve/10", "systemSolve/40", "systemSolve/160",
+                 "systemSolveOrder/2", "systemSolveOrder/4", "systemSolveOrder/8",
+                 "vertexValues", "vertexForces"]:
+        b = system.get(name)
+        if b:
+            say(f"| {name} | {ns(b) / 1e3:.2f} | {ns(b, 'per_element'):.0f} | "
+                f"{ns(b, 'per_point'):.1f} |")
+    say("")
+    say("systemSolveOrder/P: 40 elements of order P with Q = P + 2 points. The cable reads "
+        "order 4 from its input (other orders are not offered), so the mesh is raised or "
+        "lowered to P after the start, the modes carried over; the line then moves 0.5 s at "
+        "order P before the timing. vertexValues: one exchange of positions, tangents and "
+        "velocities at both vertices; vertexForces: one force exchange (a right-hand side "
+        "makes two).\n")
+
+    say("Linear scaling: time per element of one right-hand side, 10 to 320 elements "
+        "(order 4), against the median over the sizes.\n")
+    say("| elements | time [µs] | per element [ns] | deviation |")
+    say("|---|---|---|---|")
+    scaling = [(int(k.split("/")[1]), b) for k, b in system.items()
+               if k.startswith("systemScaling/")]
+    scaling.sort()
+    if scaling:
+        med = statistics.median(ns(b, "per_element") for _, b in scaling)
+        worst = 0.0
+        for n, b in scaling:
+            dev = pct(ns(b, "per_element"), med)
+            worst = max(worst, abs(dev))
+            say(f"| {n} | {ns(b) / 1e3:.2f} | {ns(b, 'per_element'):.0f} | {dev:+.1f} % |")
+        say("")
+        say(f"Largest deviation {worst:.1f} % (limit 15 %).\n")
+
+    say("Catenary start of one line (bench_catenary: grid search of 1000 x 1999 points, then "
+        "Newton):\n")
+    say("| benchmark | time [ms] |")
+    say("|---|---|")
+    for name in ["catenaryStart", "gridSearch", "newtonFromGrid", "plainGridLoop"]:
+        b = catenary.get(name)
+        if b:
+            say(f"| {name} | {ns(b) / 1e6:.3f} |")
+    say("")
+    say("The pruned grid search picks exactly the plain loop's grid point "
+        "(tests/initial, catenaryQuasiStaticState tests).\n")
+
+    say("## Heap allocations\n")
+    say("bench_case counts every global operator new: "
+        + ", ".join(f"{r['scheme']}/{r['nel']}: {r['allocFirst']:.0f} in the first step, "
+                    f"{r['alloc']:.0f} in the {r['steps'] - 1:.0f} later steps"
+                    for r in rows[:2]) +
+        "; every run of the tables above: "
+        f"{sum(r['alloc'] for r in rows):.0f} allocations after the first step. "
+        "bench_system counts none inside its timed loops"
+        + (" (exit status 0)." if system_status == 0 else " -- it FAILED.") + "\n")
+
+    plot(rows, ref, os.path.join(args.out, "costAccuracy.png"))
+    say("## Cost against accuracy\n")
+    say("![wall time of the 60 s against the amplitude error](costAccuracy.png)\n")
+    say("Log-log: wall time of the 60 s loop against the first-harmonic amplitude error "
+        "relative to the reference, one point per mesh (labelled with its element count), "
+        "one line per scheme. The best mesh for an accuracy is the lowest point left of it.\n")
+    return "\n".join(lines) + "\n"
+
+
+def plot(rows, ref, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    fig, ax = plt.subplots(figsize=(7, 5))
+    for scheme, marker in (("RK3", "o"), ("RK45", "s")):
+        pts = [r for r in rows if r["scheme"] == scheme]
+        if not pts:
+            continue
+        err = [max(1e-4, abs(pct(r["dynamic"]["amplitude"], ref["amplitude"]))) for r in pts]
+        cost = [r["loop"] for r in pts]
+        ax.plot(err, cost, marker=marker, label=scheme)
+        for e, c, r in zip(err, cost, pts):
+            ax.annotate(str(r["nel"]), (e, c), textcoords="offset points", xytext=(4, 4))
+    ax.axvline(0.5, color="gray", linestyle="--", linewidth=1)
+    ax.axhline(60.0 / 780.0, color="gray", linestyle=":", linewidth=1)
+    ax.set_xscale("log")
+    ax.set_yscale("log")
+    ax.set_xlabel("first-harmonic fairlead tension amplitude error [%]")
+    ax.set_ylabel("wall time of 60 s of dynamics [s]")
+    ax.set_title("Bench case, order 4: cost against accuracy\n"
+                 "(dashed: 0.5 % error, dotted: 780x real time)")
+    ax.legend()
+    ax.grid(True, which="both", alpha=0.3)
+    fig.tight_layout()
+    fig.savefig(path, dpi=120)
+    plt.close(fig)
+
+
+def describe_machine():
+    model = "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{model}, {os.cpu_count()} logical CPUs"
+
+
+if __name__ == "__main__":
+    sys.exit(main())
