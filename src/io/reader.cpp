@@ -155,7 +155,21 @@ void reader::setup(int argc, const char** argv) {
                   << " into the results directory " << m_outputName << "." << std::endl;
         std::exit(1);
     }
-    if (inputGiven || !m_oldResults) copyInput(inputFile, out, argc, argv);
+    if (inputGiven || !m_oldResults) {
+        copyInput(inputFile, out, argc, argv);
+    } else {
+        // The command-line additions are written with the input file only; a
+        // restart that names no input file keeps the earlier input unchanged.
+        for (const char* option : {"-addInput", "-startTime", "-time.start", "-endTime",
+                                   "-time.end"}) {
+            int at = argc;
+            if (findFlag(option, argc, argv, at))
+                std::cout << "WARNING: " << option
+                          << " is ignored: a restart without -f keeps the input of "
+                          << m_sourceName << "/setup.txt. Give -f with the input file to change it."
+                          << std::endl;
+        }
+    }
     if (m_oldResults) out << "% Input from old results directory \n" << oldText;
     out.close();
     if (out.fail() || std::rename(temporary.c_str(), m_inputPath.c_str()) != 0) {

@@ -288,6 +288,16 @@ TEST(readerSetup, restartInPlaceWithoutWarningAndPrefixesEachTime) {
               std::string(fromOld) + fromOld + oldText);
 }
 
+TEST(readerSetup, restartWithoutInputFileWarnsThatAdditionsAreIgnored) {
+    setupFixture f;
+    tarvoTest::coutCapture capture;
+    reader r;
+    setupWith(r, f.args({"-o", "{d}/old", "-startState", "-addInput", "a", "1", "-endTime", "9"}));
+    EXPECT_NE(capture.str().find("WARNING: -addInput is ignored"), std::string::npos);
+    EXPECT_NE(capture.str().find("WARNING: -endTime is ignored"), std::string::npos);
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("old/setup.txt")), std::string(fromOld) + oldText);
+}
+
 TEST(readerSetup, missingSourceWarns) {
     setupFixture f;
     tarvoTest::coutCapture capture;
