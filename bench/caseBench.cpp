@@ -7,7 +7,7 @@
 //   loop_s         wall time of the time loop (the scheme's solve, output included)
 //   loop_cpu_s     CPU time of the same (this thread)
 //   steps          time steps taken; evaluations = steps x right-hand sides per step
-//   peak_rss_kb    peak resident memory of the process (getrusage)
+//   peak_rss_kb    peak resident memory of the process (VmHWM)
 //   alloc_*        heap allocations (global operator new, counted) during set-up,
 //                  the first step, and every later step of the loop together.
 // Exits with status 1 when a step after the first allocated.
@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
@@ -56,6 +57,19 @@ using clockType = std::chrono::steady_clock;
 
 double seconds(clockType::time_point a, clockType::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// Peak resident memory of this process [kB]: VmHWM of /proc/self/status, which
+// starts anew with the program (getrusage's maximum is carried over from the
+// process that forked this one, such as a Python driver); getrusage without /proc.
+long peakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 // CPU time of the calling thread [s]: less disturbed than wall time on a busy machine.
@@ -147,8 +161,7 @@ int main(int argc, const char** argv) {
     }
     delete scheme;
 
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
+    const long peakKb = peakResidentKb();
     const long laterSteps = c.steps > 1 ? c.steps - 1 : 0;
     const long laterAllocations = c.afterLast - c.afterFirst;
     std::cout << "scheme = " << name << "\n"
@@ -157,7 +170,7 @@ int main(int argc, const char** argv) {
               << "loop_cpu_s = " << loopCpu << "\n"
               << "steps = " << c.steps << "\n"
               << "evaluations = " << c.steps * evaluationsPerStep << "\n"
-              << "peak_rss_kb = " << usage.ru_maxrss << "\n"
+              << "peak_rss_kb = " << peakKb << "\n"
               << "alloc_setup = " << beforeLoop - atStart << "\n"
               << "alloc_first_step = " << c.afterFirst - beforeLoop << "\n"
               << "alloc_later_steps = " << laterAllocations << "\n"

@@ -34,8 +34,9 @@ CFL_BASE = 0.5
 CFL_TOLERANCE = 0.01
 
 
-def run_case(build, out, nel, scheme, cfl, extra=()):
-    """One bench_case run; returns its key = value figures and the fairlead series."""
+def run_case(build, out, nel, scheme, cfl, extra=(), allow_failure=False):
+    """One bench_case run; returns its key = value figures and the fairlead series
+    (None for a run that stopped, when allow_failure)."""
     args = [os.path.join(build, "bench_case"), "-f", CASE, "-o", out, "-addInput",
             "cable1.mesh.N", str(nel), "time.scheme", scheme, "time.cfl", str(cfl),
             "print.dt", "0.01", "print.format", "binary"] + list(extra)
@@ -50,7 +51,10 @@ def run_case(build, out, nel, scheme, cfl, extra=()):
                 figures[key.strip()] = value.strip()
     figures["status"] = proc.returncode
     if proc.returncode != 0 and "loop_s" not in figures:
-        raise RuntimeError("bench_case failed:\n" + proc.stdout[-2000:])
+        # An unstable run stops with a fatal error once its state is not finite.
+        if not allow_failure:
+            raise RuntimeError("bench_case failed:\n" + proc.stdout[-2000:])
+        return None
     figures["series"] = fairlead_series(out)
     return figures
 
@@ -100,8 +104,8 @@ def find_cfl(build, work, nel, scheme):
     first-harmonic amplitude. Returns (cfl, runs tried)."""
     def figures(cfl):
         out = os.path.join(work, f"cfl_{scheme}_{nel}_{cfl}")
-        result = run_case(build, out, nel, scheme, cfl)
-        dynamic = accuracy(result["series"])[1]
+        result = run_case(build, out, nel, scheme, cfl, allow_failure=True)
+        dynamic = accuracy(result["series"])[1] if result else None
         shutil.rmtree(out, ignore_errors=True)
         return dynamic
 

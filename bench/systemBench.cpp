@@ -2,7 +2,8 @@
 // mooringSystem::solve (boundary conditions, vertex exchanges, strain, tension,
 // the three cable equations with gravity, seabed contact, drag and added mass),
 // built from examples/catenary.m with the number of elements and the order
-// given, and advanced 0.5 s from the catenary start so that the line moves.
+// given, and advanced 200 stable steps from the catenary start, so that the
+// line has begun to move.
 //
 //   systemSolve/nel        order 4, nel elements (3, 10, 40, 160)
 //   systemScaling/nel      order 4, 10 .. 320 elements: time per element
@@ -19,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,7 +102,7 @@ void setOrder(mooringSystem& system, cable& line, int P) {
     system.updatePointSize();
 }
 
-// The bench case with nel elements of order P, 0.5 s after the start.
+// The bench case with nel elements of order P, 200 steps after the start.
 struct benchCase {
     benchCase(int nel, int P) {
         directory = tempDirectory();
@@ -116,16 +118,19 @@ struct benchCase {
                                                   "print.format",
                                                   "binary",
                                                   "print.dt",
-                                                  "0.5"};
+                                                  "10"};
         reader in(options);
         scheme.reset(timeStepSchemeFactory::create(in));
         system = std::make_unique<mooringSystem>(0);
         system->setup(in, 0.0);
         line = system->m_cables.front();
         if (P != line->m_state.m_elements.front().m_polyOrder) setOrder(*system, *line, P);
-        scheme->m_cfl = P > 4 ? 0.5 : 1.0;
-        scheme->solve(*system, 0.0, 0.5);
-        time = 0.5;
+        // Fine meshes are bound by the internal damping (an explicit diffusion limit
+        // that falls with the square of the point spacing), coarse ones by the waves.
+        const double ratio = (40.0 / nel) * (4.0 / P);
+        scheme->m_cfl = std::min(1.0, 0.4 * ratio * ratio);
+        time = 200.0 * scheme->m_cfl * system->cflCondition();
+        scheme->solve(*system, 0.0, time);
     }
     ~benchCase() {
         system.reset();
