@@ -13,13 +13,34 @@ cableBC::cableBC(int side)
       m_connectionType(globals::m_dimensionNumber, 0),
       m_evalEnd(side < 0 ? &basis::bwdTransUp : &basis::bwdTransDown) {}
 
+namespace {
+
+// The values of the end evaluator e of basis b: phi(-1) or phi(+1) for the two
+// evaluators a record is built with, so that the dots run inline; null otherwise.
+const double* endVector(const basis& b, cableBC::endEvaluator e) {
+    if (e == &basis::bwdTransUp) return b.m_upValues.data();
+    if (e == &basis::bwdTransDown) return b.m_downValues.data();
+    return nullptr;
+}
+
+} // namespace
+
 void cableBC::set_rqv(int N, const double* modes, const dimensionMap& map, const basis& b,
                       double* r, double* q, double* v) const {
     const int d = m_size / 3;
-    for (int i = 0; i < d; ++i) {
-        r[i] = (b.*m_evalEnd)(modes + i * N);
-        q[i] = m_side * (b.*m_evalEnd)(modes + (d + i) * N);
-        v[i] = (b.*m_evalEnd)(modes + (2 * d + i) * N);
+    if (const double* e = endVector(b, m_evalEnd)) {
+        const int n = b.m_p + 1;
+        for (int i = 0; i < d; ++i) {
+            r[i] = matrixOp::dot(n, e, modes + i * N);
+            q[i] = m_side * matrixOp::dot(n, e, modes + (d + i) * N);
+            v[i] = matrixOp::dot(n, e, modes + (2 * d + i) * N);
+        }
+    } else {
+        for (int i = 0; i < d; ++i) {
+            r[i] = (b.*m_evalEnd)(modes + i * N);
+            q[i] = m_side * (b.*m_evalEnd)(modes + (d + i) * N);
+            v[i] = (b.*m_evalEnd)(modes + (2 * d + i) * N);
+        }
     }
     // The vertex receives the outward unit tangent; a vanishing tangent is
     // scaled up instead of divided by (near) zero.
@@ -61,8 +82,12 @@ void cableBC::set_M(const dimensionMap& map, const double* M) {
 void cableBC::set_T(int N, const double* modes, const dimensionMap& map, const basis& b,
                     double* out) const {
     const int d = m_size / 3;
-    for (int i = 0; i < d; ++i)
-        out[i] = m_side * (b.*m_evalEnd)(modes + i * N);
+    if (const double* e = endVector(b, m_evalEnd))
+        for (int i = 0; i < d; ++i)
+            out[i] = m_side * matrixOp::dot(b.m_p + 1, e, modes + i * N);
+    else
+        for (int i = 0; i < d; ++i)
+            out[i] = m_side * (b.*m_evalEnd)(modes + i * N);
     map.makeDimForce(d, out);
 }
 

@@ -23,6 +23,7 @@
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "material/materialModel.h"
 #include "numerics/matrixOp.h"
 #include "system/tarvoObject.h"
 
@@ -331,11 +332,16 @@ void mooringSystem::updateVertexTension() {
 }
 
 void mooringSystem::updateTensionValues(const double& t) {
+    bool bending = false;
     for (cable* line : m_cables) {
         line->getStrain();
         line->getMoment();
+        bending = bending || line->m_material->m_EI != 0.0;
     }
-    updateVertexTension();
+    // The first exchange hands the end moments to the bending shear of getTension.
+    // Without bending stiffness every value it sets (end records, condition and
+    // body forces) is set again by the second exchange, so it is left out.
+    if (bending) updateVertexTension();
     for (cable* line : m_cables) line->getTension(t);
     updateVertexTension();
 }
