@@ -283,7 +283,7 @@ void meshSizes(const std::vector<element>& elements, int& N, int& nq) {
 /// Calls run(first, count, basis) for every run of consecutive elements of one order,
 /// with the mode and point offsets of the run's first element in m0 and x0.
 template <class Run>
-void forEachOrderRun(const numLib& lib, const std::vector<element>& elements, Run&& run) {
+TARVO_INLINE inline void forEachOrderRun(const numLib& lib, const std::vector<element>& elements, Run&& run) {
     const std::size_t nel = elements.size();
     int m0 = 0, x0 = 0;
     for (std::size_t e0 = 0; e0 < nel;) {
@@ -300,13 +300,13 @@ void forEachOrderRun(const numLib& lib, const std::vector<element>& elements, Ru
 
 } // namespace
 
-void cable::bwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
+TARVO_HOT_CLONES void cable::bwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
                      double* nodal, const double* modal) {
     int N = 0, nq = 0;
     meshSizes(elements, N, nq);
-    forEachOrderRun(lib, elements, [&](int m0, int x0, int count, const basis& b, int n, int q) {
+    forEachOrderRun(lib, elements, [&](int m0, int x0, int count, const basis& b, int n, int q) TARVO_INLINE {
         const double* V = b.m_vandermondeColumns.data();
-        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) {
+        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) TARVO_INLINE {
             constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
             for (int c = 0; c < components; ++c) {
                 const double* m = modal + c * N + m0;
@@ -318,13 +318,13 @@ void cable::bwdTrans(const numLib& lib, const std::vector<element>& elements, in
     });
 }
 
-void cable::fwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
+TARVO_HOT_CLONES void cable::fwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
                      double* modal, const double* nodal) {
     int N = 0, nq = 0;
     meshSizes(elements, N, nq);
-    forEachOrderRun(lib, elements, [&](int m0, int x0, int count, const basis& b, int n, int q) {
+    forEachOrderRun(lib, elements, [&](int m0, int x0, int count, const basis& b, int n, int q) TARVO_INLINE {
         const double* F = b.m_fwdTransColumns.data();
-        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) {
+        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) TARVO_INLINE {
             constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
             for (int c = 0; c < components; ++c) {
                 double* m = modal + c * N + m0;
@@ -526,7 +526,7 @@ void dragPoints(int n, const double* t, const double* eps, const double* rho, do
 
 } // namespace
 
-void cable::dragForce(double* u, const double* rho, double* f) {
+TARVO_HOT_CLONES void cable::dragForce(double* u, const double* rho, double* f) {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
     const double* t = m_tangent.data();
@@ -554,7 +554,7 @@ void cable::addedMass(const double* a, const double* rho, double* f) {
     }
 }
 
-void cable::correctForAddedMass() {
+TARVO_HOT_CLONES void cable::correctForAddedMass() {
     if (!(m_CMn + m_CMt > 0.0)) return;
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;

@@ -17,11 +17,28 @@
 
 #include "numerics/matrixOp.h"
 
+// The hot loops of the right-hand side are built twice on x86-64: for the
+// baseline instruction set and for AVX2 (twice the vector width; no fused
+// multiply-add, so both give bitwise the same results). The loader picks the
+// AVX2 build on processors that have it.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(TARVO_NO_CLONES)
+#define TARVO_HOT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TARVO_HOT_CLONES
+#endif
+// Forced inlining keeps the kernels inside each build of their caller.
+#if defined(__GNUC__) || defined(__clang__)
+#define TARVO_INLINE __attribute__((always_inline))
+#else
+#define TARVO_INLINE
+#endif
+
 class elementKernels {
 public:
     /// y (R) = A x (C), y_i = A_i0 x_0 + A_i1 x_1 + ... (first term first).
     template <int R, int C>
-    static void mv(int rows, int cols, const double* TARVO_RESTRICT At,
+    TARVO_INLINE static void mv(int rows, int cols, const double* TARVO_RESTRICT At,
                    const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
         const int r = R ? R : rows, c = C ? C : cols;
         const double x0 = x[0];
@@ -35,7 +52,7 @@ public:
 
     /// y (R) = A x (C) summed from 0.0: y_i = ((0 + A_i0 x_0) + A_i1 x_1) + ...
     template <int R, int C>
-    static void mvFromZero(int rows, int cols, const double* TARVO_RESTRICT At,
+    TARVO_INLINE static void mvFromZero(int rows, int cols, const double* TARVO_RESTRICT At,
                            const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
         const int r = R ? R : rows, c = C ? C : cols;
         for (int i = 0; i < r; ++i) y[i] = 0.0;
@@ -47,7 +64,7 @@ public:
     }
 
     /// Sum a_i b_i from 0.0 over N values.
-    template <int N> static double dot(int n, const double* a, const double* b) {
+    template <int N> TARVO_INLINE static double dot(int n, const double* a, const double* b) {
         const int m = N ? N : n;
         double r = 0.0;
         for (int i = 0; i < m; ++i) r += a[i] * b[i];
@@ -55,14 +72,14 @@ public:
     }
 
     /// Sum a_i b_i over N values, starting with the first product (matrixOp::dot).
-    template <int N> static double dotFirst(int n, const double* a, const double* b) {
+    template <int N> TARVO_INLINE static double dotFirst(int n, const double* a, const double* b) {
         const int m = N ? N : n;
         double r = a[0] * b[0];
         for (int i = 1; i < m; ++i) r += a[i] * b[i];
         return r;
     }
 
-    template <class Body> static void forOrder(int n, int q, Body&& body) {
+    template <class Body> TARVO_INLINE static void forOrder(int n, int q, Body&& body) {
         if (q == n + 1) {
             switch (n) {
             case 2: return body(std::integral_constant<int, 2>(), std::integral_constant<int, 3>());

@@ -101,7 +101,7 @@ namespace {
 
 // Calls body(k0, k1, off, basis, operators index) for each run [k0, k1) of
 // consecutive elements of one order; off is the mode offset of element k0.
-template <class Body> void forEachRun(const std::vector<element>& elements, Body&& body) {
+template <class Body> TARVO_INLINE inline void forEachRun(const std::vector<element>& elements, Body&& body) {
     const int nel = int(elements.size());
     int off = 0;
     for (int k0 = 0; k0 < nel;) {
@@ -116,7 +116,7 @@ template <class Body> void forEachRun(const std::vector<element>& elements, Body
 
 } // namespace
 
-void riemannSolver::rEquation(cable* line) {
+TARVO_HOT_CLONES void riemannSolver::rEquation(cable* line) {
     const cableState& s = line->m_state;
     const int d = s.m_dim, N = s.m_nModes, nel = int(s.m_elements.size());
     const double* U = s.m_q[tarvoObject::m_k];
@@ -141,12 +141,12 @@ void riemannSolver::rEquation(cable* line) {
     for (int c = 0; c < d; ++c)
         jumpL[c] = half * (dot(first.m_p + 1, first.m_upValues.data(), U + c * N) -
                            line->m_startBC.m_rqv[c]);
-    forEachRun(elements, [&](int k0, int k1, int off0, int P) {
+    forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
         const basis& b = bases[P];
         const orderOperators& op = m_operators[P];
         const int n = P + 1;
         const basis* after = k1 < nel ? &bases[elements[k1].m_polyOrder] : nullptr;
-        elementKernels::forOrder(n, b.m_q, [&](auto NN, auto) {
+        elementKernels::forOrder(n, b.m_q, [&](auto NN, auto) TARVO_INLINE {
             constexpr int Nc = decltype(NN)::value;
             const double* up = b.m_upValues.data();
             const double* down = b.m_downValues.data();
@@ -176,7 +176,7 @@ void riemannSolver::rEquation(cable* line) {
     });
 }
 
-void riemannSolver::qEquation(cable* line) {
+TARVO_HOT_CLONES void riemannSolver::qEquation(cable* line) {
     const cableState& s = line->m_state;
     const int d = s.m_dim, N = s.m_nModes, nel = int(s.m_elements.size());
     if (nel == 0) return;
@@ -193,12 +193,12 @@ void riemannSolver::qEquation(cable* line) {
     double fluxL[3];
     for (int c = 0; c < d; ++c)
         fluxL[c] = line->m_startBC.m_rqv[2 * d + c] / gamma0;
-    forEachRun(elements, [&](int k0, int k1, int off0, int P) {
+    forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
         const basis& b = bases[P];
         const orderOperators& op = m_operators[P];
         const int n = P + 1;
         const basis* after = k1 < nel ? &bases[elements[k1].m_polyOrder] : nullptr;
-        elementKernels::forOrder(n, b.m_q, [&](auto NN, auto) {
+        elementKernels::forOrder(n, b.m_q, [&](auto NN, auto) TARVO_INLINE {
             constexpr int Nc = decltype(NN)::value;
             const double* up = b.m_upValues.data();
             const double* down = b.m_downValues.data();
@@ -247,7 +247,7 @@ void riemannSolver::qEquation(cable* line) {
     });
 }
 
-void riemannSolver::nuEquation(cable* line, environment& env, const double& t) {
+TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, const double& t) {
     const cableState& s = line->m_state;
     const int d = s.m_dim, N = s.m_nModes, nq = s.m_nQuad, nel = int(s.m_elements.size());
     if (nel == 0) return;
@@ -272,12 +272,12 @@ void riemannSolver::nuEquation(cable* line, environment& env, const double& t) {
     for (int c = 0; c < d; ++c)
         fluxL[c] = line->m_startBC.m_T[c];
     int offQ = 0;
-    forEachRun(elements, [&](int k0, int k1, int off0, int P) {
+    forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
         const basis& b = bases[P];
         const orderOperators& op = m_operators[P];
         const int n = P + 1, Q = b.m_q;
         const basis* after = k1 < nel ? &bases[elements[k1].m_polyOrder] : nullptr;
-        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) {
+        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
             constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
             const double* up = b.m_upValues.data();
             const double* down = b.m_downValues.data();
