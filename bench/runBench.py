@@ -29,17 +29,17 @@ PERIOD = 10.0
 WINDOW = (40.0, 60.0)
 # The lumped-mass peer's figures as given in the issue (40 segments, largest step).
 PEER = {"RK2": 191.0, "RK4": 261.0, "amplitude": 137.9, "start_s": 0.2}
-CFL_GRID = [round(0.5 + 0.1 * i, 1) for i in range(16)]  # 0.5 .. 2.0
+CFL_GRID = [round(0.5 + 0.1 * i, 1) for i in range(26)]  # 0.5 .. 3.0
 CFL_BASE = 0.5
 CFL_TOLERANCE = 0.01
 
 
-def run_case(build, out, nel, scheme, cfl, extra=(), allow_failure=False):
+def run_case(build, out, nel, scheme, cfl, extra=(), allow_failure=False, print_dt="0.01"):
     """One bench_case run; returns its key = value figures and the fairlead series
-    (None for a run that stopped, when allow_failure)."""
+    (None for a run that stopped, when allow_failure). extra: more KEY VALUE pairs."""
     args = [os.path.join(build, "bench_case"), "-f", CASE, "-o", out, "-addInput",
             "cable1.mesh.N", str(nel), "time.scheme", scheme, "time.cfl", str(cfl),
-            "print.dt", "0.01", "print.format", "binary"] + list(extra)
+            "print.dt", print_dt, "print.format", "binary"] + list(extra)
     proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     figures = {}
     for line in proc.stdout.splitlines():
@@ -55,7 +55,8 @@ def run_case(build, out, nel, scheme, cfl, extra=(), allow_failure=False):
         if not allow_failure:
             raise RuntimeError("bench_case failed:\n" + proc.stdout[-2000:])
         return None
-    figures["series"] = fairlead_series(out)
+    figures["series"] = fairlead_series(out) if os.path.exists(
+        os.path.join(out, "cable1_tension.dat")) else None
     return figures
 
 
@@ -161,7 +162,7 @@ def main():
     parser.add_argument("--build", required=True, help="build directory with the benchmarks")
     parser.add_argument("--meshes", default="2,3,4,6,10,20", help="element counts (order 4)")
     parser.add_argument("--schemes", default="RK3,RK45")
-    parser.add_argument("--repetitions", type=int, default=3, help="timed runs per case")
+    parser.add_argument("--repetitions", type=int, default=5, help="timed runs per case")
     parser.add_argument("--reference-elements", type=int, default=40)
     parser.add_argument("--reference-cfl", type=float, default=0.3)
     parser.add_argument("--jobs", type=int, default=max(1, min(4, (os.cpu_count() or 2) // 2)),
@@ -230,7 +231,8 @@ def run_all(args, build, meshes, schemes, work):
             dt = 60.0 / reps[-1]["steps"]
             rows.append({
                 "scheme": s, "nel": n, "nq": nq, "cfl": cfl, "start": med("start_s"),
-                "loop": loop, "cpu": med("loop_cpu_s"), "rtf": 60.0 / loop,
+                "loop": loop, "loopMin": min(x["loop_s"] for x in reps), "cpu": med("loop_cpu_s"),
+                "rtf": 60.0 / loop,
                 "evals": evals, "evalRate": evals / loop,
                 "perPoint": loop / evals / nq * 1e9, "rss": max(x["peak_rss_kb"] for x in reps),
                 "alloc": max(x["alloc_later_steps"] for x in reps),
@@ -260,18 +262,19 @@ def run_all(args, build, meshes, schemes, work):
         f"Its static fairlead tension: H {ref_static['H']:.3f}, V {ref_static['V']:.3f}, "
         f"|T| {ref_static['T']:.3f} kN. See docs/performance.md for its convergence.\n")
 
-    say("Largest stable time.cfl: the largest value of 0.5, 0.6, ... 2.0 whose run, and "
+    say("Largest stable time.cfl: the largest value of 0.5, 0.6, ... 3.0 whose run, and "
         "that of every smaller value, is finite and within 1 % of the time.cfl 0.5 run of "
         "the same mesh and scheme in mean, max and first-harmonic amplitude over 40-60 s. "
         "Courant number c dt / h with c = 2132 m/s, h the element length, dt the mean "
         "step.\n")
     say("| scheme | elements | points | time.cfl | Courant c·dt/h | steps | start [ms] | "
-        "60 s loop [s] | real-time factor | evaluations/s | ns per evaluation and point | "
-        "peak RSS [MB] | allocations after step 1 |")
-    say("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+        "60 s loop [s] | fastest run [s] | real-time factor | evaluations/s | ns per evaluation "
+        "and point | peak RSS [MB] | allocations after step 1 |")
+    say("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for r in rows:
         say(f"| {r['scheme']} | {r['nel']} | {r['nq']} | {r['cfl']:.1f} | {r['courant']:.4f} | "
-            f"{r['steps']:.0f} | {1e3 * r['start']:.1f} | {r['loop']:.3f} | {r['rtf']:.0f} | "
+            f"{r['steps']:.0f} | {1e3 * r['start']:.1f} | {r['loop']:.3f} | {r['loopMin']:.3f} | "
+            f"{r['rtf']:.0f} | "
             f"{r['evalRate']:.3g} | {r['perPoint']:.0f} | {r['rss'] / 1024:.1f} | "
             f"{r['alloc']:.0f} |")
     say("")
@@ -311,9 +314,34 @@ def run_all(args, build, meshes, schemes, work):
     else:
         say("No run is within 0.5 % of the reference amplitude.\n")
 
+    # ---- output cost of the cheapest run ----
+    if good:
+        variants = [("results every 0.01 s, all files (as above)", "0.01", ()),
+                    ("results every 0.1 s, all files", "0.1", ()),
+                    ("results every 0.01 s, state and mesh files only (print.mode 0)", "0.01",
+                     ("print.mode", "0"))]
+        say(f"Output cost of that run ({best['scheme']}, {best['nel']} elements, time.cfl "
+            f"{best['cfl']:.1f}; median of {args.repetitions}). Steps are cut to land on "
+            "every output instant, so the interval also changes the step count.\n")
+        say("| output | steps | 60 s loop [s] | real-time factor |")
+        say("|---|---|---|---|")
+        for label, dt_print, extra in variants:
+            print(f"output variant: {label} ...", flush=True)
+            loops, steps = [], 0
+            for r in range(args.repetitions):
+                out = os.path.join(work, f"output_{r}")
+                f = run_case(build, out, best["nel"], best["scheme"], best["cfl"], extra,
+                             print_dt=dt_print)
+                loops.append(f["loop_s"])
+                steps = f["steps"]
+                shutil.rmtree(out, ignore_errors=True)
+            loop = statistics.median(loops)
+            say(f"| {label} | {steps:.0f} | {loop:.3f} | {60.0 / loop:.0f} |")
+        say("")
+
     # ---- micro-benchmarks ----
     say("## Micro-benchmarks (bench_system, bench_catenary)\n")
-    say("`mooringSystem::solve` for the bench case's line, 0.5 s after the start (all of one "
+    say("`mooringSystem::solve` for the bench case's line, 200 steps after the start (all of one "
         "right-hand side: conditions, vertex exchanges, strain, tension, the three equations "
         "with weight, buoyancy, seabed contact, drag and added mass).\n")
     say("| benchmark | time [µs] | per element [ns] | per point [ns] |")
@@ -328,8 +356,8 @@ def run_all(args, build, meshes, schemes, work):
     say("")
     say("systemSolveOrder/P: 40 elements of order P with Q = P + 2 points. The cable reads "
         "order 4 from its input (other orders are not offered), so the mesh is raised or "
-        "lowered to P after the start, the modes carried over; the line then moves 0.5 s at "
-        "order P before the timing. vertexValues: one exchange of positions, tangents and "
+        "lowered to P after the start, the modes carried over; the line then moves 200 steps "
+        "at order P before the timing. vertexValues: one exchange of positions, tangents and "
         "velocities at both vertices; vertexForces: one force exchange (a right-hand side "
         "makes two).\n")
 

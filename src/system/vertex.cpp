@@ -14,18 +14,30 @@ namespace {
 
 // out = P in for n connections of s components each (s = d for values, 2d for
 // forces). P is (n s) x (n s) row-major and couples only equal components, so
-// row (a, j) is read at the columns (b, j) alone.
-void mapProduct(int n, int s, const double* P, const double* in, double* out) {
-    const int m = n * s;
-    for (int a = 0; a < n; ++a)
-        for (int j = 0; j < s; ++j) {
-            const double* row = P + (a * s + j) * m + j;
+// row (a, j) is read at the columns (b, j) alone. N and S fix the sizes at
+// compile time (0: given at run time) so that the loops of the common small
+// vertices unroll; the sums are the same in every form.
+template <int N, int S>
+void mapProductOf(int n, int s, const double* P, const double* in, double* out) {
+    const int nn = N ? N : n, ss = S ? S : s;
+    const int m = nn * ss;
+    for (int a = 0; a < nn; ++a)
+        for (int j = 0; j < ss; ++j) {
+            const double* row = P + (a * ss + j) * m + j;
             const double* x = in + j;
             double r = 0.0;
-            for (int b = 0; b < n; ++b)
-                r += row[b * s] * x[b * s];
-            out[a * s + j] = r;
+            for (int b = 0; b < nn; ++b)
+                r += row[b * ss] * x[b * ss];
+            out[a * ss + j] = r;
         }
+}
+
+void mapProduct(int n, int s, const double* P, const double* in, double* out) {
+    if (n == 2 && s == 3) return mapProductOf<2, 3>(n, s, P, in, out);
+    if (n == 2 && s == 6) return mapProductOf<2, 6>(n, s, P, in, out);
+    if (n == 3 && s == 3) return mapProductOf<3, 3>(n, s, P, in, out);
+    if (n == 3 && s == 6) return mapProductOf<3, 6>(n, s, P, in, out);
+    mapProductOf<0, 0>(n, s, P, in, out);
 }
 
 // Entry (row of connection a, column of connection b) of component j of a map
