@@ -3,7 +3,7 @@
 # repository root and runs them: the micro-benchmarks, the bench case at several
 # meshes and schemes, and a converged reference run. Writes bench/results.md and
 # bench/costAccuracy.png. Options are passed to bench/runBench.py (--help lists
-# them); the whole run takes about 10 to 20 minutes on one core.
+# them); the whole run takes about 20 to 30 minutes (one core for the timed runs).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
