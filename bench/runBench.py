@@ -85,8 +85,9 @@ def accuracy(series):
     w = 2.0 * math.pi / PERIOD
     A = np.column_stack([np.ones_like(tw), np.cos(w * tw), np.sin(w * tw)])
     c = np.linalg.lstsq(A, yw, rcond=None)[0]
-    # 0.5 s centred moving average on the 0.01 s samples (51 samples).
-    k = 51
+    # 0.5 s centred moving average (51 samples at the 0.01 s of the timed runs).
+    spacing = float(np.median(np.diff(t))) if t.size > 1 else 0.01
+    k = 2 * int(round(0.25 / spacing)) + 1
     smooth = np.convolve(mag, np.ones(k) / k, mode="same")
     sw = smooth[inside]
     dynamic = {"mean": float(yw.mean()), "max": float(yw.max()), "min": float(yw.min()),
@@ -102,10 +103,13 @@ def close(a, b, tol):
 def find_cfl(build, work, nel, scheme):
     """Largest grid value of time.cfl whose run (and every smaller grid value's)
     is finite and within CFL_TOLERANCE of the time.cfl = 0.5 run in mean, max and
-    first-harmonic amplitude. Returns (cfl, runs tried)."""
+    first-harmonic amplitude. Returns (cfl, runs tried). The search writes results
+    every 0.1 s: every step is cut to land on an output instant, and with 0.01 s
+    the cut steps of a large time.cfl are shorter than it asks for, so a value
+    could pass that is not stable by itself."""
     def figures(cfl):
         out = os.path.join(work, f"cfl_{scheme}_{nel}_{cfl}")
-        result = run_case(build, out, nel, scheme, cfl, allow_failure=True)
+        result = run_case(build, out, nel, scheme, cfl, allow_failure=True, print_dt="0.1")
         dynamic = accuracy(result["series"])[1] if result else None
         shutil.rmtree(out, ignore_errors=True)
         return dynamic
@@ -274,9 +278,11 @@ def run_all(args, build, meshes, schemes, work):
 
     say("Largest stable time.cfl: the largest value of 0.5, 0.6, ... 3.0 whose run, and "
         "that of every smaller value, is finite and within 1 % of the time.cfl 0.5 run of "
-        "the same mesh and scheme in mean, max and first-harmonic amplitude over 40-60 s. "
-        "Courant number c dt / h with c = 2132 m/s, h the element length, dt the mean "
-        "step.\n")
+        "the same mesh and scheme in mean, max and first-harmonic amplitude over 40-60 s "
+        "(searched with results every 0.1 s, so that the steps are not cut much shorter "
+        "than time.cfl asks for). The timed runs write results every 0.01 s, which cuts "
+        "their steps further: Courant number c dt / h with c = 2132 m/s, h the element "
+        "length and dt the mean step of the timed run.\n")
     say("| scheme | elements | points | time.cfl | Courant c·dt/h | steps | start [ms] | "
         "60 s loop [s] | fastest run [s] | CPU [s] | real-time factor | evaluations/s | ns per "
         "evaluation and point | peak RSS [MB] | allocations after step 1 |")
