@@ -110,7 +110,7 @@ public:
     std::fstream m_resultsFile;
 
     /// Doubles per results record: the time and the 13 state values.
-    static const int recordSize = 14;
+    static constexpr int recordSize = 14;
 
 protected:
     /// Local index of a vertex number, -1 when the body does not hold it.

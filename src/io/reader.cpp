@@ -563,8 +563,11 @@ bool reader::checkCausality(std::istream& in, std::vector<bool>& keep) {
     std::vector<size_t> order(m);
     for (size_t i = 0; i < m; ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&times](size_t a, size_t b) { return times[a] < times[b]; });
+    // Ties broken by the record number, as a stable sort would (std::sort needs no
+    // temporary buffer, whose release AddressSanitizer misreads with this library).
+    std::sort(order.begin(), order.end(), [&times](size_t a, size_t b) {
+        return times[a] < times[b] || (times[a] == times[b] && a < b);
+    });
 
     std::vector<bool> kept(m, false);
     size_t keptCount = 0;

@@ -1,0 +1,110 @@
+#include "fuzzTargets.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "io/globals.h"
+#include "io/reader.h"
+#include "io/tarvoIO.h"
+#include "system/mooringSystem.h"
+#include "time/timeStepScheme.h"
+#include "time/timeStepSchemeFactory.h"
+
+namespace tarvoFuzz {
+
+namespace {
+
+// Keys to look up: the first word of every line (as the lookup would see a key
+// there), its first component, and a few fixed keys and aliases.
+std::vector<std::string> keysOf(const std::string& text) {
+    std::set<std::string> keys{"time.end", "cable1.length", "bc1.vertex", "x", "x.y", "a.b.c"};
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line) && keys.size() < 24;) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        word = word.substr(0, word.find('='));
+        if (word.empty() || word.size() > 64) continue;
+        keys.insert(word);
+        keys.insert(word.substr(0, word.find('.')));
+    }
+    return std::vector<std::string>(keys.begin(), keys.end());
+}
+
+void typedReads(std::istream& in, const std::string& key) {
+    int i = 0;
+    double d = 0.0;
+    std::string s;
+    std::vector<int> vi;
+    std::vector<double> vd;
+    std::vector<std::string> vs;
+    tarvoIO::read(in, key, i);
+    tarvoIO::read(in, key, d);
+    tarvoIO::read(in, key, s);
+    tarvoIO::read(in, key, vi);
+    tarvoIO::read(in, key, vd);
+    tarvoIO::read(in, key, vs);
+}
+
+} // namespace
+
+void inputLanguage(const uint8_t* data, std::size_t size, const std::string& workDir) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    // Lenient stream: every lookup and typed read; non-numbers read as 0.
+    std::istringstream in(text);
+    for (const std::string& key : keysOf(text)) {
+        tarvoIO::findKey(in, key);
+        tarvoIO::alternativeKey(in, key);
+        tarvoIO::splitKey(key);
+        typedReads(in, key);
+    }
+    std::string cleaned = text;
+    tarvoIO::stripFromUnwanted(cleaned);
+    std::string stripped = text;
+    tarvoIO::strip(stripped);
+    std::istringstream block(text);
+    tarvoIO::extractBlock(block);
+    double values[8] = {};
+    reader::string2Vector(text, 8, values, true);
+
+    // The run's reader: strict numbers, getKeys (object names), mustRead.
+    const std::string path = workDir + "/input.m";
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << text;
+    }
+    reader r;
+    r.input().open(path, std::ios::in | std::ios::binary);
+    for (const char* prefix : {"cableObject", "cable", "bc", "rigidBody", "rb", "cableType"})
+        for (const std::string& name : r.getKeys(prefix)) typedReads(r.input(), name + ".length");
+    for (const std::string& key : keysOf(text)) typedReads(r.input(), key);
+    r.warnUnreadKeys();
+    r.mustRead<double>("time.end", "endTime");
+}
+
+void driverSetup(const uint8_t* data, std::size_t size, const std::string& workDir) {
+    const std::string path = workDir + "/case.m";
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    // Each input is a run of its own: process-wide settings start unset.
+    globals::m_isSet = false;
+    const std::string results = workDir + "/results";
+    const char* argv[] = {"tarvo", "-f", path.c_str(), "-o", results.c_str()};
+    reader input(5, argv);
+    timeStepScheme* scheme = timeStepSchemeFactory::create(input);
+    {
+        mooringSystem system(0);
+        system.initialise(input);
+        system.setStartState(input, scheme->m_startTime);
+        system.print(system.m_startTime);
+        input.warnUnreadKeys();
+    }
+    delete scheme;
+}
+
+} // namespace tarvoFuzz
