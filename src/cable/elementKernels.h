@@ -20,8 +20,9 @@
 // The hot loops of the right-hand side are built twice on x86-64: for the
 // baseline instruction set and for AVX2 (twice the vector width; no fused
 // multiply-add, so both give bitwise the same results). The loader picks the
-// AVX2 build on processors that have it.
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && \
+// AVX2 build on processors that have it. GCC only: clang rejects clones of a
+// function that its translation unit calls before defining it.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && \
     !defined(TARVO_NO_CLONES)
 #define TARVO_HOT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
