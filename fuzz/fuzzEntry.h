@@ -34,7 +34,8 @@ inline std::set<int> openDescriptors() {
     if (DIR* dir = opendir("/proc/self/fd")) {
         const int own = dirfd(dir);
         for (dirent* e = readdir(dir); e; e = readdir(dir))
-            if (e->d_name[0] != '.' && std::atoi(e->d_name) != own) fds.insert(std::atoi(e->d_name));
+            if (e->d_name[0] != '.' && std::atoi(e->d_name) != own)
+                fds.insert(std::atoi(e->d_name));
         closedir(dir);
     }
     return fds;

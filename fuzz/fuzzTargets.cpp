@@ -79,8 +79,10 @@ void inputLanguage(const uint8_t* data, std::size_t size, const std::string& wor
     reader r;
     r.input().open(path, std::ios::in | std::ios::binary);
     for (const char* prefix : {"cableObject", "cable", "bc", "rigidBody", "rb", "cableType"})
-        for (const std::string& name : r.getKeys(prefix)) typedReads(r.input(), name + ".length");
-    for (const std::string& key : keysOf(text)) typedReads(r.input(), key);
+        for (const std::string& name : r.getKeys(prefix))
+            typedReads(r.input(), name + ".length");
+    for (const std::string& key : keysOf(text))
+        typedReads(r.input(), key);
     r.warnUnreadKeys();
     r.mustRead<double>("time.end", "endTime");
 }

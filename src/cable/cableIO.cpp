@@ -337,8 +337,8 @@ void cable::printSPlot(const std::string& directory) {
 
 std::string cable::failedResultFile() const {
     // Same order as resultFileNames.
-    const std::fstream* files[8] = {&m_stateFile,   &m_meshFile,    &m_positionFile,
-                                    &m_velocityFile, &m_tangentFile, &m_tensionFile,
+    const std::fstream* files[8] = {&m_stateFile,    &m_meshFile,      &m_positionFile,
+                                    &m_velocityFile, &m_tangentFile,   &m_tensionFile,
                                     &m_strainFile,   &m_strainRateFile};
     // The names are built only for a failed file: printing allocates nothing.
     const std::size_t count = m_printMode == 1 ? 8 : 2;

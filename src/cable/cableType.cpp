@@ -91,8 +91,8 @@ cableType::cableType(reader& r, const std::string& name)
     m_CMt = reader::read(in, T + ".CMt", 0.0);
 
     const std::pair<const char*, double> coefficients[] = {
-        {".CDn", m_CDn}, {".CDt", m_CDt}, {".CDtLinear", m_CDtLinear},
-        {".CDnLinear", m_CDnLinear}, {".CMn", m_CMn}, {".CMt", m_CMt}};
+        {".CDn", m_CDn}, {".CDt", m_CDt}, {".CDtLinear", m_CDtLinear}, {".CDnLinear", m_CDnLinear},
+        {".CMn", m_CMn}, {".CMt", m_CMt}};
     for (const auto& c : coefficients)
         if (!(c.second >= 0.0)) printer::fatalBadValue(T + c.first, c.second, "zero or positive");
 

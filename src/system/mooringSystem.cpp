@@ -75,7 +75,8 @@ void mooringSystem::initialise(reader& in) {
         printer::fatalBadValue("numLib.qPointsAdded (or numSet.qPointsAdded)", qAdded,
                                "a whole number from 2 to 100");
     if (pMax < 0 || pMax > 100)
-        printer::fatalBadValue("numLib.pMax (or numSet.pMax)", pMax, "a whole number from 0 to 100");
+        printer::fatalBadValue("numLib.pMax (or numSet.pMax)", pMax,
+                               "a whole number from 0 to 100");
     if (pType != 0 && pType != 1)
         printer::fatalBadValue("numLib.pType (or numSet.pType)", pType,
                                "0 (Legendre) or 1 (boundary-interior)");

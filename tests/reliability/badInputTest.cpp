@@ -18,9 +18,9 @@ using reliabilityTest::lineDeck;
 
 struct badCase {
     const char* name;
-    const char* deck;      // template the assignment is put on top of
-    const char* first;     // the bad assignment(s)
-    const char* expected;  // text the message must hold (usually the key)
+    const char* deck;     // template the assignment is put on top of
+    const char* first;    // the bad assignment(s)
+    const char* expected; // text the message must hold (usually the key)
 };
 
 class badInput : public ::testing::TestWithParam<badCase> {};

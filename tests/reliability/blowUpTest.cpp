@@ -58,9 +58,9 @@ TEST_P(blowUp, stopsNamingObjectAndTimeWithCompleteFiniteRecords) {
     int records = 0;
     ASSERT_TRUE(finiteLines(dir.file("results/time.dat"), records));
     ASSERT_GE(records, 1); // the start state was written
-    for (const char* file : {"cable1.dat", "cable1_position.dat", "cable1_velocity.dat",
-                             "cable1_tangent.dat", "cable1_tension.dat", "cable1_strain.dat",
-                             "cable1_strainRate.dat"}) {
+    for (const char* file :
+         {"cable1.dat", "cable1_position.dat", "cable1_velocity.dat", "cable1_tangent.dat",
+          "cable1_tension.dat", "cable1_strain.dat", "cable1_strainRate.dat"}) {
         int lines = 0;
         EXPECT_TRUE(finiteLines(dir.file(std::string("results/") + file), lines)) << file;
         EXPECT_EQ(lines, records) << file;
@@ -71,7 +71,8 @@ TEST_P(blowUp, stopsNamingObjectAndTimeWithCompleteFiniteRecords) {
         ASSERT_EQ(body.size(), sizeof(double) * 14 * records);
         std::vector<double> values(body.size() / sizeof(double));
         std::copy(body.begin(), body.end(), reinterpret_cast<char*>(values.data()));
-        for (double v : values) EXPECT_TRUE(std::isfinite(v));
+        for (double v : values)
+            EXPECT_TRUE(std::isfinite(v));
     }
 }
 
@@ -82,8 +83,7 @@ const blowUpCase blowUpCases[] = {
     {"lineAB3", reliabilityTest::lineDeck, "time.dt = 0.05;", "AB3", "cable cable1"},
     // A buoy of almost no mass under strong drag: its stable step is far below the line's.
     {"body", reliabilityTest::buoyDeck,
-     "rb1.mass = 0.00001;\nrb1.CM = 0;\nrb1.CD = 5;\ntime.dt = 0.0005;", "RK3",
-     "rigid body rb1"},
+     "rb1.mass = 0.00001;\nrb1.CM = 0;\nrb1.CD = 5;\ntime.dt = 0.0005;", "RK3", "rigid body rb1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(cases, blowUp, ::testing::ValuesIn(blowUpCases),

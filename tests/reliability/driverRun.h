@@ -51,7 +51,8 @@ inline runResult runDriver(const std::vector<std::string>& args, const std::stri
     std::vector<std::string> all{driverPath()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
+    for (std::string& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     const pid_t child = fork();
@@ -195,7 +196,8 @@ inline std::string deck(const char* templ, const std::string& first,
                         std::map<std::string, std::string> fields = {}) {
     const std::map<std::string, std::string> defaults{
         {"SCHEME", "RK3"}, {"END", "0.2"}, {"CFL", "0.8"}, {"PRINT", "0.1"}, {"FORMAT", "ascii"}};
-    for (const auto& d : defaults) fields.emplace(d.first, d.second);
+    for (const auto& d : defaults)
+        fields.emplace(d.first, d.second);
     fields["FIRST"] = first;
     return fill(templ, fields);
 }

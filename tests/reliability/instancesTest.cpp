@@ -49,10 +49,12 @@ void expectSameFiles(const instance& alone, const instance& together) {
 TEST(instances, alternatingCoupledRunsWriteTheFilesOfSeparateRuns) {
     const int steps = 8;
     instance aloneA(deckOf("AB3", "ascii"), rest);
-    for (int k = 1; k <= steps; ++k) aloneA.step(fairlead(0.01 * k), 0.01 * k);
+    for (int k = 1; k <= steps; ++k)
+        aloneA.step(fairlead(0.01 * k), 0.01 * k);
     aloneA.close();
     instance aloneB(deckOf("RK45", "binary"), rest);
-    for (int k = 1; k <= steps; ++k) aloneB.step(fairlead(0.01 * k), 0.01 * k);
+    for (int k = 1; k <= steps; ++k)
+        aloneB.step(fairlead(0.01 * k), 0.01 * k);
     aloneB.close();
 
     instance a(deckOf("AB3", "ascii"), rest), b(deckOf("RK45", "binary"), rest);

@@ -28,7 +28,8 @@ std::string spreadMooring(int n) {
              << 2 * k + 2 << " " << 20 * std::cos(a) << " " << 20 * std::sin(a) << " -10\n";
     }
     deck << "];\n";
-    for (int v = 1; v <= 2 * n; ++v) deck << "bc" << v << ".mode = fixed;\nbc" << v << ".vertex = " << v << ";\n";
+    for (int v = 1; v <= 2 * n; ++v)
+        deck << "bc" << v << ".mode = fixed;\nbc" << v << ".vertex = " << v << ";\n";
     for (int k = 1; k <= n; ++k)
         deck << "cable" << k << ".typeNumber = 1;\ncable" << k << ".startVertex = " << 2 * k - 1
              << ";\ncable" << k << ".endVertex = " << 2 * k << ";\ncable" << k

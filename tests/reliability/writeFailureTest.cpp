@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(cases, refusedWrite, ::testing::ValuesIn(refusedCases),
 TEST(refusedWrite, diskFullDuringTheRunStops) {
     tarvoTest::tempDir dir;
     dir.write("case.m", reliabilityTest::deck(reliabilityTest::lineDeck, "", {{"END", "5"}}));
-    const reliabilityTest::runResult run = reliabilityTest::runDriver(
-        {"-f", "case.m", "-o", "results"}, dir.path(), {120.0, 20000});
+    const reliabilityTest::runResult run =
+        reliabilityTest::runDriver({"-f", "case.m", "-o", "results"}, dir.path(), {120.0, 20000});
     EXPECT_EQ(run.signal, 0) << run.output;
     EXPECT_TRUE(run.fatal()) << run.output;
     EXPECT_NE(run.output.find("Cannot write the record of t = "), std::string::npos) << run.output;
