@@ -287,7 +287,7 @@ TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, c
             const double* F = b.m_fwdTransColumns.data();
             double Ff[Nc ? Nc : 1], DT[Nc ? Nc : 1];
             int off = off0;
-            for (int k = k0; k < k1; ++k, off += n, offQ += elements[k].m_quadOrder) {
+            for (int k = k0; k < k1; offQ += elements[k].m_quadOrder, ++k, off += n) {
                 const double scale = 2.0 / elements[k].m_deltax;
                 for (int c = 0; c < d; ++c) {
                     const double* p = U + (2 * d + c) * N + off;

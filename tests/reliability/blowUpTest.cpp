@@ -90,3 +90,20 @@ INSTANTIATE_TEST_SUITE_P(cases, blowUp, ::testing::ValuesIn(blowUpCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A line whose elements change order while it runs (h and p adaptivity): the
+// flux offsets of each element's points must follow its own order. Taking the
+// next element's order there blew this run up at t = 0.13 s.
+TEST(blowUp, lineOfMixedOrdersRunsToTheEnd) {
+    tarvoTest::tempDir dir;
+    dir.write("case.m", reliabilityTest::deck(reliabilityTest::lineDeck, "cable1.adaptivity = 3;",
+                                              {{"END", "0.5"}}));
+    const reliabilityTest::runResult run =
+        reliabilityTest::runDriver({"-f", "case.m", "-o", "results"}, dir.path());
+    EXPECT_TRUE(run.exited && run.status == 0) << run.output;
+    EXPECT_NE(run.output.find("simulation ended at t = 0.5 s."), std::string::npos);
+}
+
+} // namespace
