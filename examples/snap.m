@@ -56,6 +56,6 @@ adaptivity.hMaxLevel = 3;         % finest elements 10 m / 2^3 = 1.25 m
 adaptivity.hRefineTol = 0.05;     % refine where the tension jumps between elements
                                   % reach 10-14 % of the mean tension; merge where
                                   % they stay below about 0.3 %
-% The time step follows the wave speed only. Internal damping xi acts like a
-% diffusion of strength xi/gamma0 and needs steps below about (dx/P^2)^2 gamma0 /
-% (2 xi) on the finest elements: keep xi small enough for the finest level.
+% Internal damping xi acts like a diffusion of strength xi/gamma0: the stable
+% step includes its limit 0.75 (dx/P^2)^2 gamma0 / xi, which shortens the steps
+% on the finest elements when xi is large.

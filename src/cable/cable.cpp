@@ -581,11 +581,21 @@ TARVO_HOT_CLONES void cable::correctForAddedMass() {
     fwdTrans(m_numLib, m_state.m_elements, d, pDot, f);
 }
 
+namespace {
+// Largest stable step of the damping term as a multiple of h^2 / nu, measured
+// on damped catenary lines of 20 to 160 elements of order 4.
+constexpr double dampingLimit = 0.75;
+} // namespace
+
 double cable::cflCondition() {
     const std::vector<element>& elements = m_state.m_elements;
     if (elements.empty()) return 1e12;
     const double tau = m_state.m_timeScale;
     double dt = 1e12 / tau;
+    // The internal damping xi epsDot diffuses the momentum with strength
+    // nu = xi / gamma0; an explicit step must stay below dampingLimit h^2 / nu on
+    // the element's point spacing h, which binds on fine meshes of damped lines.
+    const double nu = m_material->dampingCoefficient() / m_gamma0;
     int j = 0;
     for (const element& e : elements) {
         double speed = -1.0;
@@ -595,7 +605,9 @@ double cable::cflCondition() {
             const double axial = std::sqrt(m_material->dTdEpsilon(eps) / m_gamma0);
             speed = std::max(speed, std::max(axial, transverse));
         }
-        dt = std::min(dt, e.cflCondition() / speed);
+        const double h = e.cflCondition();
+        dt = std::min(dt, h / speed);
+        if (nu > 0.0) dt = std::min(dt, dampingLimit * h * h / nu);
     }
     return tau * dt;
 }
@@ -641,6 +653,9 @@ void cable::initMemoryMaterial(double t) {
 }
 
 void cable::updateMemoryMaterial(double t) {
+    // Laws without a strain history have nothing to update: skip the strain
+    // evaluation (the next right-hand side evaluates it anyway).
+    if (!m_material->hasMemory()) return;
     getStrain();
     m_material->update(t / m_state.m_timeScale, m_strain.data(), m_strainRate.data());
 }

@@ -1,5 +1,8 @@
 #include "material/biLinearCable.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "io/reader.h"
 
 biLinearCable::biLinearCable() : materialModel(), m_compressionScale(0.0) {}
@@ -22,4 +25,8 @@ void biLinearCable::getForce(const int& n, const double& /*time*/, const double*
                              const double* epsDot, double* T) {
     for (int i = 0; i < n; ++i)
         T[i] = biLinearForce(m_EA, m_xi, m_compressionScale, eps[i], epsDot[i]);
+}
+
+double biLinearCable::dampingCoefficient() const {
+    return m_xi * std::max(1.0, std::fabs(m_compressionScale));
 }

@@ -14,6 +14,7 @@ public:
     void getForce(const double& eps, const double& epsDot, double& T) override;
     void getForce(const int& n, const double& time, const double* eps, const double* epsDot,
                   double* T) override;
+    double dampingCoefficient() const override;
 
     double m_compressionScale;
 };

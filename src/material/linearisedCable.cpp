@@ -18,3 +18,7 @@ void linearisedCable::getForce(const int& n, const double& /*time*/, const doubl
     for (int i = 0; i < n; ++i)
         T[i] = m_EA * m_eps0 * (1.0 + eps[i]);
 }
+
+double linearisedCable::dampingCoefficient() const {
+    return 0.0; // the strain rate does not enter the law
+}

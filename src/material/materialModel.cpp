@@ -57,3 +57,11 @@ double materialModel::dTdEpsilon(const double& /*eps*/) {
 double materialModel::minStrain() {
     return -1.0;
 }
+
+double materialModel::dampingCoefficient() const {
+    return m_xi;
+}
+
+bool materialModel::hasMemory() const {
+    return false;
+}

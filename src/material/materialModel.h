@@ -36,6 +36,12 @@ public:
     virtual double dTdEpsilon(const double& eps);
     /// Smallest strain the law is meant for (a cable cannot shorten below zero length).
     virtual double minStrain();
+    /// Largest coefficient of the strain rate in the tension, N s: the strength of
+    /// the law's internal damping, which limits the stable time step on fine meshes.
+    virtual double dampingCoefficient() const;
+    /// True for laws that keep a strain history (the init and update hooks do
+    /// work); the cable then evaluates the strain for them when the system adapts.
+    virtual bool hasMemory() const;
 
     double m_EA;
     double m_xi;

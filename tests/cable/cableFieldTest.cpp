@@ -360,6 +360,27 @@ INSTANTIATE_TEST_SUITE_P(cable, cableCfl, ::testing::Values(0, 1),
                              return i.param ? "nonDimensional" : "physical";
                          });
 
+
+TEST_P(cableCfl, internalDampingBindsOnAFineSpacing) {
+    // The same element with xi = 1 N s: the damping diffuses the momentum with
+    // nu = xi / gamma0 = 1 m^2/s, so its limit 0.75 h^2 / nu with h = 1/16 is
+    // below the wave limit (1/16) / 2.
+    cableTest::setGlobals();
+    deck input;
+    input.length = 1.0;
+    input.nel = 1;
+    input.gamma0 = 1.0;
+    input.EA = 4.0;
+    input.xi = 1.0;
+    input.nonDimensionalise = GetParam();
+    cableFixture f(input);
+    cable& c = f.c();
+    f.load(cableTest::straight(4.0 / 3.0));
+    c.getStrain();
+    c.getTension(0.0);
+    EXPECT_TRUE(tarvoTest::near(c.cflCondition(), 0.75 / 256.0, 0.0, 1e-12));
+}
+
 TEST(cable, getQuadPointsInTwoDimensionsLeavesTheMiddleBlockUntouched) {
     cableTest::setGlobals(2);
     if (globals::m_dimensionNumber != 2) GTEST_SKIP() << "needs a process of its own";
