@@ -1,5 +1,5 @@
 // Instances and process-wide state: two coupled instances of different schemes
-// (different stage counts) and different record formats, advanced alternately in
+// (equal and different stage counts) and different record formats, advanced alternately in
 // one process, write exactly the result files that each writes when run alone.
 #include <gtest/gtest.h>
 
@@ -47,26 +47,32 @@ void expectSameFiles(const instance& alone, const instance& together) {
 }
 
 TEST(instances, alternatingCoupledRunsWriteTheFilesOfSeparateRuns) {
+    // AB3 and RK45 keep three stage blocks, RK3 two: the pairs cover equal counts,
+    // the smaller count built first and the larger built first.
+    const char* pairs[][2] = {{"AB3", "RK45"}, {"RK3", "AB3"}, {"AB3", "RK3"}};
     const int steps = 8;
-    instance aloneA(deckOf("AB3", "ascii"), rest);
-    for (int k = 1; k <= steps; ++k)
-        aloneA.step(fairlead(0.01 * k), 0.01 * k);
-    aloneA.close();
-    instance aloneB(deckOf("RK45", "binary"), rest);
-    for (int k = 1; k <= steps; ++k)
-        aloneB.step(fairlead(0.01 * k), 0.01 * k);
-    aloneB.close();
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::string(pair[0]) + " with " + pair[1]);
+        instance aloneA(deckOf(pair[0], "ascii"), rest);
+        for (int k = 1; k <= steps; ++k)
+            aloneA.step(fairlead(0.01 * k), 0.01 * k);
+        aloneA.close();
+        instance aloneB(deckOf(pair[1], "binary"), rest);
+        for (int k = 1; k <= steps; ++k)
+            aloneB.step(fairlead(0.01 * k), 0.01 * k);
+        aloneB.close();
 
-    instance a(deckOf("AB3", "ascii"), rest), b(deckOf("RK45", "binary"), rest);
-    for (int k = 1; k <= steps; ++k) {
-        const double t = 0.01 * k;
-        a.step(fairlead(t), t);
-        b.step(fairlead(t), t);
+        instance a(deckOf(pair[0], "ascii"), rest), b(deckOf(pair[1], "binary"), rest);
+        for (int k = 1; k <= steps; ++k) {
+            const double t = 0.01 * k;
+            a.step(fairlead(t), t);
+            b.step(fairlead(t), t);
+        }
+        a.close();
+        b.close();
+        expectSameFiles(aloneA, a);
+        expectSameFiles(aloneB, b);
     }
-    a.close();
-    b.close();
-    expectSameFiles(aloneA, a);
-    expectSameFiles(aloneB, b);
 }
 
 } // namespace
