@@ -34,10 +34,11 @@ OBSERVATIONS = [
     "The arc-length file <cable>_sPlot.dat holds six significant digits (1 mm on a 350 m line), "
     "which stalled the first convergence measurements near 3e-5 m; the cases rebuild the arc "
     "lengths from the mesh file and the Gauss-Lobatto-Legendre points instead.",
-    "The stable step comes from the wave speeds only. Internal damping (materialModel.xi) adds "
+    "The stable step came from the wave speeds only. Internal damping (materialModel.xi) adds "
     "a diffusive limit of about (h/P^2)^2 gamma0/xi: the bench chain (xi = 2e5 N s) on 40 "
     "elements became unstable at time.cfl = 0.8 with RK3 (its fairlead tension swung between "
-    "-34 and 364 kN). The rest-state cases therefore damp with linear drag instead of xi.",
+    "-34 and 364 kN). The stable step now includes that limit (0.75 (h/P^2)^2 gamma0/xi); the "
+    "rest-state cases, written before, damp with linear drag instead of xi.",
     "Runs of RK45 with different fixed steps differ by about 1.5e-9 m (3e-10 of the motion) "
     "even as the step goes to zero; the temporal study uses steps whose errors lie well above "
     "that floor.",

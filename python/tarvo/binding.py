@@ -7,7 +7,7 @@
     with tarvo.Instance("coupled.m", x, t0=0.0) as run:
         for step in range(1, 101):
             t = 0.1 * step
-            x[0] = 320.0 + 5.0 * np.sin(0.2 * np.pi * t)
+            x[0] = 320.0 + 5.0 * (1.0 - np.cos(0.2 * np.pi * t))  # from rest
             force = run.solve(x, t)             # force of the fairlead on the line [N]
 
 The library is found, in this order: the path given to Instance/load_library,

@@ -28,7 +28,7 @@ class Runner:
 
     def __init__(self, tarvo, work):
         self.tarvo = pathlib.Path(tarvo)
-        self.work = pathlib.Path(work)
+        self.work = pathlib.Path(work).resolve()  # runs may change into it
         self.work.mkdir(parents=True, exist_ok=True)
 
     def run(self, input_file, name, overrides=None, timeout=1800):
