@@ -210,6 +210,8 @@ void mooringSystem::setStartState(reader& in, const double& t) {
     printOpen(in, t);
 
     if (in.oldResults()) {
+        // Sized again from the mesh of the record: its base may differ from the input's.
+        for (cable* line : m_cables) m_settings.m_control.setContainerSizes(*line);
         // The start state is the record read: from here on its time counts, and its mesh
         // gives the probe counts.
         const double start = m_startTime;

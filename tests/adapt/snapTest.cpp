@@ -225,8 +225,9 @@ TEST(snap, meshFollowsThePulseAndEveryAdaptationConservesTheUnknowns) {
     EXPECT_EQ(line.m_state.m_elements.back().m_globalLevel, 0);
 }
 
-// A binary run, a restart into a new directory from its record at t = 0.08 and one in
-// place (which rewrites the later records and cleans the files when it closes).
+// A binary run, restarts into new directories from its record at t = 0.08 (one with a
+// coarser base mesh in its input) and one in place (which rewrites the later records and
+// cleans the files when it closes).
 TEST(snap, binaryResultsRestartAndCleanWithVaryingRecordSizes) {
     tarvoTest::tempDir dir;
     const std::string first = dir.file("first"), copy = dir.file("copy");
@@ -264,6 +265,19 @@ TEST(snap, binaryResultsRestartAndCleanWithVaryingRecordSizes) {
         difference = std::max(difference, std::fabs(last[i] - again[i]));
     }
     EXPECT_LT(difference, 1e-9 * largest);
+
+    // The mesh comes from the record, whatever the base mesh of the input: stores sized
+    // from a coarser input must still hold every refinement of the record's mesh.
+    const std::string coarse = dir.file("coarse");
+    ASSERT_EQ(run("-startState '" + first + "' -o '" + coarse +
+                      "' -startTime 0.08 -addInput cable1.mesh.N 2",
+                  dir),
+              0)
+        << tarvoTest::readFile(dir.file("console.txt"));
+    EXPECT_EQ(tarvoTest::readFile(coarse + "/cable1_mesh.dat"),
+              tarvoTest::readFile(copy + "/cable1_mesh.dat"));
+    EXPECT_EQ(tarvoTest::readFile(coarse + "/cable1.dat"),
+              tarvoTest::readFile(copy + "/cable1.dat"));
 
     // In place: records after 0.08 are written again and the files cleaned on closing.
     ASSERT_EQ(run("-startState -o '" + first + "' -startTime 0.08", dir), 0)
