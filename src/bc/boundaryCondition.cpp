@@ -214,23 +214,30 @@ double boundaryCondition::ramp(const double& s) {
 void boundaryCondition::setRampedValues(const double& tau, double* x, double* u) const {
     const double active = m_endTime - m_startTime;
     double T = 0.0, s = 0.0;
+    bool down = false;
     if (tau < m_rampTime) {
         T = std::fmax(1e-12, m_rampTime);
         s = tau / T;
     } else if (tau == active) {
-        for (int j = 0; j < m_dim; ++j)
+        // At the end the motion rests; after a second ramp it has also faded out.
+        for (int j = 0; j < m_dim; ++j) {
             u[j] = 0.0;
+            if (m_dampTime < active) x[j] = 0.0;
+        }
         return;
     } else if (tau > m_dampTime) {
-        // Both tau and m_dampTime count from the start time, so the length
-        // of the second ramp is the rest of the active window.
+        // The second ramp fades the motion out from the damp time to the end time.
+        // Both tau and m_dampTime count from the start time, so its length is the
+        // rest of the active window.
         T = std::fmax(1e-12, active - m_dampTime);
         s = (tau - m_dampTime) / T;
+        down = true;
     } else {
         return;
     }
-    const double w = ramp(s);
-    const double dw = pi * std::cos((s - 0.5) * pi) / (2.0 * T);
+    const double rate = pi * std::cos((s - 0.5) * pi) / (2.0 * T);
+    const double w = down ? 1.0 - ramp(s) : ramp(s);
+    const double dw = down ? -rate : rate;
     for (int j = 0; j < m_dim; ++j) {
         u[j] = w * u[j] + dw * x[j];
         x[j] = w * x[j];
