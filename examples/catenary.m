@@ -24,8 +24,8 @@ time.cfl = 0.8;                   % step = 0.8 x the stable step of the line
 print.dt = 0.1;                   % output interval, s
 print.format = ascii;             % text result files
 % Measured (20 elements of order 4, 60 s): RK3 is stable and accurate up to
-% time.cfl = 1.0 (1.1 already distorts the tension), RK45 up to 1.4 (1.5
-% distorts it). AB3 needs time.cfl <= 0.25 (checked over 10 s; 0.3 diverges).
+% time.cfl = 1.1 (1.15 distorts the tension), RK45 up to 1.4 (1.5 distorts
+% it). AB3 needs time.cfl <= 0.25 (checked over 10 s; 0.3 diverges).
 
 % ---- vertices: number, x, y, z -----------------------------------------
 vertexLocations = [1, 0.0, 0.0, -100.0,

@@ -21,9 +21,9 @@ time.cfl = 1.0;                   % step = 1.0 x the stable step of the line
 print.dt = 0.1;                   % output interval, s
 print.format = ascii;             % text result files
 % Measured (10 elements of order 4, 10 s): RK3 is stable up to time.cfl = 1.2
-% (1.3 drifts, 1.4 diverges), RK45 up to 1.8 (2.0 drifts). The Courant step
-% does not account for the material damping xi: with ten times this damping
-% the line diverges even at time.cfl = 1.0.
+% (1.3 drifts, 1.4 diverges), RK45 up to 1.8 (2.0 drifts). The stable step
+% also holds the limit of the material damping xi, so a line with ten times
+% this damping takes shorter steps and stays stable at time.cfl = 1.0.
 
 % ---- vertices: number, x, y, z -----------------------------------------
 vertexLocations = [1, 0.0, 0.0, -50.0,

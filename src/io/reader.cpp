@@ -40,6 +40,32 @@ std::string withoutExtension(const std::string& file) {
     std::exit(1);
 }
 
+// Warns about every argument that looks like an option but is none (such as
+// "-time.cfl"): it would otherwise be dropped without a word. Values of the
+// options are skipped; those of -addInput pairs may begin with "-".
+void warnUnknownOptions(int argc, const char** argv) {
+    const std::vector<std::string> withValue = {"-f",         "-output",  "-o",
+                                                "-startTime", "-time.start", "-endTime",
+                                                "-time.end"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i] ? argv[i] : "";
+        if (std::find(withValue.begin(), withValue.end(), a) != withValue.end()) {
+            ++i;
+        } else if (a == "-startState") {
+            if (i + 1 < argc && argv[i + 1][0] != '-') ++i;
+        } else if (a == "-addInput") {
+            while (i + 2 < argc && argv[i + 1][0] != '-')
+                i += 2;
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::cout << "WARNING: " << a
+                      << " is not an option of tarvo and is ignored (options: -f, -o, -output, "
+                         "-startState, -addInput, -startTime, -time.start, -endTime, -time.end). "
+                         "Give input keys with -addInput key value."
+                      << std::endl;
+        }
+    }
+}
+
 } // namespace
 
 bool reader::binaryOutput = true;
@@ -96,6 +122,7 @@ void reader::setup(std::vector<std::string> options) {
 }
 
 void reader::setup(int argc, const char** argv) {
+    warnUnknownOptions(argc, argv);
     // Names: input file, restart source, results directory.
     int index = argc;
     const bool inputGiven = findFlag("-f", argc, argv, index);

@@ -298,6 +298,24 @@ TEST(readerSetup, restartWithoutInputFileWarnsThatAdditionsAreIgnored) {
     EXPECT_EQ(tarvoTest::readFile(f.dir.file("old/setup.txt")), std::string(fromOld) + oldText);
 }
 
+TEST(readerSetup, argumentsThatAreNoOptionWarn) {
+    setupFixture f;
+    tarvoTest::coutCapture capture;
+    reader r;
+    // Values of options may look like options: an -addInput value of -2, a name "-x"
+    // after -o would be one too; -startState followed by an option names no source.
+    setupWith(r, f.args({"-f", "{d}/case.m", "-time.cfl", "0.5", "-o", "{d}/out", "-addInput",
+                         "a", "-2", "b", "3", "-startState", "-endTime", "-1", "--verbose"}));
+    const std::string out = capture.str();
+    EXPECT_NE(out.find("WARNING: -time.cfl is not an option of tarvo and is ignored"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("WARNING: --verbose is not an option"), std::string::npos) << out;
+    for (const char* value : {"WARNING: -2 ", "WARNING: -1 ", "WARNING: -startState ",
+                              "WARNING: -o ", "WARNING: -f "})
+        EXPECT_EQ(out.find(value), std::string::npos) << value << "\n" << out;
+}
+
 TEST(readerSetup, missingSourceWarns) {
     setupFixture f;
     tarvoTest::coutCapture capture;
