@@ -1,7 +1,10 @@
 #include "bodies/dynamicRigidBody.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <istream>
+#include <sstream>
 
 #include "bodies/quaternion.h"
 #include "io/globals.h"
@@ -240,11 +243,19 @@ void dynamicRigidBody::setProbePositions() {
         m_fluid.m_positions[c * n] = r[c];
 }
 
-void dynamicRigidBody::printOpen(reader& input, const int& L, char mode) {
+void dynamicRigidBody::printOpen(reader& input, const int& L, char mode, double recordTime) {
     m_resultsPath = input.outputname() + "/" + m_name + ".dat";
     input.openBinFile(m_resultsFile, m_name, mode, recordSize * L);
     if (mode == 't') return;
-    reload(L);
+    const double t = reload(L);
+    if (std::isfinite(recordTime) &&
+        std::fabs(t - recordTime) > 1e-8 * std::max(1.0, std::fabs(recordTime))) {
+        std::ostringstream message;
+        message << std::setprecision(17) << "Record " << L << " of " << m_resultsPath
+                << " holds time " << t << ", but line " << L << " of the time file holds "
+                << recordTime << ". The result files do not belong together.";
+        printer::fatalError(message.str());
+    }
     // Records written from here on follow the restart record.
     m_resultsFile.seekp(0, std::ios::end);
 }
@@ -262,14 +273,14 @@ void dynamicRigidBody::printClose() {
     m_resultsFile.close();
 }
 
-void dynamicRigidBody::reload(const int& L) {
+double dynamicRigidBody::reload(const int& L) {
     m_resultsFile.clear();
     m_resultsFile.seekg(std::streamoff(L - 1) * recordSize * std::streamoff(sizeof(double)),
                         std::ios::beg);
-    reloadNext();
+    return reloadNext();
 }
 
-void dynamicRigidBody::reloadNext() {
+double dynamicRigidBody::reloadNext() {
     double record[recordSize];
     reader::readDoubles(m_resultsFile, recordSize, record);
     if (!m_resultsFile)
@@ -277,6 +288,7 @@ void dynamicRigidBody::reloadNext() {
                             " from its results file " + m_resultsPath +
                             ": the record is missing or incomplete.");
     setState(record + 1); // record[0] is the record's time
+    return record[0];
 }
 
 void dynamicRigidBody::printCloseAndClean(const std::string& directory,

@@ -25,6 +25,7 @@
 // Bodies always work with three components; they need a run of dimension 3.
 
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,16 +81,20 @@ public:
 
     /// Opens the results file: mode 't' fresh, 'a' append in place, 'c' copy the first
     /// L records of the source directory's file; except in mode 't' the state of record
-    /// L is then restored.
-    void printOpen(reader& input, const int& L, char mode);
+    /// L is then restored; fatal when the record holds another time than recordTime
+    /// (when that is given).
+    void printOpen(reader& input, const int& L, char mode,
+                   double recordTime = std::numeric_limits<double>::quiet_NaN());
     /// Appends the record of time t; false when the file refused the write.
     bool print(const double& t);
     /// Flushes and closes the results file.
     void printClose();
-    /// Restores the state of record L (1-based). Fatal when the record cannot be read.
-    void reload(const int& L);
-    /// Restores the state of the next record. Fatal when it cannot be read.
-    void reloadNext();
+    /// Restores the state of record L (1-based) and returns its time. Fatal when the
+    /// record cannot be read.
+    double reload(const int& L);
+    /// Restores the state of the next record and returns its time. Fatal when it cannot
+    /// be read.
+    double reloadNext();
     /// Closes the file and rewrites it keeping the records flagged in keep.
     void printCloseAndClean(const std::string& directory, const std::vector<bool>& keep);
 

@@ -556,7 +556,7 @@ void mooringSystem::printOpen(reader& in, const double& t) {
     for (cable* c : m_cables)
         c->printOpen(in, line, mode, m_startTime);
     for (dynamicRigidBody* body : m_bodies)
-        body->printOpen(in, line, mode);
+        body->printOpen(in, line, mode, m_startTime);
 }
 
 namespace {
@@ -770,7 +770,11 @@ void mooringSystem::reload(const double& t) {
     }
     m_bodyReadPositions.clear();
     for (dynamicRigidBody* body : m_bodies) {
-        body->reload(line);
+        const double read = body->reload(line);
+        if (std::fabs(read - time) > 1e-8 * std::max(1.0, std::fabs(time)))
+            printer::fatalError("Record " + std::to_string(line) + " of the file of rigid body " +
+                                body->m_name + " does not hold the time of line " +
+                                std::to_string(line) + " of the time file.");
         m_bodyReadPositions.push_back(continueAtEnd(body->m_resultsFile));
     }
     updateBoundaryConditions(time);

@@ -338,7 +338,7 @@ TEST_F(dynamicRigidBodyTest, restartInPlaceRestoresTheRecordAndAppends) {
     EXPECT_EQ(state(b)[0], 10.0);
     b.reload(1); // record 1 sits at byte 0
     EXPECT_EQ(state(b)[0], 0.0);
-    b.reloadNext();
+    EXPECT_EQ(b.reloadNext(), 1.0);
     EXPECT_EQ(state(b)[0], 10.0);
     EXPECT_TRUE(b.print(1.5));
     b.printClose();
@@ -346,6 +346,16 @@ TEST_F(dynamicRigidBodyTest, restartInPlaceRestoresTheRecordAndAppends) {
     ASSERT_EQ(all.size(), 4u * 14u);
     EXPECT_EQ(all[3 * 14], 1.5);
     EXPECT_EQ(all[3 * 14 + 1], 10.0);
+}
+
+// A body file out of step with the time file (a cleaning cut short) is never read
+// as the state of another time.
+TEST_F(dynamicRigidBodyTest, recordOfAnotherTimeThanTheTimeFileIsFatal) {
+    inputFile in(fileKeys);
+    writeThreeRecords(in);
+    dynamicRigidBody b(in.r, "rb1");
+    TARVO_EXPECT_FATAL(b.printOpen(in.r, 2, 'a', 1.5),
+                       "holds time 1, but line 2 of the time file holds 1.5");
 }
 
 TEST_F(dynamicRigidBodyTest, restartFromAnotherDirectoryCopiesUpToTheRecord) {
