@@ -131,9 +131,12 @@ TARVO_EXPORT void tarvoGetPositionsIndex(int n, double* positions, int index);
  * Hands the fluid state at the n probe points at time t [s] to the instance,
  * in the point order of tarvoGetPositions: velocity [m/s] and acceleration
  * [m/s^2], 3 doubles per point, point-major; density [kg/m^3], 1 double per
- * point. The values hold for the following calls until set again. n must
- * equal the probe point count (fatal otherwise); warns and does nothing if
- * the instance is not open. Only three-dimensional runs use them (others warn).
+ * point. Velocity and acceleration hold for the following calls until set
+ * again, unless the input has a wave model (which writes its own at every
+ * evaluation); the density is set again at every evaluation from the point's
+ * height (water or air density, by the water level). n must equal the probe
+ * point count (fatal otherwise); warns and does nothing if the instance is
+ * not open. Only three-dimensional runs use them (others warn).
  */
 TARVO_EXPORT void tarvoSetFlow(int n, const double* velocity, const double* acceleration,
                                const double* density, double t);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "bodies/dynamicRigidBody.h"
 #include "cable/cable.h"
 #include "system/systemDeck.h"
 #include "system/tarvoObject.h"
@@ -317,6 +318,50 @@ TEST(mooringSystem, externalFlowReachesTheCableFluidState) {
     EXPECT_EQ(fluid.m_velocity[n - 1], 0.5 + (n - 1));
     EXPECT_EQ(fluid.m_velocity[n + 1], 0.0);
     EXPECT_EQ(fluid.m_density[0], 1025.0);
+}
+
+// Coupled flow is handed out in the order of getQuadPoints: the points of the lines,
+// then the probe points of the bodies (a cylinder has eight), each block moved into
+// the component-major fluid state of its object. Without a wave model the velocity and
+// acceleration hold; the density is set by elevation at every evaluation.
+TEST(mooringSystem, externalFlowReachesTheProbePointsOfACylinder) {
+    systemTest::run sim(deck({{"FINISH", "0 0 -110 3 5 0 -20"}, {"BC2VERTEX", "3"}},
+                             "rb1.type = cylinder;\nrb1.vertex = 2;\nrb1.mass = 500;\n"
+                             "rb1.volume = 0.2;\nrb1.height = 2;\n"));
+    ASSERT_EQ(sim.m_system.m_bodies.size(), 1u);
+    const int lines = sim.m_system.m_cables[0]->m_state.m_nQuad;
+    const int n = sim.m_system.m_nPoints;
+    ASSERT_EQ(n, lines + 8);
+    std::vector<double> points(3 * n);
+    ASSERT_EQ(sim.m_system.getQuadPoints(points.data()), n);
+    std::vector<double> u(3 * n), a(3 * n), rho(n);
+    for (int j = 0; j < n; ++j) {
+        for (int c = 0; c < 3; ++c) {
+            u[3 * j + c] = 100.0 * j + c;
+            a[3 * j + c] = -(100.0 * j + c);
+        }
+        rho[j] = 1000.0 + j;
+    }
+    sim.m_system.setExternalFlow(1.0, u.data(), a.data(), rho.data());
+    const fluidState& fluid = sim.m_system.m_bodies[0]->getFluid();
+    ASSERT_EQ(fluid.m_nPoints, 8);
+    EXPECT_TRUE(fluid.m_valuesSet);
+    for (int p = 0; p < 8; ++p) {
+        const int j = lines + p; // the point's place in the coupled arrays
+        EXPECT_EQ(fluid.m_density[p], 1000.0 + j);
+    }
+    // An evaluation places the probe points where getQuadPoints reported them; the flow
+    // stays, while the density follows the still water level again.
+    sim.m_system.solve(0.0);
+    for (int p = 0; p < 8; ++p) {
+        const int j = lines + p;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(fluid.m_velocity[c * 8 + p], 100.0 * j + c) << p << " " << c;
+            EXPECT_EQ(fluid.m_acceleration[c * 8 + p], -(100.0 * j + c)) << p << " " << c;
+            EXPECT_EQ(fluid.m_positions[c * 8 + p], points[3 * j + c]) << p << " " << c;
+        }
+        EXPECT_EQ(fluid.m_density[p], 1000.0);
+    }
 }
 
 } // namespace
