@@ -96,6 +96,14 @@ void waveModel::print() {
 void waveModel::distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
                                        const std::vector<int>& counts, const double* u,
                                        const double* a, const double* rho) {
+    std::vector<double> work;
+    distributeExternalFlow(t, states, counts, u, a, rho, work);
+}
+
+void waveModel::distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
+                                       const std::vector<int>& counts, const double* u,
+                                       const double* a, const double* rho,
+                                       std::vector<double>& work) {
     const int d = globals::m_dimensionNumber;
     if (d != 3) {
         std::cout << "WARNING: External flow can only be used in 3 dimensions. \n"
@@ -108,15 +116,19 @@ void waveModel::distributeExternalFlow(const double& t, const std::vector<fluidS
     int largest = 0;
     for (int n : counts)
         largest = std::max(largest, n);
-    std::vector<double> velocity(3 * largest), acceleration(3 * largest);
+    if (work.size() < std::size_t(6) * largest) work.resize(std::size_t(6) * largest);
+    double* velocity = work.data();
+    double* acceleration = work.data() + 3 * largest;
 
-    printer::fatalCheckSize(int(counts.size()), int(states.size()), "external flow point counts");
+    if (counts.size() != states.size()) // the message is built only when it is needed
+        printer::fatalCheckSize(int(counts.size()), int(states.size()),
+                                "external flow point counts");
     int k = 0; // points handed out so far
     for (std::size_t j = 0; j < states.size(); ++j) {
         const int n = counts[j];
-        matrixOp::transposeTo(u + 3 * k, velocity.data(), n, 3);
-        matrixOp::transposeTo(a + 3 * k, acceleration.data(), n, 3);
-        states[j]->setFluid(t, n, velocity.data(), acceleration.data(), rho + k);
+        matrixOp::transposeTo(u + 3 * k, velocity, n, 3);
+        matrixOp::transposeTo(a + 3 * k, acceleration, n, 3);
+        states[j]->setFluid(t, n, velocity, acceleration, rho + k);
         k += n;
     }
 }

@@ -44,6 +44,12 @@ public:
     static void distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
                                        const std::vector<int>& counts, const double* u,
                                        const double* a, const double* rho);
+    /// The same with the caller's work array for the transposed blocks (grown when too
+    /// small), so that repeated calls allocate nothing.
+    static void distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
+                                       const std::vector<int>& counts, const double* u,
+                                       const double* a, const double* rho,
+                                       std::vector<double>& work);
 
     double m_depth;
     std::vector<double> m_current;

@@ -314,7 +314,7 @@ int mooringSystem::getQuadPoints(double* out) {
 
 void mooringSystem::setExternalFlow(const double& t, const double* u, const double* a,
                                     const double* rho) {
-    waveModel::distributeExternalFlow(t, m_fluidStates, m_pointCounts, u, a, rho);
+    waveModel::distributeExternalFlow(t, m_fluidStates, m_pointCounts, u, a, rho, m_flowWork);
 }
 
 void mooringSystem::updateBoundaryConditions(const double& t) {

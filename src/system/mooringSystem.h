@@ -166,4 +166,5 @@ private:
     std::vector<fluidState*> m_fluidStates;
     /// Work space of getQuadPoints: 3 x the largest point count.
     std::vector<double> m_pointWork;
+    std::vector<double> m_flowWork; // transposed blocks of an external flow
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "allocationCounter.h"
 #include "bodies/dynamicRigidBody.h"
 #include "cable/cable.h"
 #include "system/systemDeck.h"
@@ -342,7 +343,10 @@ TEST(mooringSystem, externalFlowReachesTheProbePointsOfACylinder) {
         }
         rho[j] = 1000.0 + j;
     }
+    sim.m_system.setExternalFlow(0.5, u.data(), a.data(), rho.data());
+    const long before = tarvoTest::heapAllocations(); // after the first call sized the work
     sim.m_system.setExternalFlow(1.0, u.data(), a.data(), rho.data());
+    EXPECT_EQ(tarvoTest::heapAllocations(), before);
     const fluidState& fluid = sim.m_system.m_bodies[0]->getFluid();
     ASSERT_EQ(fluid.m_nPoints, 8);
     EXPECT_TRUE(fluid.m_valuesSet);
