@@ -1,8 +1,9 @@
 // An iterating host through the C interface: 10 000 coupling steps, each a
 // predictor and three corrections that restore the saved state. The heap
-// stays flat (every allocation made during the steps is released again) and
-// the accepted trajectory is that of a host that never iterated. This
-// executable counts the live heap blocks through a replaced operator new.
+// stays flat (every allocation made during the steps is released again), the
+// coupled calls allocate nothing after the first steps, and the accepted
+// trajectory is that of a host that never iterated. This executable counts the
+// heap blocks (live and allocated) through a replaced operator new.
 #include <cstdlib>
 #include <new>
 
@@ -10,11 +11,13 @@
 
 namespace {
 long liveBlocks = 0;
+long allocations = 0;
 }
 
 void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) {
         ++liveBlocks;
+        ++allocations;
         return p;
     }
     throw std::bad_alloc();
@@ -47,7 +50,7 @@ TEST(tarvoCoupling, iteratingHostKeepsTheHeapFlatAndTheTrajectoryOfAPlainHost) {
     couplingTest::instance plain(text, rest), iterating(text, rest);
     const int steps = 10000, warmUp = 100;
     const double dt = 0.002;
-    long before = 0;
+    long before = 0, inCalls = 0;
     int differing = 0;
     std::vector<double> X(3), guess(3), F(3), expected(3);
     double t = 0.0;
@@ -57,6 +60,7 @@ TEST(tarvoCoupling, iteratingHostKeepsTheHeapFlatAndTheTrajectoryOfAPlainHost) {
         t = dt * k;
         const std::vector<double> motion = fairlead(t);
         std::copy(motion.begin(), motion.end(), X.begin());
+        const long start = allocations;
         tarvoSolveIndex(X.data(), expected.data(), tPrev, t, plain.index());
         // Predictor from the last position, then corrections that converge on X.
         for (int iteration = 0; iteration < 4; ++iteration) {
@@ -65,12 +69,14 @@ TEST(tarvoCoupling, iteratingHostKeepsTheHeapFlatAndTheTrajectoryOfAPlainHost) {
                 guess[j] = X[j] + error * (j == 2 ? -1.0 : 1.0);
             tarvoSolveIndex(guess.data(), F.data(), tPrev, t, iterating.index());
         }
+        if (k >= warmUp) inCalls += allocations - start;
         if (F != expected) ++differing;
     }
     const long after = liveBlocks;
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(iterating.positions(), plain.positions());
     EXPECT_LE(after - before, 0) << "heap blocks still held after the steps";
+    EXPECT_EQ(inCalls, 0) << "heap allocations in the coupled calls after the first steps";
     EXPECT_GT(std::fabs(F[0]), 100.0);
 }
 
