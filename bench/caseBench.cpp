@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <new>
 #include <string>
 
+#include "allocationCounter.h"
 #include "io/reader.h"
 #include "system/mooringSystem.h"
 #include "time/AB3.h"
@@ -29,27 +29,6 @@
 #include "time/RK45.h"
 #include "time/eulerFwd.h"
 #include "time/timeStepSchemeFactory.h"
-
-namespace {
-
-long allocations = 0;
-
-} // namespace
-
-// The replacements pair malloc with free; GCC cannot see that they replace the
-// global forms and warns about a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -92,8 +71,8 @@ protected:
     void stages(mooringSystem& system, const double& t, const double& dt) override {
         S::stages(system, t, dt);
         ++m_steps;
-        if (m_steps == 1) m_afterFirst = allocations;
-        m_afterLast = allocations;
+        if (m_steps == 1) m_afterFirst = tarvoTest::heapAllocations();
+        m_afterLast = tarvoTest::heapAllocations();
     }
 };
 
@@ -109,7 +88,7 @@ template <class S> counts countsOf(timeStepScheme* scheme) {
 } // namespace
 
 int main(int argc, const char** argv) {
-    const long atStart = allocations;
+    const long atStart = tarvoTest::heapAllocations();
     reader input(argc, argv);
     const std::string outputName = input.outputname();
 
@@ -148,7 +127,7 @@ int main(int argc, const char** argv) {
         system.setStartState(input, scheme->m_startTime);
         const clockType::time_point t1 = clockType::now();
         system.print(scheme->m_startTime);
-        beforeLoop = allocations;
+        beforeLoop = tarvoTest::heapAllocations();
         const clockType::time_point t2 = clockType::now();
         const double c2 = cpuSeconds();
         scheme->solve(system);

@@ -5,35 +5,15 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <new>
 #include <vector>
 
+#include "allocationCounter.h"
 #include "numerics/basis.h"
 #include "numerics/matrixOp.h"
 
 namespace {
 
-long allocations = 0;
 bool allocated = false;
-
-} // namespace
-
-// The replacements pair malloc with free; GCC cannot see that they replace the
-// global forms and warns about a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 const int d = 3; // components per point
 
@@ -55,12 +35,12 @@ struct element {
 
 // Runs body in the timed loop and reports the allocations made there.
 template <class F> void timed(benchmark::State& state, F body) {
-    const long before = allocations;
+    const long before = tarvoTest::heapAllocations();
     for (auto _ : state) {
         body();
         benchmark::ClobberMemory();
     }
-    const long made = allocations - before;
+    const long made = tarvoTest::heapAllocations() - before;
     state.counters["allocations"] = static_cast<double>(made);
     if (made != 0) {
         allocated = true;

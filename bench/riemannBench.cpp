@@ -11,11 +11,11 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "allocationCounter.h"
 #include "cable/cable.h"
 #include "cable/riemannSolver.h"
 #include "environment/environment.h"
@@ -25,27 +25,7 @@
 
 namespace {
 
-long allocations = 0;
 bool allocated = false;
-
-} // namespace
-
-// The replacements pair malloc with free; GCC cannot see that they replace the
-// global forms and warns about a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 // One hanging, moving cable of nel elements with its environment and solver.
 struct setup {
@@ -116,12 +96,12 @@ struct setup {
 };
 
 template <class F> void timed(benchmark::State& state, F body) {
-    const long before = allocations;
+    const long before = tarvoTest::heapAllocations();
     for (auto _ : state) {
         body();
         benchmark::ClobberMemory();
     }
-    const long made = allocations - before;
+    const long made = tarvoTest::heapAllocations() - before;
     state.counters["allocations"] = static_cast<double>(made);
     if (made != 0) {
         allocated = true;

@@ -14,7 +14,7 @@
 //   vertexValues, vertexForces   the exchanges of one evaluation, 10 elements
 //
 // Counters: per_element and per_point are the time of one evaluation divided by
-// the elements and the quadrature points; allocations counts heap allocations
+// the elements and the quadrature points; allocations counts heap tarvoTest::heapAllocations()
 // inside the timed loop (any is an error, and the executable then exits 1).
 #include <benchmark/benchmark.h>
 
@@ -27,10 +27,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "allocationCounter.h"
 #include "cable/cable.h"
 #include "io/reader.h"
 #include "numerics/numLib.h"
@@ -40,25 +40,7 @@
 
 namespace {
 
-long allocations = 0;
 bool allocated = false;
-
-} // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 std::string tempDirectory() {
     const char* base = std::getenv("TMPDIR");
@@ -145,12 +127,12 @@ struct benchCase {
 };
 
 template <class F> void timed(benchmark::State& state, const cable& line, F body) {
-    const long before = allocations;
+    const long before = tarvoTest::heapAllocations();
     for (auto _ : state) {
         body();
         benchmark::ClobberMemory();
     }
-    const long made = allocations - before;
+    const long made = tarvoTest::heapAllocations() - before;
     const double nel = double(line.m_state.m_elements.size());
     const double nq = double(line.m_state.m_nQuad);
     using C = benchmark::Counter;
