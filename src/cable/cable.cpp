@@ -163,24 +163,18 @@ void cable::fitArraysToMesh() {
 }
 
 void cable::setLength(double L) {
-    // Base elements covered by the mesh: nel for a base mesh, fewer for a refined one.
-    double baseCount = 0.0;
-    for (const element& e : m_state.m_elements)
-        baseCount += std::pow(0.5, e.m_globalLevel);
-    m_state.m_dx0 = L / baseCount;
+    m_state.m_dx0 = L / m_state.baseElements();
     for (element& e : m_state.m_elements)
         e.m_deltax = std::pow(0.5, e.m_globalLevel) * m_state.m_dx0;
     m_length = L;
 }
 
 void cable::setLengthFromMesh() {
-    double length = 0.0, baseCount = 0.0;
-    for (const element& e : m_state.m_elements) {
+    double length = 0.0;
+    for (const element& e : m_state.m_elements)
         length += e.m_deltax;
-        baseCount += std::pow(0.5, e.m_globalLevel);
-    }
     m_length = length;
-    m_state.m_dx0 = m_length / baseCount;
+    m_state.m_dx0 = m_length / m_state.baseElements();
 }
 
 void cable::setDimensionMap() {

@@ -77,25 +77,30 @@ void cableState::setSize(int hMaxLevel, int maxP) {
     // stage block (or beyond the range of the sizes) no run is possible.
     // The base mesh is what the levels of the elements say: a mesh read from a restart
     // record may be refined already, and may come from another base than the input's.
-    double base = 0.0;
-    for (const element& e : m_elements)
-        base += std::ldexp(1.0, -e.m_globalLevel);
-    const int baseElements = m_elements.empty() ? m_nElements : int(std::ceil(base - 1e-9));
+    const int base =
+        m_elements.empty() ? m_nElements : int(std::ceil(cableState::baseElements() - 1e-9));
     const double capacity =
-        double(maxP + 1) * std::ldexp(double(baseElements), hMaxLevel) * m_dim * m_nBlocks;
+        double(maxP + 1) * std::ldexp(double(base), hMaxLevel) * m_dim * m_nBlocks;
     if (!(capacity <= 2e7) || hMaxLevel < 0 || maxP < 0) {
         std::ostringstream message;
-        message << "Adaptivity would give a cable of " << baseElements << " elements up to 2^"
+        message << "Adaptivity would give a cable of " << base << " elements up to 2^"
                 << hMaxLevel << " times as many elements of order " << maxP
                 << " (adaptivity.hMaxLevel, adaptivity.pMaxLevel): " << capacity
                 << " unknowns per stage, more than the 2e7 supported.";
         printer::fatalError(message.str());
     }
     m_maxP = maxP;
-    m_maxElements = std::max(int(std::pow(2.0, hMaxLevel) * baseElements), m_nElements);
+    m_maxElements = std::max(int(std::pow(2.0, hMaxLevel) * base), m_nElements);
     m_capacity = std::max((maxP + 1) * m_maxElements * m_dim, m_nModes * m_dim);
     m_lag.resize(m_capacity, 0.0);
     setContainerSize(m_capacity * m_nBlocks);
+}
+
+double cableState::baseElements() const {
+    double base = 0.0;
+    for (const element& e : m_elements)
+        base += std::ldexp(1.0, -e.m_globalLevel);
+    return base;
 }
 
 void cableState::clear() {

@@ -38,8 +38,11 @@ public:
 
     /// m_blockSize = N d, then the base's active size 3 N d.
     void updateDependencies();
-    /// Capacity for meshes of up to 2^hMaxLevel times the current element count at order maxP.
+    /// Capacity for meshes of up to 2^hMaxLevel times the base element count at order maxP.
     void setSize(int hMaxLevel, int maxP);
+    /// Base elements the mesh covers, from the levels of its elements: the element
+    /// count of a base mesh, fewer for a refined one.
+    double baseElements() const;
     /// Zeroes the active unknowns of stage m_k.
     void clear();
     /// m_lag = a x (tangent-block derivatives of stage s).

@@ -95,13 +95,6 @@ void waveModel::print() {
 
 void waveModel::distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
                                        const std::vector<int>& counts, const double* u,
-                                       const double* a, const double* rho) {
-    std::vector<double> work;
-    distributeExternalFlow(t, states, counts, u, a, rho, work);
-}
-
-void waveModel::distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
-                                       const std::vector<int>& counts, const double* u,
                                        const double* a, const double* rho,
                                        std::vector<double>& work) {
     const int d = globals::m_dimensionNumber;

@@ -41,11 +41,8 @@ public:
     /// per point (point-major), rho one per point, for all objects in order, object j
     /// with counts[j] points. Each block is transposed to component-major before
     /// fluidState::setFluid. Outside dimension 3 only a warning is printed.
-    static void distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
-                                       const std::vector<int>& counts, const double* u,
-                                       const double* a, const double* rho);
-    /// The same with the caller's work array for the transposed blocks (grown when too
-    /// small), so that repeated calls allocate nothing.
+    /// work holds the transposed blocks (grown when too small), so that repeated calls
+    /// allocate nothing.
     static void distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
                                        const std::vector<int>& counts, const double* u,
                                        const double* a, const double* rho,

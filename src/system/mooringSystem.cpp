@@ -761,20 +761,17 @@ void mooringSystem::reload(const double& t) {
         m_timeFile.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     // Writing continues at the end of the files (a stream reads and writes at one place).
     m_timeReadPosition = continueAtEnd(m_timeFile);
-    for (cable* c : m_cables) {
-        const double read = c->reload(line);
+    // Every record read must hold the time of the time file's line.
+    const auto check = [&](double read, const char* files, const std::string& name) {
         if (std::fabs(read - time) > 1e-8 * std::max(1.0, std::fabs(time)))
-            printer::fatalError("Record " + std::to_string(line) + " of the files of cable " +
-                                c->m_cableName + " does not hold the time of line " +
-                                std::to_string(line) + " of the time file.");
-    }
+            printer::fatalError("Record " + std::to_string(line) + " of the " + files + name +
+                                " does not hold the time of line " + std::to_string(line) +
+                                " of the time file.");
+    };
+    for (cable* c : m_cables) check(c->reload(line), "files of cable ", c->m_cableName);
     m_bodyReadPositions.clear();
     for (dynamicRigidBody* body : m_bodies) {
-        const double read = body->reload(line);
-        if (std::fabs(read - time) > 1e-8 * std::max(1.0, std::fabs(time)))
-            printer::fatalError("Record " + std::to_string(line) + " of the file of rigid body " +
-                                body->m_name + " does not hold the time of line " +
-                                std::to_string(line) + " of the time file.");
+        check(body->reload(line), "file of rigid body ", body->m_name);
         m_bodyReadPositions.push_back(continueAtEnd(body->m_resultsFile));
     }
     updateBoundaryConditions(time);

@@ -103,7 +103,9 @@ TEST(waveModel, externalFlowIsTransposedPerObject) {
             a.push_back(-(10 * i + c));
         }
     const std::vector<double> rho{1, 2, 3, 4};
-    waveModel::distributeExternalFlow(2.5, {&line, &body}, {3, 1}, u.data(), a.data(), rho.data());
+    std::vector<double> work;
+    waveModel::distributeExternalFlow(2.5, {&line, &body}, {3, 1}, u.data(), a.data(), rho.data(),
+                                      work);
     EXPECT_EQ(line.m_velocity, (std::vector<double>{0, 10, 20, 1, 11, 21, 2, 12, 22}));
     EXPECT_EQ(line.m_acceleration, (std::vector<double>{0, -10, -20, -1, -11, -21, -2, -12, -22}));
     EXPECT_EQ(line.m_density, (std::vector<double>{1, 2, 3}));
@@ -118,7 +120,8 @@ TEST(waveModel, externalFlowOutside3DOnlyWarns) {
     fluidState line(2);
     const std::vector<double> u(6, 1.0), rho(2, 5.0);
     tarvoTest::coutCapture out;
-    waveModel::distributeExternalFlow(1.0, {&line}, {2}, u.data(), u.data(), rho.data());
+    std::vector<double> work;
+    waveModel::distributeExternalFlow(1.0, {&line}, {2}, u.data(), u.data(), rho.data(), work);
     EXPECT_EQ(out.str(), "WARNING: External flow can only be used in 3 dimensions. \nTarvos is "
                          "running in 2D. The fluid values are not used. Change to dimensionNumber "
                          "= 3 in the tarvo input file to use external flow functionality.\n");
