@@ -20,12 +20,25 @@ double waveSpeed(const cable& line) {
     return std::sqrt(line.m_material->m_EA / line.m_gamma0);
 }
 
-// Sum a_i b_i over n values.
-inline double dot(int n, const double* a, const double* b) {
-    double r = 0.0;
-    for (int i = 0; i < n; ++i)
-        r += a[i] * b[i];
-    return r;
+// Trace of n modes u at the end whose basis values are phi: sum phi_i u_i from 0.
+inline double trace(int n, const double* phi, const double* u) {
+    return elementKernels::dot<0>(n, phi, u);
+}
+
+// Calls body(k0, k1, off, P) for each run [k0, k1) of consecutive elements of
+// one order P; off is the mode offset of element k0.
+template <class Body>
+TARVO_INLINE inline void forEachRun(const std::vector<element>& elements, Body&& body) {
+    const int nel = int(elements.size());
+    int off = 0;
+    for (int k0 = 0; k0 < nel;) {
+        const int P = elements[k0].m_polyOrder;
+        int k1 = k0 + 1;
+        while (k1 < nel && elements[k1].m_polyOrder == P) ++k1;
+        body(k0, k1, off, P);
+        off += (k1 - k0) * (P + 1);
+        k0 = k1;
+    }
 }
 
 } // namespace
@@ -82,252 +95,232 @@ void riemannSolver::reserve(const cable& line) {
     const std::size_t points = std::size_t(line.m_state.m_dim) * line.m_state.m_nQuad;
     if (m_force.size() < points) m_force.resize(points, 0.0);
     if (m_envWork.size() < 5 * points) m_envWork.resize(5 * points, 0.0);
+    const std::size_t modes = 2 * std::size_t(m_numLib.m_pMax + 1);
+    if (m_elementWork.size() < modes) m_elementWork.resize(modes, 0.0);
+}
+
+// The three equations as descriptions for one element loop (equationLoop).
+// Each names the block it advances (and whose jumps it penalises), its flux
+// function F(u) and its values at the cable ends, and combines the terms of one
+// element and component in the order that fixes the round-off:
+//   position   dr/dt = p / gamma0 + (a F_R lift(+1) - a F_L lift(-1))
+//   tangent    dq/dt = (a / gamma0) M^-1 Dw p + a F_R lift(+1) - a F_L lift(-1)
+//   momentum   dp/dt = f + (a M^-1 Dw T + a F_R lift(+1) - a F_L lift(-1))
+// with a = 2/dx, lift(+-1) = M^-1 phi(+-1), F_L and F_R the numerical fluxes at
+// the element's ends and f the external force projected to the element's modes.
+struct riemannSolver::positionEquation {
+    static constexpr bool hasFlux = false;
+    const double* u;       // position modes
+    const double* p;       // momentum modes (the source p / gamma0)
+    double* out;           // position derivatives
+    double gamma0, kappa;
+    const cableBC *start, *end;
+
+    // Penalty kappa/2 (u+ - u-) with the end records outside the cable.
+    double interfaceFlux(double uMinus, double uPlus, double, double) const {
+        return 0.5 * kappa * (uPlus - uMinus);
+    }
+    double startFlux(int c, double uPlus) const { return 0.5 * kappa * (uPlus - start->m_rqv[c]); }
+    double endFlux(int c, double uMinus) const { return 0.5 * kappa * (end->m_rqv[c] - uMinus); }
+    template <int Nc, int Qc>
+    TARVO_INLINE void elementTerms(const elementOperators& e, int c, int off, int, double fR,
+                                   double fL) const {
+        const double* pk = p + c * e.N + off;
+        double* o = out + c * e.N + off;
+        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
+            o[i] = pk[i] / gamma0 + (fR * e.liftDown[i] - fL * e.liftUp[i]);
+    }
+};
+
+struct riemannSolver::tangentEquation {
+    static constexpr bool hasFlux = true;
+    const double* u;       // tangent modes
+    const double* F;       // momentum modes: F(u) = p / gamma0
+    double* out;           // tangent derivatives
+    double gamma0, kappa;
+    const cableBC *start, *end;
+    int d;
+    double* work;          // n values for orders without fixed sizes
+
+    double fluxTrace(double pTrace) const { return pTrace / gamma0; }
+    // Mean velocity plus kappa/2 times the tangent jump; the records' velocity at the ends.
+    double interfaceFlux(double uMinus, double uPlus, double FMinus, double FPlus) const {
+        return 0.5 * ((uPlus - uMinus) * kappa + (FMinus + FPlus));
+    }
+    double startFlux(int c, double) const { return start->m_rqv[2 * d + c] / gamma0; }
+    double endFlux(int c, double) const { return end->m_rqv[2 * d + c] / gamma0; }
+    template <int Nc, int Qc>
+    TARVO_INLINE void elementTerms(const elementOperators& e, int c, int off, int, double fR,
+                                   double fL) const {
+        double fixed[Nc ? Nc : 1];
+        double* Dp = Nc ? fixed : work;
+        elementKernels::mvFromZero<Nc, Nc>(e.n, e.n, e.D, F + c * e.N + off, Dp);
+        const double a = e.scale / gamma0;
+        double* o = out + c * e.N + off;
+        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
+            o[i] = a * Dp[i] + fR * e.liftDown[i] - fL * e.liftUp[i];
+    }
+};
+
+struct riemannSolver::momentumEquation {
+    static constexpr bool hasFlux = true;
+    const double* u;       // momentum modes
+    const double* F;       // tension modes
+    double* out;           // momentum derivatives
+    double kappa;
+    const cableBC *start, *end;
+    const double* force;   // external force at the quadrature points, component stride nq
+    int nq;
+    double* work;          // 2 n values for orders without fixed sizes
+
+    double fluxTrace(double TTrace) const { return TTrace; }
+    // Mean tension plus kappa/2 times the momentum jump; the records' tension at the ends.
+    double interfaceFlux(double uMinus, double uPlus, double FMinus, double FPlus) const {
+        return 0.5 * ((uPlus - uMinus) * kappa + (FMinus + FPlus));
+    }
+    double startFlux(int c, double) const { return start->m_T[c]; }
+    double endFlux(int c, double) const { return end->m_T[c]; }
+    template <int Nc, int Qc>
+    TARVO_INLINE void elementTerms(const elementOperators& e, int c, int off, int offQ, double fR,
+                                   double fL) const {
+        double fixed[2 * (Nc ? Nc : 1)];
+        double* Ff = Nc ? fixed : work;
+        double* DT = Nc ? fixed + Nc : work + e.n;
+        elementKernels::mvFromZero<Nc, Qc>(e.n, e.Q, e.fwdTrans, force + c * nq + offQ, Ff);
+        elementKernels::mvFromZero<Nc, Nc>(e.n, e.n, e.D, F + c * e.N + off, DT);
+        double* o = out + c * e.N + off;
+        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
+            o[i] = Ff[i] + (e.scale * DT[i] + fR * e.liftDown[i] - fL * e.liftUp[i]);
+    }
+};
+
+// One loop for every equation: the elements in mesh order (in runs of one order,
+// so that the kernels have fixed sizes), inside them the components. At each
+// element: the traces at its right end and at the left end of the next element,
+// the interface flux there (or the end record's flux after the last element),
+// then the element's terms with the flux carried from its left end.
+template <class Equation>
+TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Equation& eq) {
+    const cableState& s = line.m_state;
+    const int d = s.m_dim, N = s.m_nModes, nel = int(s.m_elements.size());
+    const std::vector<basis>& bases = m_numLib.m_bases;
+    const std::vector<element>& elements = s.m_elements;
+
+    double fluxL[3];
+    const basis& first = bases[elements[0].m_polyOrder];
+    for (int c = 0; c < d; ++c)
+        fluxL[c] = eq.startFlux(c, trace(first.m_p + 1, first.m_upValues.data(), eq.u + c * N));
+    int offQ = 0;
+    forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
+        const basis& b = bases[P];
+        const orderOperators& op = m_operators[P];
+        elementOperators e{P + 1, b.m_q, N, 0.0, op.derivativeColumns.data(),
+                           b.m_fwdTransColumns.data(), op.liftUp.data(), op.liftDown.data()};
+        const int n = e.n;
+        const basis* after = k1 < nel ? &bases[elements[k1].m_polyOrder] : nullptr;
+        elementKernels::forOrder(n, e.Q, [&](auto NN, auto NQ) TARVO_INLINE {
+            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+            const double* up = b.m_upValues.data();
+            const double* down = b.m_downValues.data();
+            for (int k = k0, off = off0; k < k1; offQ += elements[k].m_quadOrder, ++k, off += n) {
+                e.scale = 2.0 / elements[k].m_deltax;
+                for (int c = 0; c < d; ++c) {
+                    const double* u = eq.u + c * N + off;
+                    const double uMinus = elementKernels::dot<Nc>(n, down, u);
+                    double fluxR;
+                    if (k + 1 < k1) {
+                        // The next element of this run: fixed sizes.
+                        double FMinus = 0.0, FPlus = 0.0;
+                        if constexpr (Equation::hasFlux) {
+                            const double* f = eq.F + c * N + off;
+                            FMinus = eq.fluxTrace(elementKernels::dot<Nc>(n, down, f));
+                            FPlus = eq.fluxTrace(elementKernels::dot<Nc>(n, up, f + n));
+                        }
+                        fluxR = eq.interfaceFlux(uMinus, elementKernels::dot<Nc>(n, up, u + n),
+                                                 FMinus, FPlus);
+                    } else if (after) {
+                        // The first element of the next run, of another order.
+                        const int m = after->m_p + 1;
+                        const double* nextUp = after->m_upValues.data();
+                        double FMinus = 0.0, FPlus = 0.0;
+                        if constexpr (Equation::hasFlux) {
+                            const double* f = eq.F + c * N + off;
+                            FMinus = eq.fluxTrace(trace(n, down, f));
+                            FPlus = eq.fluxTrace(trace(m, nextUp, f + n));
+                        }
+                        fluxR = eq.interfaceFlux(uMinus, trace(m, nextUp, u + n), FMinus, FPlus);
+                    } else {
+                        fluxR = eq.endFlux(c, uMinus);
+                    }
+                    eq.template elementTerms<Nc, Qc>(e, c, off, offQ, e.scale * fluxR,
+                                                     e.scale * fluxL[c]);
+                    fluxL[c] = fluxR;
+                }
+            }
+        });
+    });
+}
+
+TARVO_HOT_CLONES void riemannSolver::rEquation(cable* line) {
+    const cableState& s = line->m_state;
+    if (s.m_elements.empty()) return;
+    const int d = s.m_dim, N = s.m_nModes;
+    const double* U = s.m_q[tarvoObject::m_k];
+    double* Ud = s.m_qDot[tarvoObject::m_kDot];
+    const double kappa = m_betaFactor1 * waveSpeed(*line);
+    if (kappa == 0.0) {
+        // Without a penalty the position equation is dr/dt = p / gamma0 alone.
+        for (int i = 0; i < d * N; ++i)
+            Ud[i] = U[2 * d * N + i] / line->m_gamma0;
+        return;
+    }
+    reserve(*line);
+    equationLoop(*line, positionEquation{U, U + 2 * d * N, Ud, line->m_gamma0, kappa,
+                                         &line->m_startBC, &line->m_endBC});
+}
+
+TARVO_HOT_CLONES void riemannSolver::qEquation(cable* line) {
+    const cableState& s = line->m_state;
+    if (s.m_elements.empty()) return;
+    const int d = s.m_dim, N = s.m_nModes;
+    const double* U = s.m_q[tarvoObject::m_k];
+    reserve(*line);
+    equationLoop(*line, tangentEquation{U + d * N, U + 2 * d * N,
+                                        s.m_qDot[tarvoObject::m_kDot] + d * N, line->m_gamma0,
+                                        m_betaFactor2 * waveSpeed(*line), &line->m_startBC,
+                                        &line->m_endBC, d, m_elementWork.data()});
+}
+
+TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, const double& t) {
+    const cableState& s = line->m_state;
+    if (s.m_elements.empty()) return;
+    const int d = s.m_dim, N = s.m_nModes;
+    reserve(*line);
+    externalForce(*line, env, t);
+    equationLoop(*line, momentumEquation{s.m_q[tarvoObject::m_k] + 2 * d * N,
+                                         line->m_tensionModes.data(),
+                                         s.m_qDot[tarvoObject::m_kDot] + 2 * d * N,
+                                         m_betaFactor3 * waveSpeed(*line), &line->m_startBC,
+                                         &line->m_endBC, m_force.data(), s.m_nQuad,
+                                         m_elementWork.data()});
+    line->correctForAddedMass();
+}
+
+// External force per unit length at the quadrature points (m_force, cable
+// units), from the environment at time t. The environment reads the nodal
+// values of this stage that getStrain left in the cable.
+void riemannSolver::externalForce(cable& line, environment& env, double t) {
+    const int dnq = line.m_state.m_dim * line.m_state.m_nQuad;
+    double* force = m_force.data();
+    for (int i = 0; i < dnq; ++i)
+        force[i] = 0.0;
+    env.evaluate(t, &line, force, m_envWork.data());
+    // The environment works in N/m; a non-dimensional cable needs its own units.
+    if (!line.m_isDimensional) line.m_scales.makeNonDimForcePerMeter(dnq, force);
 }
 
 void riemannSolver::solve(cable* line, const double& t, environment& env) {
     rEquation(line);
     qEquation(line);
     nuEquation(line, env, t);
-}
-
-// Every equation walks the elements in mesh order and, inside, the components;
-// the flux at the left end of the current element is carried per component
-// from the previous element (or is the start record's value). Interface values
-// are the element ends phi(+1).u_k and phi(-1).u_{k+1}. The elements are taken
-// in runs of one order, so that the element kernels have fixed sizes; the value
-// just outside the last element of a run is taken with the next run's basis.
-
-namespace {
-
-// Calls body(k0, k1, off, basis, operators index) for each run [k0, k1) of
-// consecutive elements of one order; off is the mode offset of element k0.
-template <class Body> TARVO_INLINE inline void forEachRun(const std::vector<element>& elements, Body&& body) {
-    const int nel = int(elements.size());
-    int off = 0;
-    for (int k0 = 0; k0 < nel;) {
-        const int P = elements[k0].m_polyOrder;
-        int k1 = k0 + 1;
-        while (k1 < nel && elements[k1].m_polyOrder == P) ++k1;
-        body(k0, k1, off, P);
-        off += (k1 - k0) * (P + 1);
-        k0 = k1;
-    }
-}
-
-} // namespace
-
-TARVO_HOT_CLONES void riemannSolver::rEquation(cable* line) {
-    const cableState& s = line->m_state;
-    const int d = s.m_dim, N = s.m_nModes, nel = int(s.m_elements.size());
-    const double* U = s.m_q[tarvoObject::m_k];
-    double* Ud = s.m_qDot[tarvoObject::m_kDot];
-    const double gamma0 = line->m_gamma0;
-
-    const double* p = U + 2 * d * N;
-    for (int i = 0; i < d * N; ++i)
-        Ud[i] = p[i] / gamma0;
-
-    const double kappa = m_betaFactor1 * waveSpeed(*line);
-    if (kappa == 0.0 || nel == 0) return;
-    reserve(*line);
-    const std::vector<basis>& bases = m_numLib.m_bases;
-    const std::vector<element>& elements = s.m_elements;
-    const double half = 0.5 * kappa;
-
-    // Penalty J = kappa/2 (outside value - inside value) at each interface, with
-    // the start record outside the first element and the end record outside the last.
-    double jumpL[3];
-    const basis& first = bases[elements[0].m_polyOrder];
-    for (int c = 0; c < d; ++c)
-        jumpL[c] = half * (dot(first.m_p + 1, first.m_upValues.data(), U + c * N) -
-                           line->m_startBC.m_rqv[c]);
-    forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
-        const basis& b = bases[P];
-        const orderOperators& op = m_operators[P];
-        const int n = P + 1;
-        const basis* after = k1 < nel ? &bases[elements[k1].m_polyOrder] : nullptr;
-        elementKernels::forOrder(n, b.m_q, [&](auto NN, auto) TARVO_INLINE {
-            constexpr int Nc = decltype(NN)::value;
-            const double* up = b.m_upValues.data();
-            const double* down = b.m_downValues.data();
-            const double* liftUp = op.liftUp.data();
-            const double* liftDown = op.liftDown.data();
-            int off = off0;
-            for (int k = k0; k < k1; ++k, off += n) {
-                const double scale = 2.0 / elements[k].m_deltax;
-                for (int c = 0; c < d; ++c) {
-                    const double* u = U + c * N + off;
-                    double outside;
-                    if (k + 1 < k1)
-                        outside = elementKernels::dot<Nc>(n, up, u + n);
-                    else if (after)
-                        outside = dot(after->m_p + 1, after->m_upValues.data(), u + n);
-                    else
-                        outside = line->m_endBC.m_rqv[c];
-                    const double jumpR = half * (outside - elementKernels::dot<Nc>(n, down, u));
-                    const double fR = scale * jumpR, fL = scale * jumpL[c];
-                    double* o = Ud + c * N + off;
-                    for (int i = 0; i < (Nc ? Nc : n); ++i)
-                        o[i] += fR * liftDown[i] - fL * liftUp[i];
-                    jumpL[c] = jumpR;
-                }
-            }
-        });
-    });
-}
-
-TARVO_HOT_CLONES void riemannSolver::qEquation(cable* line) {
-    const cableState& s = line->m_state;
-    const int d = s.m_dim, N = s.m_nModes, nel = int(s.m_elements.size());
-    if (nel == 0) return;
-    reserve(*line);
-    const double* U = s.m_q[tarvoObject::m_k];
-    double* Ud = s.m_qDot[tarvoObject::m_kDot];
-    const double gamma0 = line->m_gamma0;
-    const double kappa = m_betaFactor2 * waveSpeed(*line);
-    const std::vector<basis>& bases = m_numLib.m_bases;
-    const std::vector<element>& elements = s.m_elements;
-
-    // Flux: the mean velocity plus kappa/2 times the tangent jump at an interface,
-    // the record's velocity at a cable end.
-    double fluxL[3];
-    for (int c = 0; c < d; ++c)
-        fluxL[c] = line->m_startBC.m_rqv[2 * d + c] / gamma0;
-    forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
-        const basis& b = bases[P];
-        const orderOperators& op = m_operators[P];
-        const int n = P + 1;
-        const basis* after = k1 < nel ? &bases[elements[k1].m_polyOrder] : nullptr;
-        elementKernels::forOrder(n, b.m_q, [&](auto NN, auto) TARVO_INLINE {
-            constexpr int Nc = decltype(NN)::value;
-            const double* up = b.m_upValues.data();
-            const double* down = b.m_downValues.data();
-            const double* liftUp = op.liftUp.data();
-            const double* liftDown = op.liftDown.data();
-            const double* D = op.derivativeColumns.data();
-            double Dp[Nc ? Nc : 1];
-            int off = off0;
-            for (int k = k0; k < k1; ++k, off += n) {
-                const double scale = 2.0 / elements[k].m_deltax;
-                for (int c = 0; c < d; ++c) {
-                    const double* q = U + (d + c) * N + off;
-                    const double* p = U + (2 * d + c) * N + off;
-                    double fluxR;
-                    if (k + 1 < k1) {
-                        const double jump = elementKernels::dot<Nc>(n, up, q + n) -
-                                            elementKernels::dot<Nc>(n, down, q);
-                        const double vL = elementKernels::dot<Nc>(n, down, p) / gamma0;
-                        const double vR = elementKernels::dot<Nc>(n, up, p + n) / gamma0;
-                        fluxR = 0.5 * (jump * kappa + (vL + vR));
-                    } else if (after) {
-                        const int m = after->m_p + 1;
-                        const double* nextUp = after->m_upValues.data();
-                        const double jump = dot(m, nextUp, q + n) - dot(n, down, q);
-                        const double vL = dot(n, down, p) / gamma0;
-                        const double vR = dot(m, nextUp, p + n) / gamma0;
-                        fluxR = 0.5 * (jump * kappa + (vL + vR));
-                    } else {
-                        fluxR = line->m_endBC.m_rqv[2 * d + c] / gamma0;
-                    }
-                    const double fR = scale * fluxR, fL = scale * fluxL[c], a = scale / gamma0;
-                    double* o = Ud + (d + c) * N + off;
-                    if (Nc) {
-                        elementKernels::mvFromZero<Nc, Nc>(n, n, D, p, Dp);
-                        for (int i = 0; i < Nc; ++i)
-                            o[i] = a * Dp[i] + fR * liftDown[i] - fL * liftUp[i];
-                    } else {
-                        for (int i = 0; i < n; ++i)
-                            o[i] = a * dot(n, op.derivative.data() + i * n, p) +
-                                   fR * liftDown[i] - fL * liftUp[i];
-                    }
-                    fluxL[c] = fluxR;
-                }
-            }
-        });
-    });
-}
-
-TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, const double& t) {
-    const cableState& s = line->m_state;
-    const int d = s.m_dim, N = s.m_nModes, nq = s.m_nQuad, nel = int(s.m_elements.size());
-    if (nel == 0) return;
-    reserve(*line);
-    double* force = m_force.data();
-    for (int i = 0; i < d * nq; ++i)
-        force[i] = 0.0;
-    env.evaluate(t, line, force, m_envWork.data());
-    // The environment works in N/m; a non-dimensional cable needs its own units.
-    if (!line->m_isDimensional) line->m_scales.makeNonDimForcePerMeter(d * nq, force);
-
-    const double* U = s.m_q[tarvoObject::m_k];
-    double* Ud = s.m_qDot[tarvoObject::m_kDot];
-    const double* tension = line->m_tensionModes.data();
-    const double kappa = m_betaFactor3 * waveSpeed(*line);
-    const std::vector<basis>& bases = m_numLib.m_bases;
-    const std::vector<element>& elements = s.m_elements;
-
-    // Flux: the mean tension plus kappa/2 times the momentum jump at an interface,
-    // the record's tension vector at a cable end.
-    double fluxL[3];
-    for (int c = 0; c < d; ++c)
-        fluxL[c] = line->m_startBC.m_T[c];
-    int offQ = 0;
-    forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
-        const basis& b = bases[P];
-        const orderOperators& op = m_operators[P];
-        const int n = P + 1, Q = b.m_q;
-        const basis* after = k1 < nel ? &bases[elements[k1].m_polyOrder] : nullptr;
-        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
-            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
-            const double* up = b.m_upValues.data();
-            const double* down = b.m_downValues.data();
-            const double* liftUp = op.liftUp.data();
-            const double* liftDown = op.liftDown.data();
-            const double* D = op.derivativeColumns.data();
-            const double* F = b.m_fwdTransColumns.data();
-            double Ff[Nc ? Nc : 1], DT[Nc ? Nc : 1];
-            int off = off0;
-            for (int k = k0; k < k1; offQ += elements[k].m_quadOrder, ++k, off += n) {
-                const double scale = 2.0 / elements[k].m_deltax;
-                for (int c = 0; c < d; ++c) {
-                    const double* p = U + (2 * d + c) * N + off;
-                    const double* T = tension + c * N + off;
-                    double fluxR;
-                    if (k + 1 < k1) {
-                        const double jump = elementKernels::dot<Nc>(n, up, p + n) -
-                                            elementKernels::dot<Nc>(n, down, p);
-                        const double TL = elementKernels::dot<Nc>(n, down, T);
-                        const double TR = elementKernels::dot<Nc>(n, up, T + n);
-                        fluxR = 0.5 * (jump * kappa + (TL + TR));
-                    } else if (after) {
-                        const int m = after->m_p + 1;
-                        const double* nextUp = after->m_upValues.data();
-                        const double jump = dot(m, nextUp, p + n) - dot(n, down, p);
-                        const double TL = dot(n, down, T);
-                        const double TR = dot(m, nextUp, T + n);
-                        fluxR = 0.5 * (jump * kappa + (TL + TR));
-                    } else {
-                        fluxR = line->m_endBC.m_T[c];
-                    }
-                    // The external force projected to the element's modes, then the tension terms.
-                    const double* f = force + c * nq + offQ;
-                    const double fR = scale * fluxR, fL = scale * fluxL[c];
-                    double* o = Ud + (2 * d + c) * N + off;
-                    if (Nc) {
-                        elementKernels::mvFromZero<Nc, Qc>(n, Q, F, f, Ff);
-                        elementKernels::mvFromZero<Nc, Nc>(n, n, D, T, DT);
-                        for (int i = 0; i < Nc; ++i)
-                            o[i] = Ff[i] + (scale * DT[i] + fR * liftDown[i] - fL * liftUp[i]);
-                    } else {
-                        for (int i = 0; i < n; ++i)
-                            o[i] = dot(Q, b.m_fwdTrans.data() + i * Q, f) +
-                                   (scale * dot(n, op.derivative.data() + i * n, T) +
-                                    fR * liftDown[i] - fL * liftUp[i]);
-                    }
-                    fluxL[c] = fluxR;
-                }
-            }
-        });
-    });
-    line->correctForAddedMass();
 }
