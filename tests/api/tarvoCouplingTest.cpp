@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "bc/boundaryCondition.h"
 #include "couplingFixture.h"
@@ -507,6 +508,56 @@ TEST(tarvoCoupling, forcesAgreeWithAStandAloneRunOfTheSameMotion) {
     EXPECT_GT(worst, 0.0); // the interpolation is not the sine itself
 }
 
+
+// ---- coupled output ------------------------------------------------------------
+
+class coupledOutput : public ::testing::TestWithParam<const char*> {};
+
+// Without synchronised output the records follow print.dt over the whole run,
+// however short the coupling steps, also when every step is repeated (the
+// rejected records are cleaned at close); the returned values are kept in
+// APIoutput.dat, one line per call after the start line.
+TEST_P(coupledOutput, recordsFollowPrintDtAndReturnedValuesAreKept) {
+    const double b = std::atof(GetParam());
+    std::vector<std::vector<double>> returned;
+    std::string times, output;
+    {
+        instance run(deck({{"PRINT", "0.05"}, {"STAGGER", GetParam()}, {"FORMAT", "ascii"}},
+                          "API.syncOutput = 0;\n"),
+                     rest);
+        for (int k = 1; k <= 20; ++k) {
+            const double t = 0.01 * k;
+            std::vector<double> wrong = fairlead(t);
+            wrong[0] += 0.5;
+            run.step(wrong, t);
+            returned.push_back(run.repeat(fairlead(t)));
+        }
+        run.close();
+        times = tarvoTest::readFile(run.results("time.dat"));
+        output = tarvoTest::readFile(run.results("APIoutput.dat"));
+    }
+    std::vector<double> recorded = numbers(times);
+    std::vector<double> expected = {0.0, 0.05, 0.1, 0.15};
+    if (b == 0.0) expected.push_back(0.2); // the last call ends on an output instant
+    ASSERT_EQ(recorded.size(), expected.size()) << times;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(near(recorded[i], expected[i], 1e-12)) << times;
+
+    std::istringstream text(output);
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(text, line);) rows.push_back(numbers(line));
+    ASSERT_EQ(rows.size(), 21u);
+    for (int k = 1; k <= 20; ++k) {
+        const double t = 0.01 * k;
+        ASSERT_EQ(rows[k].size(), 5u);
+        EXPECT_TRUE(near(rows[k][0], t, 1e-12));
+        EXPECT_TRUE(near(rows[k][1], t - b * 0.01, 1e-12)); // the end of the lagged interval
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE(near(rows[k][2 + j], returned[k - 1][j], 1e-14, 1e-9)) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(stagger, coupledOutput, ::testing::Values("0", "0.5"));
 
 // ---- smooth forces from a host whose motion does not start at rest -----------
 
