@@ -93,8 +93,10 @@ TARVO_EXPORT int tarvoInit(const char* inputFile, int n, const double* x0, doubl
  * fraction "API.staggerTimeFraction" (default 0), the call advances the lines
  * over [b t0 + (1 - b) t1, (1 - b) t2 + b t1] (with b = 0: from the previous
  * coupling time to t) while each coupled point moves along a quadratic in time
- * that continues the motion so far and passes through X at t. F belongs to the
- * end of that interval, (1 - b) t + b t1.
+ * that starts where the last interval ended, with the velocity of the
+ * quadratic through the three latest points, and passes through X at t. F
+ * belongs to the end of that interval, (1 - b) t + b t1. The values returned
+ * are also written to "APIoutput.dat" of the results directory.
  *
  * tPrev is the caller's previous coupling time. At or past the midpoint of the
  * last two coupling times the call is a new step: the state reached by the

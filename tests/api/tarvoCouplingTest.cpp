@@ -178,6 +178,12 @@ TEST(tarvoCoupling, restartRestoresTheCouplingHistory) {
     ASSERT_EQ(history.size(), 7u);
     for (int k = 0; k <= 6; ++k)
         EXPECT_TRUE(near(numbers(history[k])[0], 0.01 * k, 1e-15)) << history[k];
+    // The returned values follow the history line for line, across the restart.
+    const std::vector<std::string> output = lines(run.results("APIoutput.dat"));
+    ASSERT_EQ(output.size(), 7u);
+    for (int k = 0; k <= 6; ++k)
+        EXPECT_TRUE(near(numbers(output[k])[0], 0.01 * k, 1e-15)) << output[k];
+    EXPECT_TRUE(near(numbers(output[4])[2], expected[3][0], 1e-14, 1e-9)) << output[4];
 }
 
 TEST(tarvoCoupling, unreadableHistoryOnRestartWarnsAndStartsAfresh) {
@@ -715,6 +721,40 @@ INSTANTIATE_TEST_SUITE_P(
                       smoothCase{"pointVelocitiesLag", "externalPoint", "0.5", true},
                       smoothCase{"bodyVelocitiesLag", "externalRigidBody", "0.5", true}),
     [](const ::testing::TestParamInfo<smoothCase>& info) { return std::string(info.param.name); });
+
+
+// A repeated step with velocities restores the rate history too: after a
+// rejected iterate (wrong position and velocity) the forces are those of a host
+// that sent the right values at once; a call without velocities in between
+// falls back to the positions and the Hermite returns with the later calls.
+TEST(tarvoCoupling, repeatedStepsWithVelocitiesDependOnlyOnTheLatestValues) {
+    const std::string text = smoothDeck({{"STAGGER", "0.5"}});
+    instance plain(text, surge(0.0, false)), iterating(text, surge(0.0, false));
+    auto solve = [](instance& run, const std::vector<double>& x, const std::vector<double>& v,
+                    double tPrev, double t) {
+        std::vector<double> F(3, 0.0);
+        EXPECT_EQ(tarvoSolveWithVelocitiesIndex(x.data(), v.data(), F.data(), tPrev, t,
+                                                run.index()),
+                  0);
+        return F;
+    };
+    for (int k = 1; k <= 8; ++k) {
+        const double t = 0.05 * k, tPrev = 0.05 * (k - 1);
+        const std::vector<double> x = surge(t, false), v = surgeRate(t, false);
+        if (k == 5) { // a call without velocities
+            const std::vector<double> expected = plain.solve(x, tPrev, t, 3);
+            EXPECT_EQ(iterating.solve(x, tPrev, t, 3), expected);
+            continue;
+        }
+        const std::vector<double> expected = solve(plain, x, v, tPrev, t);
+        std::vector<double> wrongX = x, wrongV = v;
+        wrongX[0] += 0.3;
+        wrongV[0] -= 2.0;
+        EXPECT_NE(solve(iterating, wrongX, wrongV, tPrev, t), expected);
+        EXPECT_EQ(solve(iterating, x, v, tPrev, t), expected) << "step " << k;
+    }
+    EXPECT_EQ(iterating.positions(), plain.positions());
+}
 
 } // namespace smooth
 
