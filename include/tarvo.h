@@ -160,16 +160,16 @@ TARVO_EXPORT bool globalTarvoTestIndex(int index);
  * roll, pitch and yaw rates [rad/s]. Each coupled point (each vertex of a
  * coupled body) then moves along the cubic Hermite through value and
  * velocity at the coupling times, so that the motion inside an interval
- * matches both. A fresh instance starts at rest at X0. Calls of tarvoSolve(Index) and of
- * these may be mixed: a call without velocities moves the points as
- * tarvoSolve does, and the Hermite is used again once the latest coupling
- * times (all three with a stagger fraction, the newest two without) came
- * with velocities; after a restart this takes that many calls. Repeated
- * steps (tPrev) work as for tarvoSolve. An instance that is not open, or
- * NULL arrays where values are exchanged, give status 1.
+ * matches both. A fresh instance starts at rest at X0. Calls of
+ * tarvoSolve(Index) and of these may be mixed: a call without velocities
+ * moves the points as tarvoSolve does, and the Hermite is used again once the
+ * latest coupling times (all three with a stagger fraction, the newest two
+ * without) came with velocities; after a restart this takes that many calls.
+ * Repeated steps (tPrev) work as for tarvoSolve. An instance that is not
+ * open, or NULL arrays where values are exchanged, give status 1.
  */
-TARVO_EXPORT int tarvoSolveWithVelocities(const double* X, const double* V, double* F,
-                                          double tPrev, double t);
+TARVO_EXPORT int tarvoSolveWithVelocities(const double* X, const double* V, double* F, double tPrev,
+                                          double t);
 TARVO_EXPORT int tarvoSolveWithVelocitiesIndex(const double* X, const double* V, double* F,
                                                double tPrev, double t, int index);
 

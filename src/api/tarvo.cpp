@@ -45,7 +45,8 @@ void raiseOpenFileLimit() {
 
 tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {}
 
-tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
+tarvo::tarvo(int argc, const char** argv)
+    : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
     raiseOpenFileLimit();
     reader input(argc, argv);
     m_outputName = input.outputname();

@@ -237,8 +237,7 @@ int tarvoSolveWithVelocitiesIndex(const double* X, const double* V, double* F, d
     }
 }
 
-int tarvoSolveWithVelocities(const double* X, const double* V, double* F, double tPrev,
-                             double t) {
+int tarvoSolveWithVelocities(const double* X, const double* V, double* F, double tPrev, double t) {
     return tarvoSolveWithVelocitiesIndex(X, V, F, tPrev, t, 0);
 }
 

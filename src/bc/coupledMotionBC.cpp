@@ -10,12 +10,12 @@ constexpr double timeTolerance = 1e-7;
 } // namespace
 
 coupledMotionBC::coupledMotionBC()
-    : boundaryCondition(), m_quadFactor(0.5), m_nValues(0), m_hermite(false),
-      m_hostTimes{0.0, 0.0, 0.0} {}
+    : boundaryCondition(), m_quadFactor(0.5), m_nValues(0),
+      m_hermite(false), m_hostTimes{0.0, 0.0, 0.0} {}
 
 coupledMotionBC::coupledMotionBC(reader& r, const std::string& name)
-    : boundaryCondition(r, name), m_quadFactor(0.5), m_nValues(0), m_hermite(false),
-      m_hostTimes{0.0, 0.0, 0.0} {}
+    : boundaryCondition(r, name), m_quadFactor(0.5), m_nValues(0),
+      m_hermite(false), m_hostTimes{0.0, 0.0, 0.0} {}
 
 void coupledMotionBC::resizeMotion(int n) {
     m_nValues = n;

@@ -77,8 +77,7 @@ void externalRigidBodyBC::placeVertexRates(double yaw, const double* pDot, doubl
     // velocity is yawRate e_z + pitchRate (yaw-turned e_y) + rollRate (R e_x).
     const double* R = m_body.m_R;
     const double omega[3] = {pDot[3] * R[0] - pDot[4] * std::sin(yaw),
-                             pDot[3] * R[3] + pDot[4] * std::cos(yaw),
-                             pDot[3] * R[6] + pDot[5]};
+                             pDot[3] * R[3] + pDot[4] * std::cos(yaw), pDot[3] * R[6] + pDot[5]};
     const int n = m_body.m_nVertices;
     for (int i = 0; i < n; ++i) {
         const double* s = &m_body.m_slavePositions[3 * i];

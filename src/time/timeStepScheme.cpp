@@ -156,7 +156,8 @@ void timeStepScheme::finalise(double& t, mooringSystem& system) {
         system.updateTensionValues(m_endTime);
         // An output instant at the end (within the rounding of summed print
         // intervals) is written here: a coupled interval may end on it.
-        const bool instant = m_lastPrintTime + m_printInterval <= m_endTime + 1e-9 * m_printInterval;
+        const bool instant =
+            m_lastPrintTime + m_printInterval <= m_endTime + 1e-9 * m_printInterval;
         if (m_syncOutput || instant) system.print(m_endTime);
         if (instant) m_lastPrintTime = m_endTime;
     }

@@ -514,7 +514,6 @@ TEST(tarvoCoupling, forcesAgreeWithAStandAloneRunOfTheSameMotion) {
     EXPECT_GT(worst, 0.0); // the interpolation is not the sine itself
 }
 
-
 // ---- coupled output ------------------------------------------------------------
 
 class coupledOutput : public ::testing::TestWithParam<const char*> {};
@@ -551,7 +550,8 @@ TEST_P(coupledOutput, recordsFollowPrintDtAndReturnedValuesAreKept) {
 
     std::istringstream text(output);
     std::vector<std::vector<double>> rows;
-    for (std::string line; std::getline(text, line);) rows.push_back(numbers(line));
+    for (std::string line; std::getline(text, line);)
+        rows.push_back(numbers(line));
     ASSERT_EQ(rows.size(), 21u);
     for (int k = 1; k <= 20; ++k) {
         const double t = 0.01 * k;
@@ -722,7 +722,6 @@ INSTANTIATE_TEST_SUITE_P(
                       smoothCase{"bodyVelocitiesLag", "externalRigidBody", "0.5", true}),
     [](const ::testing::TestParamInfo<smoothCase>& info) { return std::string(info.param.name); });
 
-
 // A repeated step with velocities restores the rate history too: after a
 // rejected iterate (wrong position and velocity) the forces are those of a host
 // that sent the right values at once; a call without velocities in between
@@ -733,9 +732,8 @@ TEST(tarvoCoupling, repeatedStepsWithVelocitiesDependOnlyOnTheLatestValues) {
     auto solve = [](instance& run, const std::vector<double>& x, const std::vector<double>& v,
                     double tPrev, double t) {
         std::vector<double> F(3, 0.0);
-        EXPECT_EQ(tarvoSolveWithVelocitiesIndex(x.data(), v.data(), F.data(), tPrev, t,
-                                                run.index()),
-                  0);
+        EXPECT_EQ(
+            tarvoSolveWithVelocitiesIndex(x.data(), v.data(), F.data(), tPrev, t, run.index()), 0);
         return F;
     };
     for (int k = 1; k <= 8; ++k) {
