@@ -227,7 +227,9 @@ int tarvoSolveWithVelocitiesIndex(const double* X, const double* V, double* F, d
                                      "a null pointer, but " +
                                      std::to_string(nOut) + " values are exchanged through it.");
         std::copy(X, X + n, in.begin());
-        const std::vector<double> rates(V, V + n);
+        // Kept between calls: a coupling step allocates nothing once sized.
+        static thread_local std::vector<double> rates;
+        rates.assign(V, V + n);
         globalForces[index] = driver.solveWithRates(tPrev, t, in, rates);
         std::copy(globalForces[index].begin(), globalForces[index].end(), F);
         return 0;
