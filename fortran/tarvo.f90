@@ -19,6 +19,7 @@ module tarvo
     public :: tarvoGetNumberOfPoints, tarvoGetNumberOfPointsIndex
     public :: tarvoGetPositions, tarvoGetPositionsIndex
     public :: tarvoSetFlow, tarvoSetFlowIndex, globalTarvoTestIndex
+    public :: tarvoSolveWithVelocities, tarvoSolveWithVelocitiesIndex
     public :: tarvo_init, globalIsInitialised
     public :: c_int, c_double, c_bool
 
@@ -116,6 +117,29 @@ module tarvo
             integer(c_int), value :: index
             logical(c_bool) :: open
         end function globalTarvoTestIndex
+
+        ! Coupling with host velocities: as tarvoSolve(Index), with the rates V
+        ! of the input values X (per point vx, vy, vz [m/s]; per body the
+        ! reference point velocity [m/s] and roll, pitch, yaw rates [rad/s]).
+        ! Returns 0 on success, 1 on an error (message on standard output).
+        function tarvoSolveWithVelocities(X, V, F, tPrev, t) &
+            bind(C, name="tarvoSolveWithVelocities") result(status)
+            import :: c_double, c_int
+            real(c_double), dimension(*), intent(in) :: X, V
+            real(c_double), dimension(*), intent(inout) :: F
+            real(c_double), value :: tPrev, t
+            integer(c_int) :: status
+        end function tarvoSolveWithVelocities
+
+        function tarvoSolveWithVelocitiesIndex(X, V, F, tPrev, t, index) &
+            bind(C, name="tarvoSolveWithVelocitiesIndex") result(status)
+            import :: c_double, c_int
+            real(c_double), dimension(*), intent(in) :: X, V
+            real(c_double), dimension(*), intent(inout) :: F
+            real(c_double), value :: tPrev, t
+            integer(c_int), value :: index
+            integer(c_int) :: status
+        end function tarvoSolveWithVelocitiesIndex
     end interface
 
 contains

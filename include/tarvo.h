@@ -93,8 +93,10 @@ TARVO_EXPORT int tarvoInit(const char* inputFile, int n, const double* x0, doubl
  * fraction "API.staggerTimeFraction" (default 0), the call advances the lines
  * over [b t0 + (1 - b) t1, (1 - b) t2 + b t1] (with b = 0: from the previous
  * coupling time to t) while each coupled point moves along a quadratic in time
- * that continues the motion so far and passes through X at t. F belongs to the
- * end of that interval, (1 - b) t + b t1.
+ * that starts where the last interval ended, with the velocity of the
+ * quadratic through the three latest points, and passes through X at t. F
+ * belongs to the end of that interval, (1 - b) t + b t1. The values returned
+ * are also written to "APIoutput.dat" of the results directory.
  *
  * tPrev is the caller's previous coupling time. At or past the midpoint of the
  * last two coupling times the call is a new step: the state reached by the
@@ -145,6 +147,31 @@ TARVO_EXPORT void tarvoSetFlowIndex(int n, const double* velocity, const double*
 
 /* True if instance index is open (a negative index never is). */
 TARVO_EXPORT bool globalTarvoTestIndex(int index);
+
+/*
+ * Coupling with host velocities. The calls below return an int status: 0 on
+ * success, 1 on an error (the message is printed on standard output; the
+ * instance is not advanced).
+ *
+ * tarvoSolveWithVelocities(Index) is tarvoSolve(Index) with the rates V of
+ * the n input values X as well (same layout): per "externalPoint" the
+ * velocity of the attachment point vx, vy, vz [m/s]; per "externalRigidBody"
+ * the rates of its pose, the velocity of the reference point [m/s] and the
+ * roll, pitch and yaw rates [rad/s]. Each coupled point (each vertex of a
+ * coupled body) then moves along the cubic Hermite through value and
+ * velocity at the coupling times, so that the motion inside an interval
+ * matches both. A fresh instance starts at rest at X0. Calls of
+ * tarvoSolve(Index) and of these may be mixed: a call without velocities
+ * moves the points as tarvoSolve does, and the Hermite is used again once the
+ * latest coupling times (all three with a stagger fraction, the newest two
+ * without) came with velocities; after a restart this takes that many calls.
+ * Repeated steps (tPrev) work as for tarvoSolve. An instance that is not
+ * open, or NULL arrays where values are exchanged, give status 1.
+ */
+TARVO_EXPORT int tarvoSolveWithVelocities(const double* X, const double* V, double* F, double tPrev,
+                                          double t);
+TARVO_EXPORT int tarvoSolveWithVelocitiesIndex(const double* X, const double* V, double* F,
+                                               double tPrev, double t, int index);
 
 #ifdef __cplusplus
 }

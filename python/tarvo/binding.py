@@ -56,6 +56,7 @@ class Library:
             "tarvoGetPositionsIndex": ([i, _DOUBLE_P, i], None),
             "tarvoSetFlowIndex": ([i, _DOUBLE_P, _DOUBLE_P, _DOUBLE_P, d, i], None),
             "globalTarvoTestIndex": ([i], b),
+            "tarvoSolveWithVelocitiesIndex": ([_DOUBLE_P, _DOUBLE_P, _DOUBLE_P, d, d, i], i),
         }
         for name, (args, result) in signatures.items():
             function = getattr(lib, name)
@@ -144,6 +145,26 @@ class Instance:
         out = np.zeros(self.n_out)
         previous = self.time if t_prev is None else float(t_prev)
         self.library.tarvoSolveIndex(_pointer(x), _pointer(out), previous, float(t), self.index)
+        self.time = float(t)
+        return out
+
+    def solve_with_velocities(self, x, v, t, t_prev=None):
+        """As solve, with the velocities v of the input values x (same layout:
+        per coupled point vx, vy, vz [m/s]; per coupled body the velocity of
+        its reference point [m/s] and the roll, pitch and yaw rates [rad/s]).
+        The coupled points then move along the cubic Hermite through positions
+        and velocities at the coupling times. Raises RuntimeError when the
+        library reports a failure (its message is on standard output)."""
+        self._check_open()
+        x = _vector(x, "x", self.n_in)
+        v = _vector(v, "v", self.n_in)
+        out = np.zeros(self.n_out)
+        previous = self.time if t_prev is None else float(t_prev)
+        status = self.library.tarvoSolveWithVelocitiesIndex(
+            _pointer(x), _pointer(v), _pointer(out), previous, float(t), self.index)
+        if status != 0:
+            raise RuntimeError(f"tarvo instance {self.index}: solve with velocities to t = {t} "
+                               "failed")
         self.time = float(t)
         return out
 

@@ -411,6 +411,30 @@ class APIValues:
         self.latest = self.values[:, 2, :]
 
 
+class APIOutput:
+    """Returned values "APIoutput.dat": per line t2 (the coupling time of the
+    call), the time the values belong to (the end of the lagged interval) and
+    the output values handed back to the caller (3 per coupled point, 6 per
+    coupled body, in the order of the C interface)."""
+
+    def __init__(self, path):
+        self.path = pathlib.Path(path)
+        rows = [np.array(l.split(), dtype=float)
+                for l in self.path.read_text().splitlines() if l.strip()]
+        width = rows[0].size if rows else 2
+        if width < 2 or any(r.size != width for r in rows):
+            raise ValueError(f"{self.path}: lines must hold t2, the time and n values")
+        table = np.array(rows).reshape(-1, width)
+        #: Number of output values per line.
+        self.n_outputs = width - 2
+        #: Coupling time t2 of each line.
+        self.coupling_time = table[:, 0]
+        #: Time the values belong to (the end of the lagged interval).
+        self.time = table[:, 1]
+        #: (lines, n): the output values.
+        self.values = table[:, 2:]
+
+
 class Results:
     """A results directory: time.dat, cables, bodies and the coupling history."""
 
@@ -439,6 +463,9 @@ class Results:
                        for name in self._body_names()}
         api = self.directory / "APIvalues.dat"
         self.api = APIValues(api) if api.exists() else None
+        output = self.directory / "APIoutput.dat"
+        #: The values returned to the coupled caller (None without the file).
+        self.api_output = APIOutput(output) if output.exists() else None
         self.units = UNITS
 
     def _cable_names(self):

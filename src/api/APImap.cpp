@@ -12,6 +12,7 @@
 namespace {
 
 const char* const historyName = "APIvalues";
+const char* const outputName = "APIoutput";
 
 /// Number of numbers in a text line, read up to the first field that is not one.
 int countNumbers(const std::string& line) {
@@ -27,7 +28,7 @@ int countNumbers(const std::string& line) {
 
 APImap::APImap()
     : m_nIn(0), m_nOut(0), m_t0(0.0), m_t1(0.0), m_t2(0.0), m_staggerFraction(0.0), m_nNames(0),
-      m_savedTimes(3, 0.0) {}
+      m_savedTimes(3, 0.0), m_rateLevels(0), m_savedRateLevels(0) {}
 
 APImap::APImap(reader& in, std::vector<boundaryCondition*> conditions,
                const std::vector<std::string>& names, const std::vector<double>& x0,
@@ -38,6 +39,7 @@ APImap::APImap(reader& in, std::vector<boundaryCondition*> conditions,
 
 APImap::~APImap() {
     if (m_historyFile.is_open()) m_historyFile.close();
+    if (m_outputFile.is_open()) m_outputFile.close();
 }
 
 void APImap::init(reader& in, std::vector<boundaryCondition*> conditions,
@@ -67,11 +69,15 @@ void APImap::init(reader& in, std::vector<boundaryCondition*> conditions,
     m_in.assign(3 * m_nIn, 0.0);
     m_savedIn.assign(3 * m_nIn, 0.0);
     m_out.assign(m_nOut, 0.0);
+    // Every coupled point starts at rest; a restored history holds no rates.
+    m_inRates.assign(3 * m_nIn, 0.0);
+    m_rateLevels = 0;
 
     if (!printOpen(in, t0)) {
         m_t0 = m_t1 = m_t2 = t0;
         for (int level = 0; level < 3; ++level)
             std::copy(x0.begin(), x0.end(), m_in.begin() + level * m_nIn);
+        m_rateLevels = 3;
     }
     saveState();
     print();
@@ -88,7 +94,7 @@ int APImap::selectBCs(const std::vector<std::string>& names) {
     return static_cast<int>(names.size());
 }
 
-void APImap::set(const double& t, const std::vector<double>& X) {
+void APImap::shift(const double& t, const std::vector<double>& X) {
     m_t0 = m_t1;
     m_t1 = m_t2;
     m_t2 = t;
@@ -101,16 +107,44 @@ void APImap::set(const double& t, const std::vector<double>& X) {
     }
     std::copy(m_in.begin() + m_nIn, m_in.end(), m_in.begin());
     std::copy(X.begin(), X.begin() + m_nIn, m_in.begin() + 2 * m_nIn);
+    std::copy(m_inRates.begin() + m_nIn, m_inRates.end(), m_inRates.begin());
+}
+
+void APImap::set(const double& t, const std::vector<double>& X) {
+    shift(t, X);
+    if (m_nNames <= 0) return;
+    std::fill(m_inRates.begin() + 2 * m_nIn, m_inRates.end(), 0.0);
+    m_rateLevels = 0;
+    updateBCs();
+}
+
+void APImap::setWithRates(const double& t, const std::vector<double>& X,
+                          const std::vector<double>& V) {
+    shift(t, X);
+    if (m_nNames <= 0) return;
+    if (static_cast<int>(V.size()) < m_nIn) {
+        std::ostringstream message;
+        message << "The coupling input holds " << V.size() << " rates, but the coupled "
+                << "conditions take " << m_nIn << " values per coupling time.";
+        printer::fatalError(message.str());
+    }
+    std::copy(V.begin(), V.begin() + m_nIn, m_inRates.begin() + 2 * m_nIn);
+    m_rateLevels = std::min(3, m_rateLevels + 1);
     updateBCs();
 }
 
 void APImap::updateBCs() {
     if (m_nNames < 1) return;
+    const bool rates = m_rateLevels >= rateLevelsNeeded();
     int offset = 0;
     for (boundaryCondition* c : m_conditions) {
-        const double* in = m_in.data();
-        c->setCoefficients(m_t0, m_t1, m_t2, in + offset, in + m_nIn + offset,
-                           in + 2 * m_nIn + offset);
+        const double* in = m_in.data() + offset;
+        const double* v = m_inRates.data() + offset;
+        if (rates)
+            c->setCoefficients(m_t0, m_t1, m_t2, in, in + m_nIn, in + 2 * m_nIn, v, v + m_nIn,
+                               v + 2 * m_nIn);
+        else
+            c->setCoefficients(m_t0, m_t1, m_t2, in, in + m_nIn, in + 2 * m_nIn);
         offset += c->inDofs();
     }
 }
@@ -128,6 +162,7 @@ std::vector<double>& APImap::outputValues() {
 bool APImap::printOpen(reader& in, const double& t0) {
     if (!in.oldResults()) {
         in.openFile(m_historyFile, historyName, 't', 0);
+        in.openFile(m_outputFile, outputName, 't', 0);
         return false;
     }
     const char mode = in.outputname() == in.sourcename() ? 'a' : 'c';
@@ -139,6 +174,8 @@ bool APImap::printOpen(reader& in, const double& t0) {
         if (source.is_open()) line = reader::findStartTimeLine(source, t0, 1e-8);
     }
     const std::string restart = in.openFile(m_historyFile, historyName, mode, line);
+    // The output file has one line per history line: the same lines are carried over.
+    in.openFile(m_outputFile, outputName, mode, line);
     // A line of another coupling layout (a different number of coupled values) would
     // put values into the wrong slots: it counts as a failed read.
     const bool complete = !restart.empty() && countNumbers(restart) == 3 + 3 * m_nIn;
@@ -163,7 +200,23 @@ void APImap::print() {
     printer::printMatrix(m_historyFile, 1, 3 * m_nIn, m_in);
 }
 
+void APImap::printOutput() {
+    if (!m_outputFile.is_open()) return;
+    const double b = m_staggerFraction;
+    m_outputFile << m_t2 << "\t" << (1.0 - b) * m_t2 + b * m_t1;
+    printer::printMatrix(m_outputFile, 1, m_nOut, m_out);
+}
+
 void APImap::printClose(const std::string& directory) {
+    if (m_outputFile.is_open()) {
+        m_outputFile.flush();
+        m_outputFile.clear();
+        m_outputFile.seekg(0, std::ios::beg);
+        std::vector<bool> keep;
+        const bool causal = reader::checkCausality(m_outputFile, keep);
+        m_outputFile.close();
+        if (!causal) printer::makeCausal(std::string(outputName) + ".dat", directory, keep);
+    }
     if (!m_historyFile.is_open()) return;
     m_historyFile.flush();
     m_historyFile.clear();
@@ -176,6 +229,8 @@ void APImap::printClose(const std::string& directory) {
 
 void APImap::saveState() {
     m_savedIn = m_in;
+    m_savedInRates = m_inRates;
+    m_savedRateLevels = m_rateLevels;
     m_savedTimes[0] = m_t0;
     m_savedTimes[1] = m_t1;
     m_savedTimes[2] = m_t2;
@@ -183,6 +238,8 @@ void APImap::saveState() {
 
 void APImap::loadState() {
     m_in = m_savedIn;
+    m_inRates = m_savedInRates;
+    m_rateLevels = m_savedRateLevels;
     m_t0 = m_savedTimes[0];
     m_t1 = m_savedTimes[1];
     m_t2 = m_savedTimes[2];

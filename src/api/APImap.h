@@ -19,6 +19,17 @@
 // the line of its start time; at close the file keeps only the latest line of
 // every time.
 //
+// The output file "APIoutput.dat" holds one text line per coupling step (and
+// one for the start): t2, the time tB the values belong to (the end of the
+// lagged interval), then the nOut output values returned to the caller. Its
+// lines follow those of "APIvalues.dat" one to one.
+//
+// A caller may send the rates of its values with them (setWithRates): m_inRates
+// then holds the three levels of rates like m_in, and the conditions move along
+// the Hermite through values and rates once enough levels hold rates (all
+// three with a stagger fraction, the newest two without). A fresh start counts
+// its start level as at rest; a restored history holds no rates.
+//
 // Without names (m_nNames <= 0) the map neither updates conditions nor
 // collects outputs; it still shifts and records the times.
 
@@ -53,6 +64,8 @@ public:
     /// New coupling time t [s] and input values X (at least nIn values): shifts the
     /// three times and blocks and refits the conditions.
     void set(const double& t, const std::vector<double>& X);
+    /// As set, with the rates V (at least nIn values) of the input values.
+    void setWithRates(const double& t, const std::vector<double>& X, const std::vector<double>& V);
     /// Hands each selected condition its slices of the three blocks and the three times.
     void updateBCs();
     /// Collects the output values of the selected conditions (nOut values).
@@ -63,6 +76,8 @@ public:
     bool printOpen(reader& in, const double& t0);
     /// Appends one history line and flushes.
     void print();
+    /// Appends one line of the output file (t2, tB, the output values) and flushes.
+    void printOutput();
     /// Closes the history file and, when a time occurs more than once, rewrites
     /// directory/"APIvalues.dat" keeping the latest line of each time.
     void printClose(const std::string& directory);
@@ -84,4 +99,15 @@ public:
     std::vector<double> m_savedIn;
     std::vector<double> m_savedTimes;
     std::fstream m_historyFile;
+    std::vector<double> m_inRates;
+    int m_rateLevels;
+    std::vector<double> m_savedInRates;
+    int m_savedRateLevels;
+    std::fstream m_outputFile;
+
+private:
+    /// Shifts the three times and the blocks of values and rates by one level.
+    void shift(const double& t, const std::vector<double>& X);
+    /// Levels of rates the conditions need for the Hermite motion.
+    int rateLevelsNeeded() const { return m_staggerFraction > 0.0 ? 3 : 2; }
 };

@@ -43,9 +43,10 @@ void raiseOpenFileLimit() {
 
 } // namespace
 
-tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {}
+tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {}
 
-tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {
+tarvo::tarvo(int argc, const char** argv)
+    : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
     raiseOpenFileLimit();
     reader input(argc, argv);
     m_outputName = input.outputname();
@@ -64,7 +65,7 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_sa
 
 tarvo::tarvo(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
              std::vector<double>& x0, int unused)
-    : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {
+    : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
     setup(std::move(options), names, t0, x0, unused);
 }
 
@@ -89,6 +90,12 @@ void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& na
     const double ts = (1.0 - b) * m_map.m_t2 + b * m_map.m_t1;
     m_system.setStartState(input, ts);
     m_system.print(ts);
+    // The output file's first line: the values the conditions hold at the start.
+    m_map.outputValues();
+    m_map.printOutput();
+    // Output instants of the coupled run are counted from its (lagged) start.
+    m_scheme->m_lastPrintTime = ts;
+    m_scheme->m_coupled = true;
     saveState();
     // tarvoInit reads the API keys from the input file itself.
     input.warnUnreadKeys({"API.bcNames", "API.output", "API.reboot"});
@@ -96,25 +103,47 @@ void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& na
 
 std::vector<double>& tarvo::solve(double t, const std::vector<double>& X) {
     m_map.set(t, X);
+    return advance();
+}
+
+std::vector<double>& tarvo::solveWithRates(double t, const std::vector<double>& X,
+                                           const std::vector<double>& V) {
+    m_map.setWithRates(t, X, V);
+    return advance();
+}
+
+std::vector<double>& tarvo::advance() {
     const double b = m_map.m_staggerFraction;
     const double tA = b * m_map.m_t0 + (1.0 - b) * m_map.m_t1;
     const double tB = (1.0 - b) * m_map.m_t2 + b * m_map.m_t1;
     m_scheme->solve(m_system, tA, tB);
+    std::vector<double>& out = m_map.outputValues();
     print();
-    return m_map.outputValues();
+    return out;
 }
 
-std::vector<double>& tarvo::solve(double tPrev, double t, const std::vector<double>& X) {
+void tarvo::saveOrLoad(double tPrev) {
     // Written so that a previous time that is not a number repeats the step.
     if (tPrev >= (m_map.m_t1 + m_map.m_t2) * 0.5)
         saveState();
     else
         loadState();
+}
+
+std::vector<double>& tarvo::solve(double tPrev, double t, const std::vector<double>& X) {
+    saveOrLoad(tPrev);
     return solve(t, X);
+}
+
+std::vector<double>& tarvo::solveWithRates(double tPrev, double t, const std::vector<double>& X,
+                                           const std::vector<double>& V) {
+    saveOrLoad(tPrev);
+    return solveWithRates(t, X, V);
 }
 
 void tarvo::saveState() {
     m_map.saveState();
+    m_savedLastPrintTime = m_scheme->m_lastPrintTime;
     for (tarvoObject* object : m_system.m_stagedObjects)
         object->saveState();
     // AB3 combines the derivatives of earlier steps: a repeated step must see those
@@ -129,6 +158,8 @@ void tarvo::saveState() {
 
 void tarvo::loadState() {
     m_map.loadState();
+    // A repeated step writes the output instants it crosses again.
+    m_scheme->m_lastPrintTime = m_savedLastPrintTime;
     for (tarvoObject* object : m_system.m_stagedObjects)
         object->loadState();
     if (AB3* ab = dynamic_cast<AB3*>(m_scheme)) {
@@ -146,6 +177,7 @@ void tarvo::loadState() {
 
 void tarvo::print() {
     m_map.print();
+    m_map.printOutput();
 }
 
 int tarvo::numberOfPoints() const {

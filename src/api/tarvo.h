@@ -50,12 +50,19 @@ public:
     /// last two coupling times: a new step) or restoring it (a repeated step;
     /// also when tPrev is not a number).
     std::vector<double>& solve(double tPrev, double t, const std::vector<double>& X);
+    /// As the two solves above, with the rates V (nIn values) of the input values:
+    /// the coupled conditions then move along the Hermite through values and rates.
+    std::vector<double>& solveWithRates(double t, const std::vector<double>& X,
+                                        const std::vector<double>& V);
+    std::vector<double>& solveWithRates(double tPrev, double t, const std::vector<double>& X,
+                                        const std::vector<double>& V);
 
     /// Saves (load: restores) the whole coupled state: the map's history, the
     /// unknowns of every staged object and a multistep scheme's derivative history.
     void saveState();
     void loadState();
-    /// One line of the coupling history "APIvalues.dat".
+    /// One line of the coupling history "APIvalues.dat" and one of the output
+    /// file "APIoutput.dat" (the output values as collected last).
     void print();
 
     /// Number of probe points: quadrature points of all cables, then the probe
@@ -78,6 +85,11 @@ public:
 private:
     // Finalises the result files; called by the destructor only.
     void close();
+    // Saves (a new step) or restores (a repeated step) the state before a solve.
+    void saveOrLoad(double tPrev);
+    // Advances over the lagged interval of the map's latest times, prints and
+    // returns the collected output values.
+    std::vector<double>& advance();
 
     mooringSystem m_system;
     timeStepScheme* m_scheme;
@@ -87,4 +99,6 @@ private:
     // that carries derivatives across steps (AB3), taken by saveState.
     std::vector<std::vector<double>> m_savedDerivatives;
     int m_savedSchemeSteps;
+    // The scheme's last output instant, taken by saveState.
+    double m_savedLastPrintTime;
 };

@@ -1,8 +1,12 @@
 #include "api/tarvoWrapper.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <stdexcept>
 
 #include "api/tarvo.h"
 #include "io/reader.h"
@@ -192,6 +196,51 @@ void tarvoSetFlowIndex(int n, const double* velocity, const double* acceleration
 void tarvoSetFlow(int n, const double* velocity, const double* acceleration, const double* density,
                   double t) {
     tarvoSetFlowIndex(n, velocity, acceleration, density, t, 0);
+}
+
+} // extern "C"
+
+// ---- Coupling with host velocities: status-returning calls ----
+
+extern "C" {
+
+int tarvoSolveWithVelocitiesIndex(const double* X, const double* V, double* F, double tPrev,
+                                  double t, int index) {
+    try {
+        if (!globalTarvoTestIndex(index)) {
+            std::ostringstream message;
+            message << "tarvoSolveWithVelocities: Tarvo instance " << index
+                    << " is not open. There are " << globalTarvosOpen.size()
+                    << " Tarvos available.";
+            throw std::runtime_error(message.str());
+        }
+        std::vector<double>& in = globalInVals[index];
+        tarvo& driver = *globalTarvoPtr[index];
+        const std::size_t nOut = static_cast<std::size_t>(driver.map().m_nOut);
+        const std::size_t n = in.size();
+        if (n > 0 && (!X || !V))
+            throw std::runtime_error("tarvoSolveWithVelocities: The array of input values X or "
+                                     "of their velocities V is a null pointer, but " +
+                                     std::to_string(n) + " values are exchanged through it.");
+        if (nOut > 0 && !F)
+            throw std::runtime_error("tarvoSolveWithVelocities: The array of output values F is "
+                                     "a null pointer, but " +
+                                     std::to_string(nOut) + " values are exchanged through it.");
+        std::copy(X, X + n, in.begin());
+        // Kept between calls: a coupling step allocates nothing once sized.
+        static thread_local std::vector<double> rates;
+        rates.assign(V, V + n);
+        globalForces[index] = driver.solveWithRates(tPrev, t, in, rates);
+        std::copy(globalForces[index].begin(), globalForces[index].end(), F);
+        return 0;
+    } catch (const std::exception& error) {
+        std::cout << error.what() << std::endl;
+        return 1;
+    }
+}
+
+int tarvoSolveWithVelocities(const double* X, const double* V, double* F, double tPrev, double t) {
+    return tarvoSolveWithVelocitiesIndex(X, V, F, tPrev, t, 0);
 }
 
 } // extern "C"

@@ -180,6 +180,12 @@ void boundaryCondition::setCoefficients(const double&, const double*) {}
 void boundaryCondition::setCoefficients(const double&, const double&, const double&, const double*,
                                         const double*, const double*) {}
 
+void boundaryCondition::setCoefficients(const double& t0, const double& t1, const double& t2,
+                                        const double* x0, const double* x1, const double* x2,
+                                        const double*, const double*, const double*) {
+    setCoefficients(t0, t1, t2, x0, x1, x2);
+}
+
 int boundaryCondition::inDofs() {
     return 3;
 }

@@ -40,6 +40,11 @@ public:
     /// Coupling hook: three coupling times (oldest first) and the external values at each.
     virtual void setCoefficients(const double& t0, const double& t1, const double& t2,
                                  const double* x0, const double* x1, const double* x2);
+    /// Coupling hook with the external rates at the three times as well (same
+    /// layout as the values); the base ignores the rates.
+    virtual void setCoefficients(const double& t0, const double& t1, const double& t2,
+                                 const double* x0, const double* x1, const double* x2,
+                                 const double* v0, const double* v1, const double* v2);
     /// External input values consumed per coupling time level.
     virtual int inDofs();
     /// Output values produced for the coupling.

@@ -1,6 +1,7 @@
 #include "bc/externalRigidBodyBC.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "io/printer.h"
 #include "system/tarvoObject.h"
@@ -21,16 +22,10 @@ reader& threeDimensional(reader& r, const std::string& name, int d) {
 } // namespace
 
 externalRigidBodyBC::externalRigidBodyBC(reader& r, const std::string& name)
-    : boundaryCondition(r, name), m_quadFactor(0.5), m_body(threeDimensional(r, name, m_dim), name),
-      m_nValues(0) {
+    : coupledMotionBC(r, name), m_body(threeDimensional(r, name, m_dim), name) {
     m_vertexIndex = m_body.m_vertexIndex;
     const int n = m_body.m_nVertices;
-    m_nValues = n * m_dim;
-    m_startValue.assign(m_nValues, 0.0);
-    m_startVelocity.assign(m_nValues, 0.0);
-    m_acceleration.assign(m_nValues, 0.0);
-    m_values.assign(m_nValues, 0.0);
-    m_velocities.assign(m_nValues, 0.0);
+    resizeMotion(n * m_dim);
     // One block per vertex, so that the vertex exchange of every slave reads its own.
     const std::vector<double> rot(m_rotValues.begin(), m_rotValues.begin() + m_dim);
     m_rotValues.clear();
@@ -48,22 +43,6 @@ int externalRigidBodyBC::outDofs() {
     return 6;
 }
 
-void externalRigidBodyBC::evaluate(const double& t) {
-    const double tau = std::max(0.0, std::min(m_endTime, t) - m_startTime);
-    for (int j = 0; j < m_nValues; ++j) {
-        m_values[j] =
-            m_startValue[j] + (m_startVelocity[j] + m_quadFactor * m_acceleration[j] * tau) * tau;
-        m_velocities[j] = m_startVelocity[j] + m_acceleration[j] * tau;
-    }
-}
-
-void externalRigidBodyBC::updateAcceleration(const double& t) {
-    const double dt = t - m_startTime;
-    for (int j = 0; j < m_nValues; ++j)
-        m_acceleration[j] =
-            (m_values[j] - m_startValue[j] - m_startVelocity[j] * dt) / (m_quadFactor * dt * dt);
-}
-
 void externalRigidBodyBC::placeVertices(const double* p, double* out) {
     m_body.setState(p, 6);
     // The same pose in every stage block: the body's rotation matrix is recomputed
@@ -78,58 +57,37 @@ void externalRigidBodyBC::placeVertices(const double* p, double* out) {
 void externalRigidBodyBC::setCoefficients(const double& t, const double* x) {
     double pose[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     toThree(x, pose);
-    m_startTime = t;
-    m_endTime = t;
-    placeVertices(pose, m_startValue.data());
-    std::fill(m_startVelocity.begin(), m_startVelocity.end(), 0.0);
-    std::fill(m_acceleration.begin(), m_acceleration.end(), 0.0);
+    std::vector<double> placed(m_nValues);
+    placeVertices(pose, placed.data());
+    restAtPlaced(t, placed.data());
     evaluate(m_startTime);
 }
 
-void externalRigidBodyBC::setCoefficients(const double& t0, const double& t1, const double& t2,
-                                          const double* p0, const double* p1, const double* p2) {
-    const double tS = lagTime(t0, t1);
-    const double tE = lagTime(t1, t2);
-    switch (checkTimeStepType(t0, t1, t2)) {
-    case 2: // the newest time repeats the previous one: rest at the newest pose
-        m_startTime = t2;
-        m_endTime = t2;
-        placeVertices(p2, m_startValue.data());
-        std::fill(m_startVelocity.begin(), m_startVelocity.end(), 0.0);
-        std::fill(m_acceleration.begin(), m_acceleration.end(), 0.0);
-        evaluate(m_startTime);
-        return;
-    case 0: // the new interval follows the previous one: carry the end state over
-        evaluate(m_endTime);
-        m_startValue = m_values;
-        m_startVelocity = m_velocities;
-        m_startTime = tS;
-        [[fallthrough]];
-    case 1: // same start as before: keep the start state, refit the target
-        m_endTime = tE;
-        placeVertices(p2, m_values.data());
-        updateAcceleration(t2);
-        evaluate(m_startTime);
-        return;
-    default: { // any other call: start on the line through the two older poses
-        m_startTime = tS;
-        m_endTime = tE;
-        placeVertices(p0, m_startValue.data());
-        placeVertices(p1, m_values.data());
-        const double dt = t1 - t0;
-        for (int j = 0; j < m_nValues; ++j) {
-            if (dt > 1e-7) {
-                m_startVelocity[j] = (m_values[j] - m_startValue[j]) / dt;
-                m_startValue[j] += (tS - t0) * m_startVelocity[j];
-            } else {
-                m_startVelocity[j] = 0.0;
-            }
-        }
-        placeVertices(p2, m_values.data());
-        updateAcceleration(t2);
-        evaluate(m_startTime);
-        return;
-    }
+void externalRigidBodyBC::place(const double* external, double* out) {
+    placeVertices(external, out);
+}
+
+void externalRigidBodyBC::placeRates(const double* external, const double* rates, double* out) {
+    placeVertexRates(external[5], rates, out);
+}
+
+void externalRigidBodyBC::placeVertexRates(double yaw, const double* pDot, double* out) const {
+    // Pose angles (roll, pitch, yaw) turn the body by yaw about z, then pitch
+    // about the turned y axis, then roll about the turned x axis: the angular
+    // velocity is yawRate e_z + pitchRate (yaw-turned e_y) + rollRate (R e_x).
+    const double* R = m_body.m_R;
+    const double omega[3] = {pDot[3] * R[0] - pDot[4] * std::sin(yaw),
+                             pDot[3] * R[3] + pDot[4] * std::cos(yaw), pDot[3] * R[6] + pDot[5]};
+    const int n = m_body.m_nVertices;
+    for (int i = 0; i < n; ++i) {
+        const double* s = &m_body.m_slavePositions[3 * i];
+        double r[3];
+        for (int j = 0; j < 3; ++j)
+            r[j] = R[3 * j] * s[0] + R[3 * j + 1] * s[1] + R[3 * j + 2] * s[2];
+        double* v = out + 3 * i;
+        v[0] = pDot[0] + omega[1] * r[2] - omega[2] * r[1];
+        v[1] = pDot[1] + omega[2] * r[0] - omega[0] * r[2];
+        v[2] = pDot[2] + omega[0] * r[1] - omega[1] * r[0];
     }
 }
 

@@ -6,30 +6,23 @@
 // and the acceleration are refitted whenever the external solver delivers a
 // new point, so that the motion passes through the newest point at its
 // coupling time. External points have three components; they are reduced to
-// the d components of the run through the dimension map.
+// the d components of the run through the dimension map. The coupled motion
+// itself (coupledMotionBC) is shared with the coupled body.
 
-#include "bc/boundaryCondition.h"
+#include "bc/coupledMotionBC.h"
 
-class quadraticInterpolationBC : public boundaryCondition {
+class quadraticInterpolationBC : public coupledMotionBC {
 public:
     quadraticInterpolationBC();
     quadraticInterpolationBC(reader& r, const std::string& name);
 
-    void evaluate(const double& t) override;
     /// Rest at the vertex location x (d values) from time t on.
     void setCoefficients(const double& t, const double* x) override;
-    /// Coupling update with times t0 <= t1 <= t2 and the external points (3 values each).
-    void setCoefficients(const double& t0, const double& t1, const double& t2, const double* x0,
-                         const double* x1, const double* x2) override;
-    /// Acceleration that brings the start state to the point held in m_values at time t.
-    void updateAcceleration(const double& t);
+    using coupledMotionBC::setCoefficients;
 
-    std::vector<double> m_startValue;
-    std::vector<double> m_startVelocity;
-    std::vector<double> m_acceleration;
-    double m_quadFactor;
-
-private:
-    /// Rest at the three-component point x from time t on.
-    void restAt(const double& t, const double* x);
+protected:
+    /// The external point (3 values) reduced to the d components of the run.
+    void place(const double* external, double* out) override;
+    /// The external rate (3 values) reduced likewise.
+    void placeRates(const double* external, const double* rates, double* out) override;
 };

@@ -146,7 +146,8 @@ void mooringSystem::checkResultFileNames() const {
     // cable1_mesh both claim cable1_mesh.dat.
     std::map<std::string, std::string> owners{{"setup.txt", "the run"},
                                               {"time.dat", "the run"},
-                                              {"APIvalues.dat", "the run"}};
+                                              {"APIvalues.dat", "the run"},
+                                              {"APIoutput.dat", "the run"}};
     auto claim = [&owners](const std::string& file, const std::string& owner) {
         const auto placed = owners.emplace(file, owner);
         if (!placed.second)

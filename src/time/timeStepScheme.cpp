@@ -87,7 +87,10 @@ void timeStepScheme::setStageCount(int n) {
 
 double timeStepScheme::solve(mooringSystem& system, const double& tA, const double& tB) {
     m_startTime = tA;
-    m_lastPrintTime = tA;
+    // Output instants are counted over the whole coupled run, from the start of
+    // the first interval on: print.dt spaces the records as in a stand-alone run,
+    // however short the coupling steps.
+    if (!m_coupled) m_lastPrintTime = tA;
     m_coupled = true;
     m_endTime = tB;
     solve(system);
@@ -151,7 +154,12 @@ void timeStepScheme::finalise(double& t, mooringSystem& system) {
         system.updateBoundaryConditions(m_endTime);
         system.limit(m_endTime);
         system.updateTensionValues(m_endTime);
-        if (m_syncOutput) system.print(m_endTime);
+        // An output instant at the end (within the rounding of summed print
+        // intervals) is written here: a coupled interval may end on it.
+        const bool instant =
+            m_lastPrintTime + m_printInterval <= m_endTime + 1e-9 * m_printInterval;
+        if (m_syncOutput || instant) system.print(m_endTime);
+        if (instant) m_lastPrintTime = m_endTime;
     }
     showProgress(t);
 }

@@ -27,8 +27,9 @@ public:
 
     /// Advances the system from m_startTime to m_endTime; returns the time reached.
     virtual double solve(mooringSystem& system) = 0;
-    /// Coupled interval [tA, tB]: resets the interval and the last print time, then
-    /// solve(system); returns tB.
+    /// Coupled interval [tA, tB]: sets the interval, then solve(system); returns tB.
+    /// Output instants continue from the last one of the previous interval (the
+    /// first coupled interval counts them from tA).
     double solve(mooringSystem& system, const double& tA, const double& tB);
 
     /// Step from t: the Courant or fixed bound, cut at the next output instant and the end.

@@ -50,8 +50,12 @@ int main(void) {
     check(tarvoGetNumberOfPoints() == 0, "an empty system has no probe points");
     tarvoGetPositions(0, NULL);
     tarvoSetFlow(0, NULL, NULL, NULL, 0.0);
+    check(tarvoSolveWithVelocities(NULL, NULL, NULL, 0.0, 0.1) == 0,
+          "a step with velocities of an instance without coupled values");
     tarvoClose();
     check(!globalTarvoTestIndex(0), "instance 0 closed");
+    check(tarvoSolveWithVelocitiesIndex(NULL, NULL, NULL, 0.1, 0.2, 0) == 1,
+          "a step with velocities of a closed instance returns 1");
     check(tarvoGetNumberOfPoints() == -1, "point count of a closed instance");
     check(tarvoInit(input, 0, NULL, 0.0) == 1, "numbers are not reused");
     tarvoCloseIndex(1);

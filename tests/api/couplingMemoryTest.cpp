@@ -12,7 +12,7 @@
 namespace {
 long liveBlocks = 0;
 long allocations = 0;
-}
+} // namespace
 
 void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) {
@@ -47,12 +47,12 @@ TEST(tarvoCoupling, iteratingHostKeepsTheHeapFlatAndTheTrajectoryOfAPlainHost) {
     // One element, one time step per coupling step of 2 ms.
     const std::string text = couplingTest::deck({{"NEL", "1"}, {"DT", "0.002"}});
     const std::vector<double> rest = {40.0, 0.0, -10.0};
-    couplingTest::instance plain(text, rest), iterating(text, rest);
+    couplingTest::instance plain(text, rest), iterating(text, rest), withRates(text, rest);
     const int steps = 10000, warmUp = 100;
     const double dt = 0.002;
     long before = 0, inCalls = 0;
     int differing = 0;
-    std::vector<double> X(3), guess(3), F(3), expected(3);
+    std::vector<double> X(3), guess(3), F(3), expected(3), V(3, 0.0), G(3);
     double t = 0.0;
     for (int k = 1; k <= steps; ++k) {
         if (k == warmUp) before = liveBlocks;
@@ -60,6 +60,7 @@ TEST(tarvoCoupling, iteratingHostKeepsTheHeapFlatAndTheTrajectoryOfAPlainHost) {
         t = dt * k;
         const std::vector<double> motion = fairlead(t);
         std::copy(motion.begin(), motion.end(), X.begin());
+        const std::vector<double> previous = fairlead(tPrev);
         const long start = allocations;
         tarvoSolveIndex(X.data(), expected.data(), tPrev, t, plain.index());
         // Predictor from the last position, then corrections that converge on X.
@@ -69,6 +70,11 @@ TEST(tarvoCoupling, iteratingHostKeepsTheHeapFlatAndTheTrajectoryOfAPlainHost) {
                 guess[j] = X[j] + error * (j == 2 ? -1.0 : 1.0);
             tarvoSolveIndex(guess.data(), F.data(), tPrev, t, iterating.index());
         }
+        // The host's velocities as well, one iterate repeated.
+        V[0] = (X[0] - previous[0]) / dt;
+        tarvoSolveWithVelocitiesIndex(guess.data(), V.data(), G.data(), tPrev, t,
+                                      withRates.index());
+        tarvoSolveWithVelocitiesIndex(X.data(), V.data(), G.data(), tPrev, t, withRates.index());
         if (k >= warmUp) inCalls += allocations - start;
         if (F != expected) ++differing;
     }

@@ -4,7 +4,10 @@
 // process, probe points and external flow, and the agreement with a
 // stand-alone run of the same motion.
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <sstream>
 
 #include "bc/boundaryCondition.h"
 #include "couplingFixture.h"
@@ -175,6 +178,12 @@ TEST(tarvoCoupling, restartRestoresTheCouplingHistory) {
     ASSERT_EQ(history.size(), 7u);
     for (int k = 0; k <= 6; ++k)
         EXPECT_TRUE(near(numbers(history[k])[0], 0.01 * k, 1e-15)) << history[k];
+    // The returned values follow the history line for line, across the restart.
+    const std::vector<std::string> output = lines(run.results("APIoutput.dat"));
+    ASSERT_EQ(output.size(), 7u);
+    for (int k = 0; k <= 6; ++k)
+        EXPECT_TRUE(near(numbers(output[k])[0], 0.01 * k, 1e-15)) << output[k];
+    EXPECT_TRUE(near(numbers(output[4])[2], expected[3][0], 1e-14, 1e-9)) << output[4];
 }
 
 TEST(tarvoCoupling, unreadableHistoryOnRestartWarnsAndStartsAfresh) {
@@ -504,5 +513,247 @@ TEST(tarvoCoupling, forcesAgreeWithAStandAloneRunOfTheSameMotion) {
     EXPECT_LT(worst, 1e-5);
     EXPECT_GT(worst, 0.0); // the interpolation is not the sine itself
 }
+
+// ---- coupled output ------------------------------------------------------------
+
+class coupledOutput : public ::testing::TestWithParam<const char*> {};
+
+// Without synchronised output the records follow print.dt over the whole run,
+// however short the coupling steps, also when every step is repeated (the
+// rejected records are cleaned at close); the returned values are kept in
+// APIoutput.dat, one line per call after the start line.
+TEST_P(coupledOutput, recordsFollowPrintDtAndReturnedValuesAreKept) {
+    const double b = std::atof(GetParam());
+    std::vector<std::vector<double>> returned;
+    std::string times, output;
+    {
+        instance run(deck({{"PRINT", "0.05"}, {"STAGGER", GetParam()}, {"FORMAT", "ascii"}},
+                          "API.syncOutput = 0;\n"),
+                     rest);
+        for (int k = 1; k <= 20; ++k) {
+            const double t = 0.01 * k;
+            std::vector<double> wrong = fairlead(t);
+            wrong[0] += 0.5;
+            run.step(wrong, t);
+            returned.push_back(run.repeat(fairlead(t)));
+        }
+        run.close();
+        times = tarvoTest::readFile(run.results("time.dat"));
+        output = tarvoTest::readFile(run.results("APIoutput.dat"));
+    }
+    std::vector<double> recorded = numbers(times);
+    std::vector<double> expected = {0.0, 0.05, 0.1, 0.15};
+    if (b == 0.0) expected.push_back(0.2); // the last call ends on an output instant
+    ASSERT_EQ(recorded.size(), expected.size()) << times;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(near(recorded[i], expected[i], 1e-12)) << times;
+
+    std::istringstream text(output);
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(text, line);)
+        rows.push_back(numbers(line));
+    ASSERT_EQ(rows.size(), 21u);
+    for (int k = 1; k <= 20; ++k) {
+        const double t = 0.01 * k;
+        ASSERT_EQ(rows[k].size(), 5u);
+        EXPECT_TRUE(near(rows[k][0], t, 1e-12));
+        EXPECT_TRUE(near(rows[k][1], t - b * 0.01, 1e-12)); // the end of the lagged interval
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE(near(rows[k][2 + j], returned[k - 1][j], 1e-14, 1e-9)) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(stagger, coupledOutput, ::testing::Values("0", "0.5"));
+
+// ---- smooth forces from a host whose motion does not start at rest -----------
+
+namespace smooth {
+
+// A surge x = 40 + 2 sin(2 pi 0.25 t) of the fairlead, 3.1 m/s at t = 0, on a
+// line damped enough (xi 2e4 N s) that the start transient has died out after
+// the first period (4 s).
+const double omega = 2.0 * M_PI * 0.25;
+const double firstPeriod = 4.0;
+const double endTime = 8.0;
+
+std::string smoothDeck(const std::map<std::string, std::string>& fields,
+                       const std::string& extra = "") {
+    std::string text = deck(fields, extra);
+    const std::string xi = "materialModel.xi = 1e3;";
+    text.replace(text.find(xi), xi.size(), "materialModel.xi = 2e4;");
+    return text;
+}
+
+std::vector<double> surge(double t, bool body) {
+    std::vector<double> x = {40.0 + 2.0 * std::sin(omega * t), 0.0, -10.0};
+    if (body) x.insert(x.end(), {0.0, 0.0, 0.0});
+    return x;
+}
+
+std::vector<double> surgeRate(double t, bool body) {
+    std::vector<double> v = {2.0 * omega * std::cos(omega * t), 0.0, 0.0};
+    if (body) v.insert(v.end(), {0.0, 0.0, 0.0});
+    return v;
+}
+
+// Fx and Fz of the lines at the fairlead in the point's sign (the body reports
+// the load on the body, interleaved with the moments).
+std::vector<double> pointForce(const std::vector<double>& F, bool body) {
+    return body ? std::vector<double>{-F[0], -F[4]} : std::vector<double>{F[0], F[2]};
+}
+
+// The same motion as a stand-alone "sine" condition, stepped over the lagged
+// intervals of a coupled run with step dt and stagger fraction b: the force at
+// the end of every interval.
+std::vector<std::vector<double>> standAlone(double dt, double b) {
+    tarvoTest::tempDir dir;
+    std::string text = smoothDeck({{"BC2", "sine"}, {"NAMES", ""}},
+                                  "bc2.amplitude = [2 0 0];\nbc2.frequency = 0.25;\n"
+                                  "bc2.centerValue = [40 0 -10];\n");
+    text.replace(text.find("{OUT}"), 5, dir.file("out"));
+    const std::string input = dir.write("sine.m", text);
+    const std::string out = dir.file("alone");
+    const char* argv[] = {"tarvo", "-f", input.c_str(), "-o", out.c_str()};
+    mooringSystem system(0);
+    std::unique_ptr<reader> in;
+    std::unique_ptr<timeStepScheme> scheme;
+    {
+        tarvoTest::coutCapture quiet;
+        in = std::make_unique<reader>(5, argv);
+        scheme.reset(timeStepSchemeFactory::create(*in));
+        system.initialise(*in);
+        system.setStartState(*in, 0.0);
+    }
+    std::vector<std::vector<double>> forces;
+    double tA = 0.0;
+    const int steps = static_cast<int>(std::lround(endTime / dt));
+    for (int k = 1; k <= steps; ++k) {
+        const double tB = (k - b) * dt;
+        scheme->solve(system, tA, tB);
+        double F[3];
+        system.m_conditions[1]->getOutputValues(F);
+        forces.push_back({F[0], F[2]});
+        tA = tB;
+    }
+    return forces;
+}
+
+struct measure {
+    double error = 0.0;       // largest difference to the stand-alone force, after the first period
+    double alternation = 0.0; // largest difference of the second differences (step to step)
+};
+
+// Both measures relative to the range of the stand-alone force, Fx and Fz alike.
+measure compare(const std::vector<std::vector<double>>& coupled,
+                const std::vector<std::vector<double>>& alone, double dt) {
+    measure m;
+    for (int c = 0; c < 2; ++c) {
+        const auto first = static_cast<std::size_t>(std::lround(firstPeriod / dt));
+        double low = 1e300, high = -1e300;
+        for (std::size_t k = first; k < alone.size(); ++k) {
+            low = std::min(low, alone[k][c]);
+            high = std::max(high, alone[k][c]);
+        }
+        const double range = high - low;
+        for (std::size_t k = first; k < alone.size(); ++k) {
+            m.error = std::max(m.error, std::fabs(coupled[k][c] - alone[k][c]) / range);
+            if (k + 1 < alone.size()) {
+                const double d2c = coupled[k + 1][c] - 2.0 * coupled[k][c] + coupled[k - 1][c];
+                const double d2a = alone[k + 1][c] - 2.0 * alone[k][c] + alone[k - 1][c];
+                m.alternation = std::max(m.alternation, std::fabs(d2c - d2a) / range);
+            }
+        }
+    }
+    return m;
+}
+
+struct smoothCase {
+    const char* name;
+    const char* kind; // value of bc2.mode
+    const char* stagger;
+    bool velocities; // the host sends its velocities too
+};
+
+class smoothHost : public ::testing::TestWithParam<smoothCase> {};
+
+// At coupling steps of 0.1, 0.05 and 0.02 s the coupled forces follow the
+// stand-alone ones within 1 % of their range, closer as the step shrinks, and
+// without a step-to-step alternation.
+TEST_P(smoothHost, forcesFollowTheStandAloneRunAndConverge) {
+    const smoothCase c = GetParam();
+    const bool body = std::string(c.kind) == "externalRigidBody";
+    const double b = std::atof(c.stagger);
+    const int nValues = body ? 6 : 3;
+    std::vector<measure> measures;
+    for (double dt : {0.1, 0.05, 0.02}) {
+        SCOPED_TRACE("coupling step " + std::to_string(dt));
+        instance run(smoothDeck({{"BC2", c.kind}, {"STAGGER", c.stagger}}), surge(0.0, body));
+        std::vector<std::vector<double>> coupled;
+        const int steps = static_cast<int>(std::lround(endTime / dt));
+        for (int k = 1; k <= steps; ++k) {
+            const double t = k * dt;
+            std::vector<double> F(nValues, 0.0);
+            if (c.velocities) {
+                const std::vector<double> x = surge(t, body), v = surgeRate(t, body);
+                ASSERT_EQ(tarvoSolveWithVelocitiesIndex(x.data(), v.data(), F.data(), (k - 1) * dt,
+                                                        t, run.index()),
+                          0);
+            } else {
+                F = run.step(surge(t, body), t, nValues);
+            }
+            coupled.push_back(pointForce(F, body));
+        }
+        measures.push_back(compare(coupled, standAlone(dt, b), dt));
+        EXPECT_LT(measures.back().error, 0.01);
+        EXPECT_LT(measures.back().alternation, 0.002);
+    }
+    EXPECT_LT(measures[1].error, measures[0].error);
+    EXPECT_LT(measures[2].error, measures[1].error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kinds, smoothHost,
+    ::testing::Values(smoothCase{"pointNoLag", "externalPoint", "0", false},
+                      smoothCase{"pointLag", "externalPoint", "0.5", false},
+                      smoothCase{"bodyNoLag", "externalRigidBody", "0", false},
+                      smoothCase{"bodyLag", "externalRigidBody", "0.5", false},
+                      smoothCase{"pointVelocitiesNoLag", "externalPoint", "0", true},
+                      smoothCase{"pointVelocitiesLag", "externalPoint", "0.5", true},
+                      smoothCase{"bodyVelocitiesLag", "externalRigidBody", "0.5", true}),
+    [](const ::testing::TestParamInfo<smoothCase>& info) { return std::string(info.param.name); });
+
+// A repeated step with velocities restores the rate history too: after a
+// rejected iterate (wrong position and velocity) the forces are those of a host
+// that sent the right values at once; a call without velocities in between
+// falls back to the positions and the Hermite returns with the later calls.
+TEST(tarvoCoupling, repeatedStepsWithVelocitiesDependOnlyOnTheLatestValues) {
+    const std::string text = smoothDeck({{"STAGGER", "0.5"}});
+    instance plain(text, surge(0.0, false)), iterating(text, surge(0.0, false));
+    auto solve = [](instance& run, const std::vector<double>& x, const std::vector<double>& v,
+                    double tPrev, double t) {
+        std::vector<double> F(3, 0.0);
+        EXPECT_EQ(
+            tarvoSolveWithVelocitiesIndex(x.data(), v.data(), F.data(), tPrev, t, run.index()), 0);
+        return F;
+    };
+    for (int k = 1; k <= 8; ++k) {
+        const double t = 0.05 * k, tPrev = 0.05 * (k - 1);
+        const std::vector<double> x = surge(t, false), v = surgeRate(t, false);
+        if (k == 5) { // a call without velocities
+            const std::vector<double> expected = plain.solve(x, tPrev, t, 3);
+            EXPECT_EQ(iterating.solve(x, tPrev, t, 3), expected);
+            continue;
+        }
+        const std::vector<double> expected = solve(plain, x, v, tPrev, t);
+        std::vector<double> wrongX = x, wrongV = v;
+        wrongX[0] += 0.3;
+        wrongV[0] -= 2.0;
+        EXPECT_NE(solve(iterating, wrongX, wrongV, tPrev, t), expected);
+        EXPECT_EQ(solve(iterating, x, v, tPrev, t), expected) << "step " << k;
+    }
+    EXPECT_EQ(iterating.positions(), plain.positions());
+}
+
+} // namespace smooth
 
 } // namespace

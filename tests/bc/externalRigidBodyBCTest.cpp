@@ -172,4 +172,28 @@ TEST(externalRigidBodyBC, belowThreeDimensionsIsAFatalInputErrorNamingTheConditi
                        "dimensions, but the input sets dimensionNumber = 2");
 }
 
+// The vertex velocities from the pose rates are the time derivatives of the
+// placed vertex positions (central differences of the placement).
+TEST(externalRigidBodyBC, vertexVelocitiesFollowFromThePoseRates) {
+    setGlobals();
+    std::unique_ptr<boundaryCondition> made = fromFactory(threeVertices);
+    auto* bc = dynamic_cast<externalRigidBodyBC*>(made.get());
+    ASSERT_NE(bc, nullptr);
+    const double p[6] = {1, 2, 3, 0.3, -0.2, 0.9};
+    const double rate[6] = {0.5, -1, 2, 0.7, 0.4, -1.1};
+    std::vector<double> v(9), plus(9), minus(9);
+    const double h = 1e-6;
+    double pp[6], pm[6];
+    for (int j = 0; j < 6; ++j) {
+        pp[j] = p[j] + h * rate[j];
+        pm[j] = p[j] - h * rate[j];
+    }
+    bc->placeVertices(pp, plus.data());
+    bc->placeVertices(pm, minus.data());
+    bc->placeVertices(p, v.data());
+    bc->placeVertexRates(p[5], rate, v.data());
+    for (int j = 0; j < 9; ++j)
+        EXPECT_NEAR(v[j], (plus[j] - minus[j]) / (2 * h), 1e-7) << "entry " << j;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // vertex, and the coupling sequence (continue, repeat, reset, restart).
 #include "bc/quadraticInterpolationBC.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,79 @@ TEST_F(quadraticInterpolationBCCoupling, staggeredContinuationKeepsTheLaggedInte
     EXPECT_DOUBLE_EQ(bc->endTime(), 0.15);
     expectNear(bc->m_startValue, reached, 1e-12);
     expectNear(quadraticAt(*bc, 0.2), {2, 0, 0}, 1e-11);
+}
+
+// A host that does not start at rest: x = 1 + 3 t, sent at steps of 0.1 s.
+// The first interval starts at rest and misses the host's velocity. The state
+// carried into the following intervals takes its rate from the three latest
+// host points, so the error does not flip sign from one interval to the next:
+// without a stagger fraction it is gone from the third interval on; with 0.5
+// the carried position error decays by the factor 1 - 1/1.5^2 = 0.56 per step.
+TEST_F(quadraticInterpolationBCCoupling, velocityErrorOfARestStartDecaysWithoutAlternating) {
+    for (double b : {0.0, 0.5}) {
+        SCOPED_TRACE(b);
+        SetUp();
+        bc->m_staggerFraction = b;
+        const double start[3] = {1, 0, 0};
+        bc->setCoefficients(0.0, 0.0, 0.0, start, start, start);
+        std::vector<double> times = {0.0, 0.0, 0.0}, xs = {1.0, 1.0, 1.0};
+        double previous = 0.0;
+        for (int k = 1; k <= 8; ++k) {
+            const double t = 0.1 * k;
+            times = {times[1], times[2], t};
+            xs = {xs[1], xs[2], 1.0 + 3.0 * t};
+            const double p0[3] = {xs[0], 0, 0}, p1[3] = {xs[1], 0, 0}, p2[3] = {xs[2], 0, 0};
+            bc->setCoefficients(times[0], times[1], times[2], p0, p1, p2);
+            double worst = 0.0; // largest rate error over the interval, with its sign
+            for (double s : {0.0, 0.5, 1.0}) {
+                bc->evaluate(bc->startTime() + s * (bc->endTime() - bc->startTime()));
+                const double e = bc->m_velocities[0] - 3.0;
+                if (std::fabs(e) > std::fabs(worst)) worst = e;
+            }
+            if (k >= 3) {
+                if (b == 0.0) {
+                    EXPECT_NEAR(worst, 0.0, 1e-9) << "step " << k;
+                } else {
+                    EXPECT_GT(worst * previous, 0.0) << "sign flipped at step " << k;
+                    EXPECT_LT(std::fabs(worst), 0.6 * std::fabs(previous)) << "step " << k;
+                }
+            }
+            previous = worst;
+        }
+    }
+}
+
+// With the host's velocities the motion is the cubic Hermite through position
+// and velocity at the coupling times: it reproduces a cubic host motion
+// exactly, over the lagged interval too, and a repeated step keeps the motion
+// at its start.
+TEST_F(quadraticInterpolationBCCoupling, hostVelocitiesGiveTheHermiteThroughPositionAndVelocity) {
+    auto x = [](double t) { return 1.0 + t - 2.0 * t * t + 5.0 * t * t * t; };
+    auto v = [](double t) { return 1.0 - 4.0 * t + 15.0 * t * t; };
+    for (double b : {0.0, 0.5}) {
+        SCOPED_TRACE(b);
+        bc->m_staggerFraction = b;
+        const double t0 = 0.1, t1 = 0.2, t2 = 0.3;
+        const double p0[3] = {x(t0), 0, 1}, p1[3] = {x(t1), 0, 1}, p2[3] = {x(t2), 0, 1};
+        const double v0[3] = {v(t0), 0, 0}, v1[3] = {v(t1), 0, 0}, v2[3] = {v(t2), 0, 0};
+        bc->setCoefficients(t0, t1, t2, p0, p1, p2, v0, v1, v2);
+        EXPECT_NEAR(bc->startTime(), b * t0 + (1 - b) * t1, 1e-15);
+        EXPECT_NEAR(bc->endTime(), (1 - b) * t2 + b * t1, 1e-15);
+        for (double s : {0.0, 0.3, 0.7, 1.0}) {
+            const double t = bc->startTime() + s * (bc->endTime() - bc->startTime());
+            bc->evaluate(t);
+            EXPECT_NEAR(bc->m_values[0], x(t), 1e-12) << t;
+            EXPECT_NEAR(bc->m_velocities[0], v(t), 1e-11) << t;
+            EXPECT_NEAR(bc->m_values[2], 1.0, 1e-14);
+        }
+        // A repeated step with another newest point keeps the start state.
+        bc->evaluate(bc->startTime());
+        const std::vector<double> atStart = bc->m_values, rateAtStart = bc->m_velocities;
+        const double other[3] = {7, 7, 7};
+        bc->setCoefficients(t0, t1, t2, p0, p1, other, v0, v1, v2);
+        expectNear(bc->m_values, atStart, 1e-14);
+        expectNear(bc->m_velocities, rateAtStart, 1e-13);
+    }
 }
 
 TEST(quadraticInterpolationBC, twoDimensionalCouplingKeepsXAndZ) {

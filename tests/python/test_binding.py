@@ -92,3 +92,42 @@ def test_coupled_fairlead_force_and_repeated_steps(library, source_dir, tmp_path
         # Sizes are checked before the library is called.
         with pytest.raises(ValueError, match="x must hold 3 values, not 2"):
             run.solve([1.0, 2.0], 1.2)
+
+
+def test_host_velocities_and_the_kept_coupled_output(library, source_dir, tmp_path):
+    # A fairlead surging from rest, sent with and without its velocity.
+    extra = ("API.bcNames = [bc2];\nbc2.mode = externalPoint;\nAPI.syncOutput = 0;\n"
+             "print.dt = 0.5;\n")
+    runs = {}
+    for kind in ("positions", "velocities"):
+        directory = tmp_path / kind
+        directory.mkdir()
+        case = coupled_input(directory, source_dir, extra)
+        x0 = np.array([320.0, 0.0, -10.0])
+        returned = []
+        with tarvo.Instance(case, x0, library=library) as run:
+            for step in range(1, 41):
+                t = 0.05 * step
+                x = x0 + [1.0 - np.cos(0.5 * np.pi * t), 0.0, 0.0]
+                v = np.array([0.5 * np.pi * np.sin(0.5 * np.pi * t), 0.0, 0.0])
+                if kind == "velocities":
+                    returned.append(run.solve_with_velocities(x, v, t))
+                else:
+                    returned.append(run.solve(x, t))
+        runs[kind] = np.array(returned)
+        results = tarvo.read_results(directory / "out")
+        # Records every print.dt over the whole run, not only at its start.
+        np.testing.assert_allclose(results.time, [0.0, 0.5, 1.0, 1.5, 2.0], atol=1e-12)
+        # The returned forces are kept, one line per call after the start line.
+        output = results.api_output
+        assert output.n_outputs == 3
+        np.testing.assert_allclose(output.coupling_time[1:], 0.05 * np.arange(1, 41))
+        np.testing.assert_allclose(output.values[1:], runs[kind], rtol=1e-14)
+        assert results.api.time.size == output.time.size
+    # Both describe the same smooth motion: the forces agree closely.
+    scale = np.abs(runs["positions"]).max()
+    assert np.abs(runs["velocities"] - runs["positions"]).max() < 0.01 * scale
+    with tarvo.Instance(coupled_input(tmp_path, source_dir, extra), [320.0, 0.0, -10.0],
+                        library=library) as run:
+        with pytest.raises(ValueError, match="v must hold 3 values, not 1"):
+            run.solve_with_velocities([320.0, 0.0, -10.0], [1.0], 0.05)
