@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "api/tarvo.h"
+#include "io/stopSignal.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ int main(int argc, const char** argv) {
             return 0;
         }
     }
+    // Ctrl-C and SIGTERM end the run between two steps with its files complete.
+    stopSignal::install();
     tarvo* run = new tarvo(argc, argv);
+    const int stoppedBy = run->stoppedBy();
     delete run;
-    return 0;
+    return stoppedBy != 0 ? 128 + stoppedBy : 0;
 }

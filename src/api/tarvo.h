@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/APImap.h"
+#include "io/resultsLock.h"
 #include "system/mooringSystem.h"
 
 class timeStepScheme;
@@ -68,6 +69,10 @@ public:
     void setFlow(double t, const double* velocity, const double* acceleration,
                  const double* density);
 
+    /// The signal (SIGINT, SIGTERM) that stopped a stand-alone run before its end
+    /// time, or 0.
+    int stoppedBy() const { return m_stoppedBy; }
+
     /// Name of the results directory (empty until set-up).
     const std::string& outputName() const { return m_outputName; }
     /// The coupling map (times, counts, stagger fraction).
@@ -79,6 +84,9 @@ private:
     // Finalises the result files; called by the destructor only.
     void close();
 
+    // The exclusive use of the results directory, released after everything else
+    // of the run (members are destroyed in reverse order).
+    resultsLock m_lock;
     mooringSystem m_system;
     timeStepScheme* m_scheme;
     APImap m_map;
@@ -87,4 +95,5 @@ private:
     // that carries derivatives across steps (AB3), taken by saveState.
     std::vector<std::vector<double>> m_savedDerivatives;
     int m_savedSchemeSteps;
+    int m_stoppedBy = 0;
 };
