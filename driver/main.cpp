@@ -30,6 +30,9 @@ void printUsage() {
            "  -endTime T, -time.end T  end time [s]\n"
            "  -h, --help               show this text and exit\n"
            "\n"
+           "Ctrl-C or SIGTERM ends the run after the current step with every result file\n"
+           "complete and prints the command that continues it (exit status 130, 143).\n"
+           "\n"
            "Input keys: docs/input.md (installed under share/doc/tarvo); results in\n"
            "Python: docs/python.md; many load cases: docs/scaling.md.\n"
         << std::endl;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <utility>
 
 #include "io/printer.h"
@@ -65,26 +66,34 @@ void resultsLock::acquire(const std::string& directory) {
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             const std::string holder = readHolder(fd);
-            ::close(fd);
-            if (error == EWOULDBLOCK)
+            if (error == EWOULDBLOCK) {
+                ::close(fd);
                 printer::fatalError("The results directory " + directory +
                                     " is in use by another run (" + holder +
                                     "; lock file " + path +
                                     "). Two runs on one directory would overwrite each "
                                     "other's results: wait for it to end, or choose another "
                                     "results directory with -o (API.output).");
-            printer::fatalError("Cannot lock the results directory " + directory + ": " +
-                                std::strerror(error) + ".");
+            }
+            // A file system without locks (some network file systems): the run goes
+            // on unguarded rather than not at all.
+            std::cout << "WARNING: Cannot lock the results directory " << directory << " ("
+                      << std::strerror(error)
+                      << "): nothing keeps a second run from writing into it at the same time."
+                      << std::endl;
+            m_fd = fd;
+            m_path = path;
+            return;
         }
         struct stat opened, named;
         if (fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
             opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
             const std::string holder = holderText() + "\n";
+            m_fd = fd;
+            m_path = path;
             if (ftruncate(fd, 0) != 0 ||
                 pwrite(fd, holder.data(), holder.size(), 0) != ssize_t(holder.size()))
                 printer::fatalError("Cannot write the lock file " + path + ".");
-            m_fd = fd;
-            m_path = path;
             return;
         }
         ::close(fd);

@@ -94,14 +94,17 @@ TEST(coupledResults, rebootFromACutHistoryLineStops) {
                        "line, at t = 0\\.03 s");
 }
 
-// A reboot from an earlier, complete line goes on; the cut line after it no longer
-// swallows the first line the reboot writes.
+// A reboot from an earlier, complete line goes on; the cut line after it is removed
+// first, so that it does not run into the first line the reboot writes: every line
+// of the history is whole while the run goes on, not only after the cleaning.
 TEST(coupledResults, rebootBeforeACutLineDropsTheCutTail) {
     rebootRun r;
     r.cutHistory();
     r.run.reopen(0.03, fairlead(0.03));
     r.run.step(fairlead(0.04), 0.04);
     r.run.step(fairlead(0.05), 0.05);
+    for (const std::string& line : lines(r.run.results("APIvalues.dat")))
+        EXPECT_EQ(numbers(line).size(), 3u + 9u) << line;
     r.run.close();
     const std::vector<std::string> history = lines(r.run.results("APIvalues.dat"));
     ASSERT_EQ(history.size(), 6u);
