@@ -162,17 +162,19 @@ bool APImap::printOpen(reader& in, const double& t0) {
     return true;
 }
 
-void APImap::checkHistoryLine(std::istream& source, const std::string& path, int line,
-                              double t0, bool inPlace) {
+void APImap::checkHistoryLine(std::istream& source, const std::string& path, int line, double t0,
+                              bool inPlace) {
     source.clear();
     source.seekg(0, std::ios::beg);
     std::string text;
     long end = 0;       // bytes up to the end of the last line ended by a line end
+    bool tail = false;  // bytes follow that line
     double before = 0;  // time of the line before the restart line
     bool ended = false; // the restart line is ended by a line end
     for (int count = 1; std::getline(source, text); ++count) {
         const bool complete = !source.eof();
         if (complete) end += long(text.size()) + 1;
+        tail = !complete && !text.empty();
         if (count == line - 1) std::istringstream(text) >> before;
         if (count == line) ended = complete;
     }
@@ -180,7 +182,7 @@ void APImap::checkHistoryLine(std::istream& source, const std::string& path, int
     if (line < 1 || ended) {
         // In place, new lines go after the last complete one: a cut tail (a run
         // stopped while writing a later line) would swallow the next line.
-        if (inPlace && !resultsDirectory::cut(path, end))
+        if (inPlace && tail && !resultsDirectory::cut(path, end))
             printer::fatalError("Cannot remove the incomplete last line of " + path + ".");
         return;
     }
@@ -203,8 +205,8 @@ void APImap::print() {
     printer::printMatrix(m_historyFile, 1, 3 * m_nIn, m_in);
     if (!m_historyFile.good()) {
         std::ostringstream message;
-        message << "Cannot write the coupling record of t = " << m_t2
-                << " s to the result file " << m_historyPath
+        message << "Cannot write the coupling record of t = " << m_t2 << " s to the result file "
+                << m_historyPath
                 << " (the disk may be full, the results directory removed or the file not "
                    "writable). The run stops rather than lose its results.";
         printer::fatalError(message.str());

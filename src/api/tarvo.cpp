@@ -52,7 +52,8 @@ std::string shellWord(const std::string& word) {
                                "_-+=.,/:@%") == std::string::npos)
         return word;
     std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -62,6 +63,10 @@ std::string shellWord(const std::string& word) {
 void reportStop(int argc, const char** argv, int signal, double t, double lastRecord) {
     std::ostringstream command;
     command << shellWord(argc > 0 && argv[0] ? argv[0] : "tarvo");
+    // A restart without -f keeps the earlier input and so ignores the start time:
+    // the default input file is named.
+    int f = argc;
+    if (!reader::findFlag("-f", argc, argv, f)) command << " -f tarvoInput.m";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i] ? argv[i] : "";
         if (a == "-startState") {

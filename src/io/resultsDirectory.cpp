@@ -59,8 +59,7 @@ bool resultsDirectory::sameDirectory(const std::string& a, const std::string& b)
     if (a == b) return true;
     struct stat first, second;
     if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
-    return S_ISDIR(first.st_mode) && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void resultsDirectory::create(const std::string& path) {
@@ -75,13 +74,11 @@ void resultsDirectory::create(const std::string& path) {
                         std::strerror(error) + ".");
 }
 
-void resultsDirectory::open(std::fstream& file, const std::string& path,
-                            std::ios::openmode mode) {
+void resultsDirectory::open(std::fstream& file, const std::string& path, std::ios::openmode mode) {
     refuseUnsafe(openNoFollow(file, path, mode), path);
 }
 
-void resultsDirectory::open(std::ofstream& file, const std::string& path,
-                            std::ios::openmode mode) {
+void resultsDirectory::open(std::ofstream& file, const std::string& path, std::ios::openmode mode) {
     refuseUnsafe(openNoFollow(file, path, mode | std::ios::out), path);
 }
 

@@ -30,7 +30,8 @@ std::string readHolder(int fd) {
     char text[256];
     const ssize_t n = pread(fd, text, sizeof text - 1, 0);
     std::string holder(text, n > 0 ? size_t(n) : 0);
-    while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r')) holder.pop_back();
+    while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r'))
+        holder.pop_back();
     return holder.empty() ? "a run that has not yet written its name" : holder;
 }
 
@@ -69,8 +70,7 @@ void resultsLock::acquire(const std::string& directory) {
             if (error == EWOULDBLOCK) {
                 ::close(fd);
                 printer::fatalError("The results directory " + directory +
-                                    " is in use by another run (" + holder +
-                                    "; lock file " + path +
+                                    " is in use by another run (" + holder + "; lock file " + path +
                                     "). Two runs on one directory would overwrite each "
                                     "other's results: wait for it to end, or choose another "
                                     "results directory with -o (API.output).");

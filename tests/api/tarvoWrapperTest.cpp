@@ -54,8 +54,9 @@ TEST(tarvoWrapper, initialValuesAreCopiedAndNullIsValidForNone) {
     EXPECT_TRUE(globalInVals[none].empty());
     // One coupled point, at a vertex of its own.
     const std::string coupled =
-        writeInput(dir, "API.reboot = no;\nAPI.bcNames = [bc1];\nvertexLocations = [1 0 0 0];\n"
-                        "bc1.mode = externalPoint;\nbc1.vertex = 1;\n",
+        writeInput(dir,
+                   "API.reboot = no;\nAPI.bcNames = [bc1];\nvertexLocations = [1 0 0 0];\n"
+                   "bc1.mode = externalPoint;\nbc1.vertex = 1;\n",
                    "coupled");
     const double x0[3] = {1.0, -2.0, 3.5};
     const int three = quietInit(coupled, 3, x0);

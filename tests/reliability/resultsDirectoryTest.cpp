@@ -55,10 +55,9 @@ TEST_P(sameDirectorySpelling, restartsInPlace) {
     ASSERT_EQ(symlink("r2", dir.file("link").c_str()), 0);
     ASSERT_EQ(runDriver({"-f", "case.m", "-o", "r2"}, dir.path()).status, 0);
     const std::string spelling = reliabilityTest::fill(GetParam(), {{"DIR", dir.path()}});
-    const runResult run = runDriver(
-        {"-f", "case.m", "-o", "r2", "-startState", spelling, "-time.start", "0.2", "-time.end",
-         "0.4"},
-        dir.path());
+    const runResult run = runDriver({"-f", "case.m", "-o", "r2", "-startState", spelling,
+                                     "-time.start", "0.2", "-time.end", "0.4"},
+                                    dir.path());
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Restarting from record 3 at time 0.2 of r2."), std::string::npos)
         << run.output;
@@ -78,8 +77,8 @@ TEST(resultsDirectoryLock, secondRunStopsNamingTheHolder) {
     tarvoTest::tempDir dir;
     dir.write("long.m", lineDeck("600"));
     dir.write("short.m", lineDeck("0.2"));
-    const pid_t first = reliabilityTest::startDriver({"-f", "long.m", "-o", "r"}, dir.path(),
-                                                     {}, "first.log");
+    const pid_t first =
+        reliabilityTest::startDriver({"-f", "long.m", "-o", "r"}, dir.path(), {}, "first.log");
     ASSERT_TRUE(waitForLines(dir.file("r/time.dat"), 2));
     const std::string setup = tarvoTest::readFile(dir.file("r/setup.txt"));
 
@@ -120,9 +119,9 @@ TEST_P(plantedLink, stopsNamingTheFileAndLeavesTheTargetAlone) {
     ASSERT_EQ(symlink(precious.c_str(), dir.file(std::string("results/") + c.file).c_str()), 0);
     const runResult run = runDriver({"-f", "case.m", "-o", "results"}, dir.path());
     EXPECT_TRUE(run.fatal()) << run.output;
-    EXPECT_NE(run.output.find(std::string("The result file results/") + c.file +
-                              " is a symbolic link"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find(std::string("The result file results/") + c.file + " is a symbolic link"),
+        std::string::npos)
         << run.output;
     EXPECT_EQ(tarvoTest::readFile(precious), "keep me\n");
 }
@@ -148,8 +147,7 @@ TEST(plantedLink, inPlaceRestartStopsBeforeWritingThroughIt) {
     dir.write("case.m", lineDeck("0.2"));
     ASSERT_EQ(runDriver({"-f", "case.m", "-o", "r"}, dir.path()).status, 0);
     const std::string tension = tarvoTest::readFile(dir.file("r/cable1_tension.dat"));
-    ASSERT_EQ(rename(dir.file("r/cable1_tension.dat").c_str(), dir.file("outside.dat").c_str()),
-              0);
+    ASSERT_EQ(rename(dir.file("r/cable1_tension.dat").c_str(), dir.file("outside.dat").c_str()), 0);
     ASSERT_EQ(symlink("../outside.dat", dir.file("r/cable1_tension.dat").c_str()), 0);
     const runResult run = runDriver(
         {"-f", "case.m", "-o", "r", "-startState", "-time.start", "0.1", "-time.end", "0.3"},
@@ -214,8 +212,8 @@ TEST_P(stoppedBySignal, closesEveryFileAndPrintsTheRestartCommand) {
 
     const std::vector<std::string> times = lines(dir.file("r/time.dat"));
     ASSERT_GE(times.size(), 3u);
-    for (const char* file : {"cable1.dat", "cable1_position.dat", "cable1_tension.dat",
-                             "cable1_strainRate.dat"})
+    for (const char* file :
+         {"cable1.dat", "cable1_position.dat", "cable1_tension.dat", "cable1_strainRate.dat"})
         EXPECT_EQ(lines(dir.file(std::string("r/") + file)).size(), times.size()) << file;
     EXPECT_EQ(access(dir.file("r/cable1_sPlot.dat").c_str(), F_OK), 0);
     EXPECT_NE(access(dir.file("r/tarvo.lock").c_str(), F_OK), 0);
@@ -226,9 +224,8 @@ TEST_P(stoppedBySignal, closesEveryFileAndPrintsTheRestartCommand) {
     const std::string intro = "Continue the run with:\n  ";
     const size_t at = run.output.find(intro);
     ASSERT_NE(at, std::string::npos) << run.output;
-    std::istringstream command(
-        run.output.substr(at + intro.size(), run.output.find('\n', at + intro.size()) -
-                                                 at - intro.size()));
+    std::istringstream command(run.output.substr(
+        at + intro.size(), run.output.find('\n', at + intro.size()) - at - intro.size()));
     std::vector<std::string> args;
     for (std::string word; command >> word;)
         args.push_back(word);
