@@ -78,6 +78,14 @@ void reportStop(int argc, const char** argv, int signal, double t, double lastRe
             continue;
         }
         command << " " << shellWord(a);
+        if (a != "-addInput") continue;
+        // Its pairs stand before the start-time option in setup.txt and would win
+        // over it: a start time among them is left out.
+        for (; i + 2 < argc && argv[i + 1][0] != '-'; i += 2) {
+            const std::string key = argv[i + 1];
+            if (key == "time.start" || key == "startTime") continue;
+            command << " " << shellWord(key) << " " << shellWord(argv[i + 2]);
+        }
     }
     std::ostringstream last;
     last.precision(16); // as in time.dat, which the restart searches
