@@ -190,6 +190,7 @@ struct signalCase {
     const char* name;
     int signal;
     const char* text;
+    std::vector<std::string> extra; // more arguments of the stopped run
 };
 
 class stoppedBySignal : public ::testing::TestWithParam<signalCase> {};
@@ -200,7 +201,9 @@ TEST_P(stoppedBySignal, closesEveryFileAndPrintsTheRestartCommand) {
     const signalCase& c = GetParam();
     tarvoTest::tempDir dir;
     dir.write("case.m", lineDeck("600"));
-    const pid_t child = reliabilityTest::startDriver({"-f", "case.m", "-o", "r"}, dir.path());
+    std::vector<std::string> args{"-f", "case.m", "-o", "r"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const pid_t child = reliabilityTest::startDriver(args, dir.path());
     ASSERT_TRUE(waitForLines(dir.file("r/time.dat"), 3));
     kill(child, c.signal);
     const runResult run = reliabilityTest::finishDriver(child, dir.path());
@@ -226,16 +229,16 @@ TEST_P(stoppedBySignal, closesEveryFileAndPrintsTheRestartCommand) {
     ASSERT_NE(at, std::string::npos) << run.output;
     std::istringstream command(run.output.substr(
         at + intro.size(), run.output.find('\n', at + intro.size()) - at - intro.size()));
-    std::vector<std::string> args;
+    std::vector<std::string> words;
     for (std::string word; command >> word;)
-        args.push_back(word);
-    ASSERT_GE(args.size(), 2u);
-    EXPECT_EQ(args[0], reliabilityTest::driverPath());
-    args.erase(args.begin());
+        words.push_back(word);
+    ASSERT_GE(words.size(), 2u);
+    EXPECT_EQ(words[0], reliabilityTest::driverPath());
+    words.erase(words.begin());
     const double tLast = std::stod(times.back());
-    args.push_back("-time.end");
-    args.push_back(std::to_string(tLast + 0.2));
-    const runResult again = runDriver(args, dir.path());
+    words.push_back("-time.end");
+    words.push_back(std::to_string(tLast + 0.2));
+    const runResult again = runDriver(words, dir.path());
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("Restarting from record " + std::to_string(times.size())),
               std::string::npos)
@@ -247,8 +250,14 @@ TEST_P(stoppedBySignal, closesEveryFileAndPrintsTheRestartCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, stoppedBySignal,
-                         ::testing::Values(signalCase{"interrupt", SIGINT, "SIGINT (Ctrl-C)"},
-                                           signalCase{"terminate", SIGTERM, "SIGTERM"}),
+                         // A start time among the -addInput pairs would win over the one
+                         // of the printed command.
+                         ::testing::Values(signalCase{"interrupt", SIGINT, "SIGINT (Ctrl-C)", {}},
+                                           signalCase{"terminate",
+                                                      SIGTERM,
+                                                      "SIGTERM",
+                                                      {"-addInput", "time.start", "0", "print.dt",
+                                                       "0.1"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
