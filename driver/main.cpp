@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "api/tarvo.h"
+#include "io/stopSignal.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ void printUsage() {
            "  -endTime T, -time.end T  end time [s]\n"
            "  -h, --help               show this text and exit\n"
            "\n"
+           "Ctrl-C or SIGTERM ends the run after the current step with every result file\n"
+           "complete and prints the command that continues it (exit status 130, 143).\n"
+           "\n"
            "Input keys: docs/input.md (installed under share/doc/tarvo); results in\n"
            "Python: docs/python.md; many load cases: docs/scaling.md.\n"
         << std::endl;
@@ -43,7 +47,10 @@ int main(int argc, const char** argv) {
             return 0;
         }
     }
+    // Ctrl-C and SIGTERM end the run between two steps with its files complete.
+    stopSignal::install();
     tarvo* run = new tarvo(argc, argv);
+    const int stoppedBy = run->stoppedBy();
     delete run;
-    return 0;
+    return stoppedBy != 0 ? 128 + stoppedBy : 0;
 }

@@ -8,6 +8,7 @@
 #include "bc/boundaryCondition.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "io/resultsDirectory.h"
 
 namespace {
 
@@ -160,18 +161,22 @@ std::vector<double>& APImap::outputValues() {
 }
 
 bool APImap::printOpen(reader& in, const double& t0) {
+    m_historyPath = in.outputname() + "/" + historyName + ".dat";
     if (!in.oldResults()) {
         in.openFile(m_historyFile, historyName, 't', 0);
         in.openFile(m_outputFile, outputName, 't', 0);
         return false;
     }
     const char mode = in.outputname() == in.sourcename() ? 'a' : 'c';
+    const std::string sourcePath = in.sourcename() + "/" + historyName + ".dat";
     int line = 0;
     {
-        std::ifstream source(in.sourcename() + "/" + historyName + ".dat",
-                             std::ios::in | std::ios::binary);
+        std::ifstream source(sourcePath, std::ios::in | std::ios::binary);
         // Without an old history nothing is carried over; the read below then fails.
-        if (source.is_open()) line = reader::findStartTimeLine(source, t0, 1e-8);
+        if (source.is_open()) {
+            line = reader::findStartTimeLine(source, t0, 1e-8);
+            checkHistoryLine(source, sourcePath, line, t0, mode == 'a');
+        }
     }
     const std::string restart = in.openFile(m_historyFile, historyName, mode, line);
     // The output file has one line per history line: the same lines are carried over.
@@ -194,10 +199,55 @@ bool APImap::printOpen(reader& in, const double& t0) {
     return true;
 }
 
+void APImap::checkHistoryLine(std::istream& source, const std::string& path, int line, double t0,
+                              bool inPlace) {
+    source.clear();
+    source.seekg(0, std::ios::beg);
+    std::string text;
+    long end = 0;       // bytes up to the end of the last line ended by a line end
+    bool tail = false;  // bytes follow that line
+    double before = 0;  // time of the line before the restart line
+    bool ended = false; // the restart line is ended by a line end
+    for (int count = 1; std::getline(source, text); ++count) {
+        const bool complete = !source.eof();
+        if (complete) end += long(text.size()) + 1;
+        tail = !complete && !text.empty();
+        if (count == line - 1) std::istringstream(text) >> before;
+        if (count == line) ended = complete;
+    }
+    source.clear();
+    if (line < 1 || ended) {
+        // In place, new lines go after the last complete one: a cut tail (a run
+        // stopped while writing a later line) would swallow the next line.
+        if (inPlace && tail && !resultsDirectory::cut(path, end))
+            printer::fatalError("Cannot remove the incomplete last line of " + path + ".");
+        return;
+    }
+    std::ostringstream message;
+    message << "The line of the coupling history " << path << " that a reboot at t = " << t0
+            << " s continues from (line " << line
+            << ") was cut short: a run stopped while writing it. Its coupling values cannot be "
+               "trusted, and the forces of the rebooted run would be wrong. ";
+    if (line > 1)
+        message << "Reboot from the last complete line, at t = " << before
+                << " s, or start afresh (API.reboot = no).";
+    else
+        message << "The history holds no complete line: start afresh (API.reboot = no).";
+    printer::fatalError(message.str());
+}
+
 void APImap::print() {
     m_historyFile << m_t2 << "\t" << m_t1 << "\t" << m_t0;
     // One row, each value after a tab, then a flushed line end.
     printer::printMatrix(m_historyFile, 1, 3 * m_nIn, m_in);
+    if (!m_historyFile.good()) {
+        std::ostringstream message;
+        message << "Cannot write the coupling record of t = " << m_t2 << " s to the result file "
+                << m_historyPath
+                << " (the disk may be full, the results directory removed or the file not "
+                   "writable). The run stops rather than lose its results.";
+        printer::fatalError(message.str());
+    }
 }
 
 void APImap::printOutput() {
@@ -205,6 +255,14 @@ void APImap::printOutput() {
     const double b = m_staggerFraction;
     m_outputFile << m_t2 << "\t" << (1.0 - b) * m_t2 + b * m_t1;
     printer::printMatrix(m_outputFile, 1, m_nOut, m_out);
+    if (!m_outputFile.good()) {
+        std::ostringstream message;
+        message << "Cannot write the coupling output of t = " << m_t2 << " s to the result file "
+                << m_historyPath.substr(0, m_historyPath.rfind('/') + 1) << outputName
+                << ".dat (the disk may be full, the results directory removed or the file not "
+                   "writable). The run stops rather than lose its results.";
+        printer::fatalError(message.str());
+    }
 }
 
 void APImap::printClose(const std::string& directory) {

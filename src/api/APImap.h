@@ -104,10 +104,18 @@ public:
     std::vector<double> m_savedInRates;
     int m_savedRateLevels;
     std::fstream m_outputFile;
+    /// Path of the history file, for messages.
+    std::string m_historyPath;
 
 private:
     /// Shifts the three times and the blocks of values and rates by one level.
     void shift(const double& t, const std::vector<double>& X);
     /// Levels of rates the conditions need for the Hermite motion.
     int rateLevelsNeeded() const { return m_staggerFraction > 0.0 ? 3 : 2; }
+
+    // Fatal when line (1-based) of the old history source, the line a reboot at t0
+    // continues from, was cut short by a stopped run. In place, an incomplete tail
+    // after the last complete line is cut off so that new lines start on their own.
+    static void checkHistoryLine(std::istream& source, const std::string& path, int line,
+                                 double t0, bool inPlace);
 };

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "io/stopSignal.h"
 #include "system/tarvoObject.h"
 #include "time/AB3.h"
 #include "time/timeStepScheme.h"
@@ -41,6 +44,60 @@ void raiseOpenFileLimit() {
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// An argument as the shell takes it back: quoted when it holds anything but
+// plain characters.
+std::string shellWord(const std::string& word) {
+    if (!word.empty() &&
+        word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                               "_-+=.,/:@%") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The console report of a run ended by a signal, with the command that continues
+// it in place: the same arguments without a restart source or start time, then
+// -startState and the time of the last complete record.
+void reportStop(int argc, const char** argv, int signal, double t, double lastRecord) {
+    std::ostringstream command;
+    command << shellWord(argc > 0 && argv[0] ? argv[0] : "tarvo");
+    // A restart without -f keeps the earlier input and so ignores the start time:
+    // the default input file is named.
+    int f = argc;
+    if (!reader::findFlag("-f", argc, argv, f)) command << " -f tarvoInput.m";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i] ? argv[i] : "";
+        if (a == "-startState") {
+            if (i + 1 < argc && argv[i + 1][0] != '-') ++i;
+            continue;
+        }
+        if (a == "-startTime" || a == "-time.start") {
+            ++i;
+            continue;
+        }
+        command << " " << shellWord(a);
+        if (a != "-addInput") continue;
+        // Its pairs stand before the start-time option in setup.txt and would win
+        // over it: a start time among them is left out.
+        for (; i + 2 < argc && argv[i + 1][0] != '-'; i += 2) {
+            const std::string key = argv[i + 1];
+            if (key == "time.start" || key == "startTime") continue;
+            command << " " << shellWord(key) << " " << shellWord(argv[i + 2]);
+        }
+    }
+    std::ostringstream last;
+    last.precision(16); // as in time.dat, which the restart searches
+    last << lastRecord;
+    command << " -startState -time.start " << last.str();
+    std::cout << std::endl // ends a progress bar line
+              << "Run stopped by " << (signal == SIGINT ? "SIGINT (Ctrl-C)" : "SIGTERM")
+              << " at t = " << t << " s. Every result file is complete and closed; the last "
+              << "record is that of t = " << last.str() << " s. Continue the run with:\n  "
+              << command.str() << std::endl;
+}
+
 } // namespace
 
 tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {}
@@ -49,6 +106,7 @@ tarvo::tarvo(int argc, const char** argv)
     : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
     raiseOpenFileLimit();
     reader input(argc, argv);
+    m_lock = input.takeLock();
     m_outputName = input.outputname();
     // The scheme comes first: it fixes the stage count of every staged object.
     m_scheme = timeStepSchemeFactory::create(input);
@@ -60,6 +118,14 @@ tarvo::tarvo(int argc, const char** argv)
     input.warnUnreadKeys();
     std::cout << "Starting time loop... " << std::endl;
     const double t = m_scheme->solve(m_system);
+    if (stopSignal::received() != 0 && t < m_scheme->m_endTime) {
+        // The files are finalised first (the destructor then finds them closed), so
+        // that the report comes last.
+        m_stoppedBy = stopSignal::received();
+        close();
+        reportStop(argc, argv, m_stoppedBy, t, m_scheme->m_lastPrintTime);
+        return;
+    }
     std::cout << "simulation ended at t = " << t << " s." << std::endl;
 }
 
@@ -78,6 +144,7 @@ void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& na
                   std::vector<double>& x0, int) {
     raiseOpenFileLimit();
     reader input(options);
+    m_lock = input.takeLock();
     m_outputName = input.outputname();
     std::cout << "output name is: " << m_outputName << std::endl;
     m_scheme = timeStepSchemeFactory::create(input);

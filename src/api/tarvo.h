@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/APImap.h"
+#include "io/resultsLock.h"
 #include "system/mooringSystem.h"
 
 class timeStepScheme;
@@ -75,6 +76,10 @@ public:
     void setFlow(double t, const double* velocity, const double* acceleration,
                  const double* density);
 
+    /// The signal (SIGINT, SIGTERM) that stopped a stand-alone run before its end
+    /// time, or 0.
+    int stoppedBy() const { return m_stoppedBy; }
+
     /// Name of the results directory (empty until set-up).
     const std::string& outputName() const { return m_outputName; }
     /// The coupling map (times, counts, stagger fraction).
@@ -91,6 +96,9 @@ private:
     // returns the collected output values.
     std::vector<double>& advance();
 
+    // The exclusive use of the results directory, released after everything else
+    // of the run (members are destroyed in reverse order).
+    resultsLock m_lock;
     mooringSystem m_system;
     timeStepScheme* m_scheme;
     APImap m_map;
@@ -101,4 +109,5 @@ private:
     int m_savedSchemeSteps;
     // The scheme's last output instant, taken by saveState.
     double m_savedLastPrintTime;
+    int m_stoppedBy = 0;
 };

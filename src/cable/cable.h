@@ -147,8 +147,9 @@ public:
     void print(double t);
     /// Closes the result files.
     void printClose();
-    /// Writes directory/<name>_sPlot.dat with the arc lengths of the points in metres.
-    void printSPlot(const std::string& directory);
+    /// Writes directory/<name>_sPlot.dat with the arc lengths of the points in metres;
+    /// false when the file could not be written in full.
+    bool printSPlot(const std::string& directory);
     /// Closes the result files and keeps only the flagged records (one flag per record),
     /// all files or none; false, with the files left as they were, when that failed.
     bool printCloseAndClean(const std::string& directory, const std::vector<bool>& keep);

@@ -22,6 +22,7 @@
 #include "cable/cable.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "io/resultsDirectory.h"
 #include "numerics/numLib.h"
 
 namespace {
@@ -138,7 +139,7 @@ bool cutFile(const std::string& path, long length) {
     const long size = long(in.tellg());
     in.close();
     if (size <= length) return true;
-    if (truncate(path.c_str(), off_t(length)) == 0) return true;
+    if (resultsDirectory::cut(path, length)) return true;
     std::cout << "WARNING: Cannot remove the incomplete records at the end of " << path << "."
               << std::endl;
     return false;
@@ -301,34 +302,34 @@ void cable::printClose() {
     m_strainRateFile.close();
 }
 
-void cable::printSPlot(const std::string& directory) {
-    std::ofstream out(directory + "/" + m_cableName + "_sPlot.dat", std::ios::trunc);
+bool cable::printSPlot(const std::string& directory) {
+    std::ofstream out;
+    resultsDirectory::open(out, directory + "/" + m_cableName + "_sPlot.dat",
+                           std::ios::out | std::ios::trunc);
     if (m_adaptivity == 0) {
         const double Ls = m_isDimensional ? 1.0 : m_scales.m_lengthScale;
         out << 0;
         for (double s : sPlot())
             out << '\t' << s * Ls;
         out << '\n';
-        out.close();
-        if (out.fail())
-            std::cout << "WARNING: Cannot write " << directory << "/" << m_cableName
-                      << "_sPlot.dat (the arc lengths of the points)." << std::endl;
-        return;
+    } else {
+        // One line per mesh of the mesh file; its lengths are physical.
+        std::ifstream mesh(directory + "/" + m_cableName + "_mesh.dat");
+        std::vector<element> elements;
+        std::string line;
+        while (std::getline(mesh, line)) {
+            double t = 0.0;
+            int nel = 0, N = 0;
+            if (!cableState::parseMeshLine(line, m_numLib.m_qPointsAdded, elements, t, nel, N))
+                continue;
+            out << t;
+            for (double s : sPlot(m_numLib, elements))
+                out << '\t' << s;
+            out << '\n';
+        }
     }
-    // One line per mesh of the mesh file; its lengths are physical.
-    std::ifstream mesh(directory + "/" + m_cableName + "_mesh.dat");
-    std::vector<element> elements;
-    std::string line;
-    while (std::getline(mesh, line)) {
-        double t = 0.0;
-        int nel = 0, N = 0;
-        if (!cableState::parseMeshLine(line, m_numLib.m_qPointsAdded, elements, t, nel, N))
-            continue;
-        out << t;
-        for (double s : sPlot(m_numLib, elements))
-            out << '\t' << s;
-        out << '\n';
-    }
+    out.close();
+    return !out.fail();
 }
 
 // ---------------------------------------------------------------------------

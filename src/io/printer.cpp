@@ -1,5 +1,9 @@
 #include "io/printer.h"
 
+#include "io/resultsDirectory.h"
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,8 +15,9 @@
 
 namespace {
 
+// The cleaned copy carries the process id: no other run's copy has its name.
 std::string temporaryOf(const std::string& name, const std::string& directory) {
-    return directory + "/tmp_" + name;
+    return directory + "/" + resultsDirectory::temporaryName(name);
 }
 
 void removeTemporary(const std::string& temporary) {
@@ -34,8 +39,12 @@ bool writeTemporary(const std::string& name, const std::string& directory,
                   << " for cleaning. The file was left unchanged." << std::endl;
         return false;
     }
-    std::ofstream copy(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!copy.is_open()) {
+    // A leftover file of a run that ended during its cleaning (it had this process
+    // id) is replaced; a link of that name is removed, not followed.
+    unlink(temporary.c_str());
+    std::ofstream copy;
+    if (!resultsDirectory::tryOpen(copy, temporary,
+                                   std::ios::out | std::ios::trunc | std::ios::binary)) {
         std::cout << "WARNING: Cannot create temporary file " << temporary << " to clean " << path
                   << ". The file was left unchanged." << std::endl;
         return false;

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <unordered_set>
 
 #include "io/printer.h"
+#include "io/resultsDirectory.h"
 
 namespace {
 
@@ -148,8 +150,9 @@ void reader::setup(int argc, const char** argv) {
     }
     if (!sourceNamed) m_sourceName = m_outputName;
 
-    // Results directory (an existing one is fine) and restart detection.
-    mkdir(m_outputName.c_str(), 0777);
+    // Results directory (an existing one is fine), held for this run alone, and
+    // restart detection.
+    prepareResultsDirectory(sourceNamed);
     m_inputPath = m_outputName + "/setup.txt";
     m_oldResults = false;
     if (restart) {
@@ -175,8 +178,10 @@ void reader::setup(int argc, const char** argv) {
 
     // The effective input is written next to its final place and moved there
     // in one step, so that a failed write never destroys an earlier setup.txt.
-    const std::string temporary = m_outputName + "/tmp_setup.txt";
-    std::ofstream out(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
+    const std::string temporary =
+        m_outputName + "/" + resultsDirectory::temporaryName("setup.txt");
+    std::ofstream out;
+    resultsDirectory::open(out, temporary, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out.is_open()) {
         std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
                   << " into the results directory " << m_outputName << "." << std::endl;
@@ -213,6 +218,15 @@ void reader::setup(int argc, const char** argv) {
     std::string format;
     if (read(m_input, "outputFormat", format) || read(m_input, "print.format", format))
         binaryOutput = !(format == "ascii" || format == "txt");
+}
+
+void reader::prepareResultsDirectory(bool sourceNamed) {
+    resultsDirectory::create(m_outputName);
+    m_lock.acquire(m_outputName);
+    // Another spelling of the results directory ("./r", "r/", a link to it) is a
+    // restart in place, not a copy: a copy would first empty the files it reads.
+    if (sourceNamed && resultsDirectory::sameDirectory(m_sourceName, m_outputName))
+        m_sourceName = m_outputName;
 }
 
 bool reader::copyInput(const std::string& inputFile, std::ofstream& out, int argc,
@@ -424,11 +438,11 @@ int reader::openTimeFile(std::fstream& file, char mode, const double& t) {
     const std::string path = m_outputName + "/time.dat";
     switch (mode) {
     case 't':
-        file.open(path, createMode);
+        resultsDirectory::open(file, path, createMode);
         file.precision(16);
         return -1;
     case 'c': {
-        file.open(path, createMode);
+        resultsDirectory::open(file, path, createMode);
         file.precision(16);
         std::ifstream source(m_sourceName + "/time.dat", std::ios::in | std::ios::binary);
         if (!source.is_open()) {
@@ -453,7 +467,7 @@ int reader::openTimeFile(std::fstream& file, char mode, const double& t) {
                           << ". No earlier records are carried over." << std::endl;
             }
         }
-        file.open(path, appendMode);
+        resultsDirectory::open(file, path, appendMode);
         file.precision(16);
         toEnd(file);
         return line;
@@ -469,18 +483,18 @@ std::string reader::openFile(std::fstream& file, const std::string& name, char m
     std::string last;
     switch (mode) {
     case 't':
-        file.open(path, createMode);
+        resultsDirectory::open(file, path, createMode);
         file.precision(16);
         break;
     case 'c': {
-        file.open(path, createMode);
+        resultsDirectory::open(file, path, createMode);
         file.precision(16);
         std::ifstream source(m_sourceName + "/" + name + ".dat", std::ios::in | std::ios::binary);
         if (source.is_open()) last = copyValues(source, file, line);
         break;
     }
     case 'a': {
-        file.open(path, appendMode);
+        resultsDirectory::open(file, path, appendMode);
         file.precision(16);
         std::string text;
         for (int i = 0; i < line && std::getline(file, text); ++i)
@@ -498,16 +512,16 @@ void reader::openBinFile(std::fstream& file, const std::string& name, char mode,
     const std::string path = m_outputName + "/" + name + ".dat";
     switch (mode) {
     case 't':
-        file.open(path, createMode);
+        resultsDirectory::open(file, path, createMode);
         break;
     case 'c': {
-        file.open(path, createMode);
+        resultsDirectory::open(file, path, createMode);
         std::ifstream source(m_sourceName + "/" + name + ".dat", std::ios::in | std::ios::binary);
         if (source.is_open()) copyBinValues(source, file, count);
         break;
     }
     case 'a':
-        file.open(path, appendMode);
+        resultsDirectory::open(file, path, appendMode);
         break;
     default:
         return;
@@ -585,29 +599,19 @@ bool reader::checkCausality(std::istream& in, std::vector<bool>& keep) {
 
     const size_t m = times.size();
     const double tolerance = 1e-8;
-    // Records ordered by time, so that the records of one time are found by a
-    // binary search instead of a scan of the whole file per record.
-    std::vector<size_t> order(m);
-    for (size_t i = 0; i < m; ++i)
-        order[i] = i;
-    // Ties broken by the record number, as a stable sort would (std::sort needs no
-    // temporary buffer, whose release AddressSanitizer misreads with this library).
-    std::sort(order.begin(), order.end(), [&times](size_t a, size_t b) {
-        return times[a] < times[b] || (times[a] == times[b] && a < b);
-    });
-
+    // A record is superseded by any later record of the same or an earlier time:
+    // that one was computed again from before it (a restart appended in place, a
+    // repeated coupling step, a retried step to an earlier time). The kept records
+    // are those earlier than every record after them, so their times increase.
     std::vector<bool> kept(m, false);
     size_t keptCount = 0;
-    for (size_t i = 0; i < m;) {
-        // The latest record whose time equals that of record i.
-        auto low = std::lower_bound(order.begin(), order.end(), times[i] - tolerance,
-                                    [&times](size_t a, double t) { return times[a] < t; });
-        size_t j = i;
-        for (auto it = low; it != order.end() && times[*it] <= times[i] + tolerance; ++it)
-            if (std::fabs(times[*it] - times[i]) <= tolerance && *it > j) j = *it;
-        kept[j] = true;
-        ++keptCount;
-        i = j + 1;
+    double earliestLater = std::numeric_limits<double>::infinity();
+    for (size_t i = m; i-- > 0;) {
+        if (!(earliestLater <= times[i] + tolerance)) {
+            kept[i] = true;
+            ++keptCount;
+        }
+        earliestLater = std::min(earliestLater, times[i]);
     }
     if (keptCount == m) return true;
     keep = kept;

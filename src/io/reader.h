@@ -9,8 +9,10 @@
 #include <istream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "io/resultsLock.h"
 #include "io/tarvoIO.h"
 
 class reader {
@@ -37,6 +39,9 @@ public:
     /// The open effective input file; pass it to the static reads.
     std::ifstream& input() { return m_input; }
     const std::string& inputPath() const { return m_inputPath; }
+    /// The exclusive lock on the results directory taken by setup, handed to the
+    /// owner of the run (it is released with the reader otherwise).
+    resultsLock takeLock() { return std::move(m_lock); }
 
     /// Output format of all result records of the process (true: binary).
     static bool binaryOutput;
@@ -93,6 +98,10 @@ public:
     static bool checkCausality(std::istream& in, std::vector<bool>& keep);
 
 private:
+    // Creates and locks the results directory; a source that is the results
+    // directory under another name becomes its name.
+    void prepareResultsDirectory(bool sourceNamed);
+
     std::string m_inputPath;
     std::string m_outputName;
     std::string m_sourceName;
@@ -102,4 +111,5 @@ private:
     // or returned by getKeys, for warnUnreadKeys.
     std::string m_inputFile;
     std::set<std::string> m_lookedUp;
+    resultsLock m_lock;
 };

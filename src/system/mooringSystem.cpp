@@ -23,6 +23,7 @@
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "io/resultsDirectory.h"
 #include "material/materialModel.h"
 #include "numerics/matrixOp.h"
 #include "system/tarvoObject.h"
@@ -586,7 +587,7 @@ std::streampos continueAtEnd(std::fstream& file) {
 bool cutTo(const std::string& path, long length) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || info.st_size <= length) return true;
-    if (truncate(path.c_str(), off_t(length)) == 0) return true;
+    if (resultsDirectory::cut(path, length)) return true;
     std::cout << "WARNING: Cannot remove the incomplete records at the end of " << path << "."
               << std::endl;
     return false;
@@ -706,12 +707,12 @@ void mooringSystem::printCloseAndClean(const std::string& outputName) {
         m_timeFile.clear();
         m_timeFile.seekg(0, std::ios::end);
         m_timeFile.close();
-        for (cable* line : m_cables) {
+        for (cable* line : m_cables)
             line->printClose();
-            line->printSPlot(outputName);
-        }
         for (dynamicRigidBody* body : m_bodies)
             body->printClose();
+        for (cable* line : m_cables)
+            if (!line->printSPlot(outputName)) stopOnCloseWriteFailure(outputName, line->m_cableName);
         return;
     }
     m_timeFile.close();
@@ -749,7 +750,16 @@ void mooringSystem::printCloseAndClean(const std::string& outputName) {
                       << std::endl;
     }
     for (cable* line : m_cables)
-        if (line->m_printMode == 1) line->printSPlot(outputName);
+        if (line->m_printMode == 1 && !line->printSPlot(outputName))
+            stopOnCloseWriteFailure(outputName, line->m_cableName);
+}
+
+void mooringSystem::stopOnCloseWriteFailure(const std::string& directory,
+                                            const std::string& cableName) {
+    // Every other result file is closed (and cleaned) by now and holds all records.
+    printer::fatalError("Cannot write the result file " + directory + "/" + cableName +
+                        "_sPlot.dat (the arc lengths of the points of the records; the disk may "
+                        "be full or the file not writable). Every other result file is complete.");
 }
 
 void mooringSystem::reload(const double& t) {

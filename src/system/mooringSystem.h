@@ -149,6 +149,9 @@ private:
     std::string m_timeFilePath;
     /// Closes every result file and stops naming file, which refused the record of t.
     [[noreturn]] void stopOnWriteFailure(const std::string& file, const double& t);
+    // The arc-length file of a cable, written at close, could not be written.
+    [[noreturn]] void stopOnCloseWriteFailure(const std::string& directory,
+                                              const std::string& cableName);
     /// Fatal when the open-file limit of the process leaves no room for every result file.
     void checkOpenFileLimit() const;
     std::vector<std::streampos> m_bodyReadPositions;

@@ -6,6 +6,7 @@
 
 #include "cable/cable.h"
 #include "io/printer.h"
+#include "io/stopSignal.h"
 #include "io/reader.h"
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
@@ -174,6 +175,9 @@ double timeStepScheme::run(mooringSystem& system) {
             system.print(t);
             m_lastPrintTime = t;
         }
+        // Ctrl-C or SIGTERM of a stand-alone run: it ends here, between two steps,
+        // with every record written complete (no record of the end time).
+        if (!m_coupled && stopSignal::received() != 0) return t;
         const double target = nextStop();
         const double dt = setTimeStep(t, system);
         if (!(dt > 0.0) || !(t + dt > t)) {

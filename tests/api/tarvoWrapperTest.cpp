@@ -12,10 +12,12 @@
 
 namespace {
 
-// An input file whose results go into the test's own directory.
+// An input file whose results go into the directory out of the test's own
+// directory (instances open at the same time need directories of their own).
 std::string writeInput(const tarvoTest::tempDir& dir,
-                       const std::string& extra = "API.reboot = no;\n") {
-    return dir.write("case.m", "API.output = " + dir.file("out") + ";\n" + extra);
+                       const std::string& extra = "API.reboot = no;\n",
+                       const std::string& out = "out") {
+    return dir.write(out + ".m", "API.output = " + dir.file(out) + ";\n" + extra);
 }
 
 int quietInit(const std::string& file, int n = 0, const double* x0 = nullptr) {
@@ -34,7 +36,7 @@ TEST(tarvoWrapper, instanceNumbersAreAllottedInOrderAndNeverReused) {
     const std::string file = writeInput(dir);
     const int first = quietInit(file);
     EXPECT_TRUE(globalIsInitialised);
-    EXPECT_EQ(quietInit(file), first + 1);
+    EXPECT_EQ(quietInit(writeInput(dir, "API.reboot = no;\n", "second")), first + 1);
     tarvoCloseIndex(first);
     EXPECT_FALSE(globalTarvoTestIndex(first));
     EXPECT_TRUE(globalTarvoTestIndex(first + 1));
@@ -52,8 +54,10 @@ TEST(tarvoWrapper, initialValuesAreCopiedAndNullIsValidForNone) {
     EXPECT_TRUE(globalInVals[none].empty());
     // One coupled point, at a vertex of its own.
     const std::string coupled =
-        writeInput(dir, "API.reboot = no;\nAPI.bcNames = [bc1];\nvertexLocations = [1 0 0 0];\n"
-                        "bc1.mode = externalPoint;\nbc1.vertex = 1;\n");
+        writeInput(dir,
+                   "API.reboot = no;\nAPI.bcNames = [bc1];\nvertexLocations = [1 0 0 0];\n"
+                   "bc1.mode = externalPoint;\nbc1.vertex = 1;\n",
+                   "coupled");
     const double x0[3] = {1.0, -2.0, 3.5};
     const int three = quietInit(coupled, 3, x0);
     EXPECT_EQ(globalInVals[three], (std::vector<double>{1.0, -2.0, 3.5}));
@@ -86,7 +90,7 @@ TEST(tarvoWrapper, plainFormsActOnInstance0) {
 TEST(tarvoWrapper, closingANumberNeverCreatedWarns) {
     tarvoTest::tempDir dir;
     quietInit(writeInput(dir));
-    quietInit(writeInput(dir));
+    quietInit(writeInput(dir, "API.reboot = no;\n", "second"));
     if (globalTarvosOpen.size() > 5) GTEST_SKIP() << "instance 5 exists in this process";
     tarvoTest::coutCapture capture;
     tarvoCloseIndex(5);

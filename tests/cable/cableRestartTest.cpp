@@ -13,6 +13,7 @@
 
 #include "cableFixture.h"
 #include "io/printer.h"
+#include "io/resultsDirectory.h"
 
 using cableTest::deck;
 
@@ -268,7 +269,8 @@ TEST(cableRestart, failedCleaningLeavesEveryFileOfTheCable) {
     std::vector<std::string> before;
     for (const char* name : fileNames)
         before.push_back(tarvoTest::readFile(dir.file(name)));
-    mkdir(dir.file("tmp_cable1_tension.dat").c_str(), 0777); // blocks that copy
+    // Blocks that copy.
+    mkdir(dir.file(resultsDirectory::temporaryName("cable1_tension.dat")).c_str(), 0777);
 
     tarvoTest::coutCapture capture;
     EXPECT_FALSE(r.c->printCloseAndClean(dir.path(), keepFlags("0\n0.5\n0.5\n")));
@@ -276,7 +278,7 @@ TEST(cableRestart, failedCleaningLeavesEveryFileOfTheCable) {
     for (int f = 0; f < 8; ++f) {
         EXPECT_EQ(tarvoTest::readFile(dir.file(fileNames[f])), before[f]) << fileNames[f];
         if (f != 5) {
-            EXPECT_NE(access(dir.file(std::string("tmp_") + fileNames[f]).c_str(), F_OK), 0)
+            EXPECT_NE(access(dir.file(resultsDirectory::temporaryName(fileNames[f])).c_str(), F_OK), 0)
                 << fileNames[f];
         }
     }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "io/reader.h"
+#include "io/resultsDirectory.h"
 #include "testUtils.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST(printerCausal, cleaningKeepsLatestRecordOfEachTime) {
     EXPECT_EQ(capture.str(), "");
     EXPECT_EQ(tarvoTest::readFile(dir.file("time.dat")), "0\n1\n2\n3\n4\n");
     EXPECT_EQ(tarvoTest::readFile(dir.file("line.dat")), "0\ta\n1\ta\n2\tb\n3\tb\n4\tb\n");
-    EXPECT_NE(access(dir.file("tmp_line.dat").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.file(resultsDirectory::temporaryName("line.dat")).c_str(), F_OK), 0);
 }
 
 TEST(printerCausal, binaryCleaningKeepsFlaggedRecords) {
@@ -188,7 +189,8 @@ TEST_P(printerCausalFailure, keepsOriginalAndWarns) {
     tarvoTest::tempDir dir;
     const std::string text = "0\ta\n0\tb\n";
     dir.write("line.dat", text);
-    mkdir(dir.file("tmp_blocked.dat").c_str(), 0777); // the temporary file cannot be made
+    // The temporary file cannot be made.
+    mkdir(dir.file(resultsDirectory::temporaryName("blocked.dat")).c_str(), 0777);
     dir.write("blocked.dat", text);
     tarvoTest::coutCapture capture;
     EXPECT_FALSE(GetParam().clean(dir.path()));
@@ -196,7 +198,7 @@ TEST_P(printerCausalFailure, keepsOriginalAndWarns) {
     EXPECT_NE(capture.str().find(dir.path()), std::string::npos) << capture.str();
     EXPECT_EQ(tarvoTest::readFile(dir.file("line.dat")), text);
     EXPECT_EQ(tarvoTest::readFile(dir.file("blocked.dat")), text);
-    EXPECT_NE(access(dir.file("tmp_line.dat").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.file(resultsDirectory::temporaryName("line.dat")).c_str(), F_OK), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

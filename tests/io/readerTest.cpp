@@ -353,10 +353,10 @@ TEST(readerSetup, outputNameDropsOnlyTheFileExtension) {
     setupWith(withDots, f.args({"-f", "{d}/v1.2/run.case.m"}));
     EXPECT_EQ(withDots.outputname(), f.dir.file("v1.2/run.case"));
     // Without an extension the name stays as it is: the directory cannot be
-    // made beside the file of that name, which is fatal.
+    // made where the file of that name is, which is fatal.
     reader plain;
     TARVO_EXPECT_FATAL(setupWith(plain, f.args({"-f", "{d}/v1.2/run"})),
-                       "Cannot write the input file .*v1\\.2/run/setup\\.txt");
+                       "The results directory .*v1\\.2/run exists but is not a directory");
 }
 
 TEST(readerSetup, optionListIsPrintedOnePerLine) {
@@ -502,7 +502,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     "0\n0.1\n0.1\n0.2\n0.2\n0.2\n",
                                     false,
                                     {true, false, true, false, false, true}},
-                      causalityCase{"decreaseWithoutRepeat", "0\n1\n0.5\n", true, {}},
+                      // A retried coupling step: 0.2 -> 0.3 rejected, then 0.2 -> 0.25 and
+                      // 0.25 -> 0.3; and a restart from a time between two records.
+                      causalityCase{"retriedStepToAnEarlierTime",
+                                    "0\n0.1\n0.2\n0.3\n0.25\n0.3\n0.4\n",
+                                    false,
+                                    {true, true, true, false, true, true, true}},
+                      causalityCase{"decreaseWithoutRepeat", "0\n1\n0.5\n", false,
+                                    {true, false, true}},
                       causalityCase{"withinTolerance",
                                     "0\t5\n1\t6\n1.000000001\t7\n",
                                     false,

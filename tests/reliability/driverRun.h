@@ -43,11 +43,12 @@ struct runLimits {
     long openFilesHard = 0; ///< hard limit on open files
 };
 
-/// Runs the driver with args (argv[0] added) in directory cwd; output in a file of cwd.
-inline runResult runDriver(const std::vector<std::string>& args, const std::string& cwd,
-                           const runLimits& limits = runLimits()) {
-    runResult result;
-    const std::string log = cwd + "/driver.log";
+/// Starts the driver with args (argv[0] added) in directory cwd, its output going to
+/// the file log of cwd; returns its process id (negative when it could not start).
+inline pid_t startDriver(const std::vector<std::string>& args, const std::string& cwd,
+                         const runLimits& limits = runLimits(),
+                         const std::string& logName = "driver.log") {
+    const std::string log = cwd + "/" + logName;
     std::vector<std::string> all{driverPath()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -74,6 +75,14 @@ inline runResult runDriver(const std::vector<std::string>& args, const std::stri
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return child;
+}
+
+/// Waits for a driver started by startDriver (killed after the time limit).
+inline runResult finishDriver(pid_t child, const std::string& cwd,
+                              const runLimits& limits = runLimits(),
+                              const std::string& logName = "driver.log") {
+    runResult result;
     if (child < 0) return result;
     int status = 0;
     const auto deadline =
@@ -92,8 +101,14 @@ inline runResult runDriver(const std::vector<std::string>& args, const std::stri
         result.status = WEXITSTATUS(status);
     }
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.output = tarvoTest::readFile(log);
+    result.output = tarvoTest::readFile(cwd + "/" + logName);
     return result;
+}
+
+/// Runs the driver with args (argv[0] added) in directory cwd; output in a file of cwd.
+inline runResult runDriver(const std::vector<std::string>& args, const std::string& cwd,
+                           const runLimits& limits = runLimits()) {
+    return finishDriver(startDriver(args, cwd, limits), cwd, limits);
 }
 
 /// text with every {NAME} replaced by fields[NAME].

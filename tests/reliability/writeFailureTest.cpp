@@ -1,5 +1,6 @@
 // No silent loss of results: a record that cannot be written stops the run
-// with a message naming the file, whatever the file and the record format.
+// with a message naming the file. (Result files that are links or special
+// files are refused when they are opened: resultsDirectoryTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,44 +12,6 @@
 #include "testUtils.h"
 
 namespace {
-
-struct refusedCase {
-    const char* name;
-    const char* deck;
-    const char* format;
-    const char* file; // linked to /dev/full, where every write fails
-};
-
-class refusedWrite : public ::testing::TestWithParam<refusedCase> {};
-
-TEST_P(refusedWrite, stopsNamingTheFile) {
-    const refusedCase& c = GetParam();
-    tarvoTest::tempDir dir;
-    dir.write("case.m", reliabilityTest::deck(c.deck, "", {{"FORMAT", c.format}}));
-    ASSERT_EQ(mkdir(dir.file("results").c_str(), 0777), 0);
-    ASSERT_EQ(symlink("/dev/full", dir.file(std::string("results/") + c.file).c_str()), 0);
-    const reliabilityTest::runResult run =
-        reliabilityTest::runDriver({"-f", "case.m", "-o", "results"}, dir.path());
-    EXPECT_EQ(run.signal, 0) << run.output;
-    EXPECT_TRUE(run.fatal()) << run.output;
-    EXPECT_NE(run.output.find(std::string("to the result file results/") + c.file),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find("simulation ended"), std::string::npos);
-}
-
-const refusedCase refusedCases[] = {
-    {"timeFile", reliabilityTest::lineDeck, "ascii", "time.dat"},
-    {"textState", reliabilityTest::lineDeck, "ascii", "cable1.dat"},
-    {"binaryState", reliabilityTest::lineDeck, "binary", "cable1.dat"},
-    {"mesh", reliabilityTest::lineDeck, "ascii", "cable1_mesh.dat"},
-    {"textTension", reliabilityTest::lineDeck, "ascii", "cable1_tension.dat"},
-    {"binaryStrainRate", reliabilityTest::lineDeck, "binary", "cable1_strainRate.dat"},
-    {"body", reliabilityTest::buoyDeck, "ascii", "rb1.dat"},
-};
-
-INSTANTIATE_TEST_SUITE_P(cases, refusedWrite, ::testing::ValuesIn(refusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // A disk that fills up during the run: writes past a size limit fail after the
 // first records went through.

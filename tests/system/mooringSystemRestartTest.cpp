@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "api/tarvo.h"
+#include "io/resultsDirectory.h"
 #include "systemDeck.h"
 #include "testUtils.h"
 
@@ -245,7 +246,7 @@ TEST(mooringSystemRestart, failedCleaningLeavesEveryFileOfTheRun) {
     const std::string input = dir.write("case.m", deckFor(false));
     const std::string B = dir.file("B");
     runDriver({"-f", input, "-o", B, "-endTime", "0.1"});
-    mkdir((B + "/tmp_cable1_tension.dat").c_str(), 0777); // blocks that copy
+    mkdir((B + "/" + resultsDirectory::temporaryName("cable1_tension.dat")).c_str(), 0777); // blocks that copy
     const std::string console =
         runDriver({"-f", input, "-o", B, "-startState", "-startTime", "0.1", "-endTime", "0.2"});
     EXPECT_NE(
@@ -262,7 +263,8 @@ TEST(mooringSystemRestart, failedCleaningLeavesEveryFileOfTheRun) {
             EXPECT_EQ(lines(B + "/" + file).size(), 6u) << file;
         }
         if (file != "cable1_tension.dat") {
-            EXPECT_NE(access((B + "/tmp_" + file).c_str(), F_OK), 0) << file;
+            EXPECT_NE(access((B + "/" + resultsDirectory::temporaryName(file)).c_str(), F_OK), 0)
+                << file;
         }
     }
 }
