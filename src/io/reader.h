@@ -37,6 +37,8 @@ public:
     /// The open effective input file; pass it to the static reads.
     std::ifstream& input() { return m_input; }
     const std::string& inputPath() const { return m_inputPath; }
+    /// The input file as the user gave it (for messages).
+    const std::string& inputFile() const { return m_inputFile; }
 
     /// Output format of all result records of the process (true: binary).
     static bool binaryOutput;
@@ -93,6 +95,11 @@ public:
     static bool checkCausality(std::istream& in, std::vector<bool>& keep);
 
 private:
+    /// Warns once about every key of the input file (lines firstOfFile up to
+    /// the earlier run's input) assigned again with another value.
+    void warnRepeatedKeys(const std::vector<std::string>& lines, size_t firstOfFile,
+                          const std::string& oldInput);
+
     std::string m_inputPath;
     std::string m_outputName;
     std::string m_sourceName;

@@ -35,11 +35,12 @@ TEST(waveModel, baseModelChangesOnlyDensities) {
     EXPECT_TRUE(f.m_valuesSet);
     EXPECT_TRUE(f.m_hasAcceleration);
 
-    // On plain arrays the base model reports still fluid.
+    // On plain arrays the base model reports the current below the still water
+    // level (the second point) and still air above it (no wind given).
     std::vector<double> v(6, 5.0), acc(6, 5.0), r(2);
     const std::vector<double> p{0, 0, 0, 0, 2, -2};
     w.evaluate(0.0, 2, p.data(), v.data(), acc.data(), r.data());
-    EXPECT_EQ(v, std::vector<double>(6, 0.0));
+    EXPECT_EQ(v, (std::vector<double>{0, 1, 0, 2, 0, 3}));
     EXPECT_EQ(acc, std::vector<double>(6, 0.0));
     EXPECT_EQ(r, (std::vector<double>{1.2, 1025.0}));
     std::vector<double> eta(2, 5.0);

@@ -698,7 +698,7 @@ const char* const typoInput = "% line 1: comment, a = 1;\n"
                               "vertexLocations = [1, 0, 0, -100,\n"
                               "  2, 320, 0, -10];\n"
                               "cable1.lenght = 3;\n"            // warned once only
-                              "x = 1; y = 2;\n"
+                              "x = 1; y = 2;\n"                // line 11: y unread
                               "API.bcNames = [bc1];\n"
                               "  dampTime = 4;\n";              // line 13: indented, unread
 
@@ -725,8 +725,12 @@ TEST(readerUnreadKeys, warnsOnceAboutEachUnreadKeyWithItsLine) {
     r.warnUnreadKeys({"API.bcNames"});
     const std::string tail = " is not read by tarvo: it has no effect. Is it misspelt?\n";
     EXPECT_EQ(capture.str(),
-              expand("WARNING: The input key time.ned given on the command line" + tail +
+              expand("WARNING: The input key cable1.lenght is assigned again on line 10 of "
+                     "{d}/typo.m (3), after line 3 (300): the first assignment counts, the "
+                     "later one has no effect.\n"
+                     "WARNING: The input key time.ned given on the command line" + tail +
                          "WARNING: The input key cable1.lenght on line 3 of {d}/typo.m" + tail +
+                         "WARNING: The input key y on line 11 of {d}/typo.m" + tail +
                          "WARNING: The input key dampTime on line 13 of {d}/typo.m" + tail,
                      f.dir.path()));
 }
