@@ -429,7 +429,10 @@ std::vector<assignment> assignments(std::istream& stream) {
         if (!s.hasValue) continue;
         std::string value = s.value;
         stripFromUnwanted(value);
-        out.push_back({s.key, s.line, value});
+        // One blank between words, so that equal values compare equal.
+        std::string words;
+        for (const std::string& word : tokens(value)) words += (words.empty() ? "" : " ") + word;
+        out.push_back({s.key, s.line, words});
     }
     return out;
 }

@@ -41,7 +41,7 @@ void rejectNonNumbers(std::istream& stream, bool on);
 struct assignment {
     std::string key;
     int line;          // 1-based line of the key
-    std::string value; // value text, cleaned
+    std::string value; // value text, cleaned, words separated by one blank
 };
 
 /// Every assignment of the stream in order (strict statement rules), the
