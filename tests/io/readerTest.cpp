@@ -714,6 +714,31 @@ void readTypoInputKeys(reader& r) {
 
 } // namespace
 
+// A key assigned again in the input file with another value: the first counts,
+// one warning names both lines. Equal repeats, command-line additions (which
+// override on purpose) and the earlier run's input draw none.
+TEST(readerRepeatedKeys, warnsOnceNamingBothLines) {
+    setupFixture f;
+    f.dir.write("twice.m", "% case\n"
+                           "time.end = 2;\n"
+                           "print.dt = 0.1;\n"
+                           "print.dt = [0.1];\n"
+                           "time.end = 1.0; time.end = 1\n"
+                           "time.end = 3;\n");
+    reader r;
+    setupWith(r, f.args({"-f", "{d}/twice.m", "-o", "{d}/out", "-addInput", "print.dt", "5"}));
+    reader::read(r.input(), "time.end", 0.0);
+    reader::read(r.input(), "print.dt", 0.0);
+    tarvoTest::coutCapture capture;
+    r.warnUnreadKeys();
+    EXPECT_EQ(capture.str(),
+              expand("WARNING: The input key time.end is assigned again on line 5 of {d}/twice.m "
+                     "(1.0), after line 2 (2): the first assignment counts, the later one has no "
+                     "effect.\n",
+                     f.dir.path()));
+    EXPECT_EQ(reader::read(r.input(), "time.end", 0.0), 2.0);
+}
+
 TEST(readerUnreadKeys, warnsOnceAboutEachUnreadKeyWithItsLine) {
     setupFixture f;
     f.dir.write("typo.m", typoInput);

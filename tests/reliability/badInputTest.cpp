@@ -214,6 +214,64 @@ TEST(badInput, fileWithoutObjectsOrOfBinaryBytesIsFatal) {
     }
 }
 
+// A restart from a mesh file whose line announces 2^31 - 1 modes (a count that
+// overflowed the record sizes) stops with a message, by exit, not by a signal.
+TEST(badInput, restartFromAMeshLineOfAbsurdModeCountIsFatal) {
+    tarvoTest::tempDir dir;
+    dir.write("case.m", reliabilityTest::deck(lineDeck, ""));
+    ASSERT_EQ(reliabilityTest::runDriver({"-f", "case.m", "-o", "results"}, dir.path()).status, 0);
+    const std::string path = dir.file("results/cable1_mesh.dat");
+    std::string mesh = tarvoTest::readFile(path);
+    std::string::size_type line = 0;
+    while (line < mesh.size()) { // field 3 of every line: the mode count
+        const auto a = mesh.find('\t', line) + 1, b = mesh.find('\t', a) + 1;
+        const auto c = mesh.find('\t', b);
+        mesh.replace(b, c - b, "2147483647");
+        line = mesh.find('\n', line) + 1;
+        if (line == 0) break;
+    }
+    dir.write("results/cable1_mesh.dat", mesh);
+    const reliabilityTest::runResult run = reliabilityTest::runDriver(
+        {"-f", "case.m", "-o", "results", "-startState", "-time.start", "0.1", "-time.end", "0.2"},
+        dir.path());
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_TRUE(run.fatal()) << "exit status " << run.status << ":\n" << run.output;
+    EXPECT_NE(run.output.find("cable1_mesh.dat"), std::string::npos) << run.output;
+}
+
+// Physics that is most likely a slip in the input runs, with a warning that
+// names the cause; the base decks draw none of these warnings.
+struct warnCase {
+    const char* name;
+    const char* deck;
+    const char* first;
+    const char* expected;
+};
+
+class implausibleInput : public ::testing::TestWithParam<warnCase> {};
+
+TEST_P(implausibleInput, warnsNamingTheCause) {
+    const warnCase& c = GetParam();
+    tarvoTest::tempDir dir;
+    dir.write("case.m", reliabilityTest::deck(c.deck, c.first, {{"END", "0.02"}}));
+    const reliabilityTest::runResult run =
+        reliabilityTest::runDriver({"-f", "case.m", "-o", "results"}, dir.path());
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+}
+
+const warnCase warnCases[] = {
+    {"diameterInMillimetres", lineDeck, "cableType1.diameter = 84;",
+     "WARNING: The line type cableType1 of cable1 has the density 0.0198"},
+    {"denserThanSteelTwice", lineDeck, "cableType1.rho = 25000;", "more than 20 times the water"},
+    {"noGravity", buoyDeck, "gravity = 0;", "WARNING: The input gives no gravity"},
+    {"largeStartStrain", buoyDeck, "cable1.IC.eps0 = 0.16;",
+     "WARNING: The start state of cable1 is stretched by up to 16"},
+};
+
+INSTANTIATE_TEST_SUITE_P(cases, implausibleInput, ::testing::ValuesIn(warnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The base decks run: the failures above come from the one bad value.
 TEST(badInput, baseDecksRun) {
     for (const char* deck : {lineDeck, buoyDeck}) {
@@ -223,6 +281,8 @@ TEST(badInput, baseDecksRun) {
             reliabilityTest::runDriver({"-f", "case.m", "-o", "results"}, dir.path());
         EXPECT_TRUE(run.exited && run.status == 0) << run.output;
         EXPECT_NE(run.output.find("simulation ended at t = 0.2 s."), std::string::npos);
+        for (const char* warning : {"has the density", "no gravity", "is stretched by"})
+            EXPECT_EQ(run.output.find(warning), std::string::npos) << run.output;
     }
 }
 
