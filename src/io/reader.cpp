@@ -211,6 +211,7 @@ void reader::setup(int argc, const char** argv) {
     m_input.close();
     m_input.clear();
     m_input.open(m_inputPath, std::ios::in | std::ios::binary);
+    tarvoIO::rejectNonNumbers(m_input, true); // a new text: its statements are parsed anew
 
     std::string format;
     if (read(m_input, "outputFormat", format) || read(m_input, "print.format", format))

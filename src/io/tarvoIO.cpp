@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <type_traits>
+#include <unordered_map>
 
 #include "io/printer.h"
 
@@ -317,20 +318,81 @@ std::string wholeText(std::istream& stream) {
     std::exit(1);
 }
 
-std::string findKeyStrict(std::istream& stream, const std::string& key) {
+// The statements of a strict stream, parsed once: a large system looks up
+// thousands of keys, and a scan of the text per lookup took seconds. The cache
+// is rebuilt when the stream's buffer or length changes, or when the stream is
+// (re)marked strict after it was opened again.
+struct statementCache {
+    const std::streambuf* buffer = nullptr;
+    std::streamoff length = -1;
+    std::vector<statement> statements;
+    std::unordered_map<std::string, std::size_t> first; // key -> its first statement
+};
+
+int cacheSlot() {
+    static const int slot = std::ios_base::xalloc();
+    return slot;
+}
+
+int callbackSlot() {
+    static const int slot = std::ios_base::xalloc();
+    return slot;
+}
+
+void cacheEvent(std::ios_base::event event, std::ios_base& stream, int slot) {
+    if (event == std::ios_base::erase_event) {
+        delete static_cast<statementCache*>(stream.pword(slot));
+        stream.pword(slot) = nullptr;
+    } else if (event == std::ios_base::copyfmt_event) {
+        stream.pword(slot) = nullptr; // a copy builds its own
+    }
+}
+
+const statementCache& statementsOf(std::istream& stream) {
+    rewind(stream);
+    std::streambuf* buffer = stream.rdbuf();
+    const std::streamoff length =
+        buffer ? std::streamoff(buffer->pubseekoff(0, std::ios::end, std::ios::in)) : -1;
+    rewind(stream);
+    auto* cache = static_cast<statementCache*>(stream.pword(cacheSlot()));
+    if (cache && length >= 0 && cache->buffer == buffer && cache->length == length) return *cache;
+    if (!cache) {
+        cache = new statementCache;
+        stream.pword(cacheSlot()) = cache;
+        if (!stream.iword(callbackSlot())) {
+            stream.register_callback(cacheEvent, cacheSlot());
+            stream.iword(callbackSlot()) = 1;
+        }
+    }
+    cache->buffer = buffer;
+    cache->length = length;
+    cache->statements.clear();
+    cache->first.clear();
     const std::string text = wholeText(stream);
     statementScanner scanner(text);
     statement s;
     while (scanner.next(s)) {
-        if (s.key != key) continue;
-        if (!s.hasValue) noValue(key);
-        if (!s.trailing.empty())
-            printer::fatalError("The input key " + key + " is followed by \"" + s.trailing +
-                                "\" on its line, which is no assignment (key = value). Write "
-                                "one value per key, or separate statements with \";\".");
-        return s.value;
+        cache->first.emplace(s.key, cache->statements.size());
+        cache->statements.push_back(s);
     }
-    return keyNotFound;
+    return *cache;
+}
+
+void forgetStatements(std::istream& stream) {
+    if (auto* cache = static_cast<statementCache*>(stream.pword(cacheSlot()))) cache->length = -1;
+}
+
+std::string findKeyStrict(std::istream& stream, const std::string& key) {
+    const statementCache& cache = statementsOf(stream);
+    const auto found = cache.first.find(key);
+    if (found == cache.first.end()) return keyNotFound;
+    const statement& s = cache.statements[found->second];
+    if (!s.hasValue) noValue(key);
+    if (!s.trailing.empty())
+        printer::fatalError("The input key " + key + " is followed by \"" + s.trailing +
+                            "\" on its line, which is no assignment (key = value). Write "
+                            "one value per key, or separate statements with \";\".");
+    return s.value;
 }
 
 // Slot of a stream's word array that holds its lookup log (see logLookups).
@@ -352,6 +414,7 @@ bool valueText(std::istream& stream, const std::string& key, std::string& text) 
 
 void rejectNonNumbers(std::istream& stream, bool on) {
     stream.iword(strictSlot()) = on ? 1 : 0;
+    forgetStatements(stream);
 }
 
 void logLookups(std::istream& stream, std::set<std::string>* log) {
@@ -421,11 +484,16 @@ std::string findKey(std::istream& stream, const std::string& key) {
 }
 
 std::vector<assignment> assignments(std::istream& stream) {
-    const std::string text = wholeText(stream);
-    statementScanner scanner(text);
     std::vector<assignment> out;
-    statement s;
-    while (scanner.next(s)) {
+    std::vector<statement> parsed;
+    if (isStrict(stream)) {
+        parsed = statementsOf(stream).statements;
+    } else {
+        const std::string text = wholeText(stream);
+        statementScanner scanner(text);
+        for (statement s; scanner.next(s);) parsed.push_back(s);
+    }
+    for (const statement& s : parsed) {
         if (!s.hasValue) continue;
         std::string value = s.value;
         stripFromUnwanted(value);

@@ -35,6 +35,8 @@ void logLookups(std::istream& stream, std::set<std::string>* log);
 /// - a number takes its whole value text: one token for a scalar, and each
 ///   token must be a finite number of its type (an integer key takes an
 ///   integer literal: "2.5", "1e9", "20abc" are fatal, naming the key).
+/// The statements of a strict stream are parsed once and kept with it; call
+/// this again after the stream was opened on another file.
 void rejectNonNumbers(std::istream& stream, bool on);
 
 /// One assignment of an input text as the strict lookup sees it.
