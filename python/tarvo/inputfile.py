@@ -1,8 +1,9 @@
 """Key lookup in tarvo input files and in the effective input "setup.txt".
 
-The rules are those the simulation itself applies: a key counts only where it
-starts a line, the first assignment wins, a value is either a bracketed block
-or the rest of its line, "%" and "//" start comments, the separators
+The rules are those the simulation itself applies: a key counts where it
+starts a line or follows the ";" that ends the statement before it, the first
+assignment wins, a value is either a bracketed block or the rest of its
+statement, "%" and "//" start comments, the separators
 ( ) { } [ ] < > , ; : ' " become blanks, and an absent key a.b is looked up
 once more as <value of a>.b.
 """
@@ -34,7 +35,8 @@ def clean(text):
 
 
 def _block(text, start):
-    """Content of the bracketed block opening at text[start], outer pair excluded."""
+    """Content of the bracketed block opening at text[start], outer pair excluded,
+    and the position after its closing character."""
     opening = text[start]
     closing = _CLOSING[opening]
     depth, pos, result = 1, start + 1, []
@@ -42,6 +44,7 @@ def _block(text, start):
         end = text.find(closing, pos)
         if end < 0:
             result.append(text[pos:])
+            pos = len(text)
             break
         piece = text[pos:end]
         result.append(piece)
@@ -50,41 +53,80 @@ def _block(text, start):
         if depth <= 0:
             break
         result.append(closing)
-    return "".join(result)
+    return "".join(result), pos
 
 
-def _skip_line(text, pos):
-    end = text.find("\n", pos)
-    return len(text) if end < 0 else end + 1
+def _comment_at(text, i):
+    return text[i] == "%" or (text[i] == "/" and text[i + 1:i + 2] == "/")
+
+
+def _line_end(text, i):
+    end = text.find("\n", i)
+    return len(text) if end < 0 else end
+
+
+def _statements(text):
+    """(key, value text or None) of every assignment in order: a statement starts
+    a line or follows the ";" that ends a value outside brackets."""
+    i, n = 0, len(text)
+    while i < n:
+        while i < n and text[i] in _SPACE:
+            i += 1
+        if i >= n:
+            break
+        if _comment_at(text, i):
+            i = _line_end(text, i)
+            continue
+        if text[i] == ";":
+            i += 1
+            continue
+        start = i
+        while i < n and text[i] not in _SPACE and text[i] not in "=;":
+            i += 1
+        key = text[start:i]
+        k = i
+        while k < n and text[k] in _SPACE:
+            k += 1
+        if k >= n or text[k] != "=":
+            i = _line_end(text, i)  # no assignment: the rest of the key's line is skipped
+            continue
+        k += 1
+        while k < n and text[k] in _SPACE:
+            k += 1
+        if k >= n or text[k] == ";":
+            yield key, None
+            i = k
+            continue
+        if text[k] in _CLOSING:
+            value, k = _block(text, k)
+            while k < n and text[k] in " \t\r\v\f":
+                k += 1
+            i = k + 1 if k < n and text[k] == ";" else _line_end(text, k)
+        else:
+            e, depth = k, 0
+            while e < n and text[e] != "\n" and not _comment_at(text, e):
+                c = text[e]
+                if c in "([{<":
+                    depth += 1
+                elif c in ")]}>" and depth > 0:
+                    depth -= 1
+                elif c == ";" and depth == 0:
+                    break
+                e += 1
+            value = clean(text[k:e])
+            i = e + 1 if e < n and text[e] == ";" else _line_end(text, e)
+        yield key, value
 
 
 def find_key(text, key):
     """Raw value text of the first assignment of key in text, or None."""
     if not key:
         return None
-    i, n = 0, len(text)
-    while i < n:
-        while i < n and text[i] in _SPACE:
-            i += 1
-        head_end = min(i + len(key), n)
-        newline = text.find("\n", i, head_end)
-        if newline >= 0:
-            head_end = newline
-        if text[i:head_end] == key:
-            k = head_end
-            while k < n and text[k] in _SPACE:
-                k += 1
-            if k < n and text[k] == "=":
-                k += 1
-                while k < n and text[k] in _SPACE:
-                    k += 1
-                if k >= n or text[k] == ";":
-                    raise ValueError(f"key {key} has no value in the input file")
-                if text[k] in _CLOSING:
-                    return _block(text, k)
-                end = text.find("\n", k)
-                return clean(text[k:] if end < 0 else text[k:end])
-        i = _skip_line(text, head_end)
+    for name, value in _statements(text):
+        if name == key:
+            if value is None:
+                raise ValueError(f"key {key} has no value in the input file")
+            return value
     return None
 
 

@@ -1,6 +1,7 @@
 #include "bodies/rigidPoint.h"
 
 #include <cmath>
+#include <iostream>
 
 #include "environment/environment.h"
 #include "environment/waveModel.h"
@@ -22,6 +23,12 @@ rigidPoint::rigidPoint(reader& input, const std::string& name)
                             " has neither mass nor added mass: give a positive " + name +
                             ".mass (or " + name + ".CM with a volume).");
     m_massFactor = 1.0 / (m_mass + CM * rho * m_volume);
+    if (m_nVertices > 1)
+        std::cout << "WARNING: Point type body " << name
+                  << " holds attached vertices (.slaves): the forces of the lines there act "
+                     "on the body, their moments are dropped, as a point body does not rotate. "
+                     "Use a cylinder for a body that turns."
+                  << std::endl;
     if (CD != 0.0) {
         // Default area: the cross-section of a sphere of volume V, pi (V/pi)^(2/3).
         const double pi = M_PI;
@@ -47,9 +54,13 @@ void rigidPoint::solve(const double& t, environment& env) {
     setProbePositions();
     if (env.m_waves) env.m_waves->evaluate(t, m_fluid);
 
-    // Only the force at the master vertex moves a point body.
+    // The forces of the lines at every vertex of the body; their moments are
+    // dropped, as a point body does not rotate.
     for (int j = 0; j < 3; ++j)
-        F[j] = m_vertexForces[j];
+        F[j] = 0.0;
+    for (int c = 0; c < m_nVertices; ++c)
+        for (int j = 0; j < 3; ++j)
+            F[j] += m_vertexForces[6 * c + j];
     F[2] += m_buoyancy + m_weight;
 
     const int n = m_fluid.m_nPoints;

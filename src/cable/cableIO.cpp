@@ -78,6 +78,9 @@ bool completeMeshLine(const std::string& line, int& nel, int& N) {
     std::istringstream text(line);
     double t = 0.0, dx0 = 0.0;
     if (!(text >> t >> nel >> N >> dx0) || nel < 1 || N < 1) return false;
+    // Each element holds 1 to 101 modes (orders up to 100): a count outside
+    // would size the records beyond any file.
+    if (nel > 10000000 || N < nel || N > 101L * nel) return false;
     const long tabs = std::count(line.begin(), line.end(), '\t');
     return tabs == 3 + 3L * nel;
 }

@@ -234,7 +234,7 @@ bool cableState::parseMeshLine(const std::string& line, int qAdded, std::vector<
     int ne = 0, n = 0;
     if (!(text >> t)) return false;
     time = t;
-    if (!(text >> ne >> n >> dx0) || ne < 0) return false;
+    if (!(text >> ne >> n >> dx0) || ne < 0 || ne > 10000000) return false;
     const std::size_t old = elements.size();
     elements.resize(ne);
     // Appended elements take their position as id, as every mesh keeps ids in order.

@@ -25,6 +25,9 @@ public:
     cableType(const cableType&) = delete;
     cableType& operator=(const cableType&) = delete;
 
+    /// Warns when the density lies below the water's or above 20 times it.
+    void warnImplausibleDensity(const std::string& type, const std::string& line) const;
+
     std::string m_name;
     double m_diameter;         // hydrodynamic diameter D, m
     double m_area;             // cross-section area A, m^2

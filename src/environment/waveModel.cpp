@@ -46,16 +46,36 @@ void waveModel::densitiesByElevation(int n, const double* positions, double* den
         density[i] = z[i] <= swl ? water : air;
 }
 
-void waveModel::evaluate(const double&, fluidState& fluid) {
-    densitiesByElevation(fluid.m_nPoints, fluid.m_positions.data(), fluid.m_density.data());
+void waveModel::evaluate(const double& t, fluidState& fluid) {
+    // The velocities of an external flow (or, without a current and wind, the
+    // still water the state starts with) are left alone; otherwise still water
+    // carries the current and the wind.
+    if (fluid.m_valuesSet || (!m_hasCurrent && !m_hasWind)) {
+        densitiesByElevation(fluid.m_nPoints, fluid.m_positions.data(), fluid.m_density.data());
+        return;
+    }
+    evaluate(t, fluid.m_nPoints, fluid.m_positions.data(), fluid.m_velocity.data(),
+             fluid.m_acceleration.data(), fluid.m_density.data());
 }
 
 void waveModel::evaluate(const double&, int n, const double* positions, double* velocity,
                          double* acceleration, double* density) {
-    const int dn = globals::m_dimensionNumber * n;
+    const int d = globals::m_dimensionNumber;
+    const int dn = d * n;
     std::fill(velocity, velocity + dn, 0.0);
     std::fill(acceleration, acceleration + dn, 0.0);
     densitiesByElevation(n, positions, density);
+    if (!m_hasCurrent && !m_hasWind) return;
+    // Uniform current at or below the still water level, wind above it.
+    const double* z = positions + (d - 1) * n;
+    const double swl = globals::m_stillWaterLevel;
+    for (int i = 0; i < n; ++i) {
+        if (z[i] <= swl) {
+            if (m_hasCurrent) addCurrentToPoint(n, z[i], velocity + i);
+        } else if (m_hasWind) {
+            addWindToPoint(n, z[i], velocity + i);
+        }
+    }
 }
 
 void waveModel::eta(const double&, int n, const double*, const double*, double* out) {

@@ -1,9 +1,10 @@
 #pragma once
-// Fluid kinematics at probe points. The base model has no waves: it only
-// chooses water or air density by the still water level and leaves fluid
-// velocities and accelerations alone, so an external flow stays in effect.
-// Derived models (regularWave) add wave kinematics, a uniform current below
-// and a uniform wind above the still water level.
+// Fluid kinematics at probe points. The base model has no waves: it chooses
+// water or air density by the still water level and, when a current or wind is
+// given, sets the uniform current below and the uniform wind above the still
+// water level. The velocities of an external flow are left alone, so that it
+// stays in effect. Derived models (regularWave) add wave kinematics to the
+// current and wind.
 //
 // Arrays of d*n values are component-major (component c of point i at c*n + i,
 // the last component vertical, up); densities hold n values. This holds for
@@ -23,9 +24,12 @@ public:
     explicit waveModel(reader& input);
     virtual ~waveModel();
 
-    /// Fills the densities of one object's fluid state for time t from its positions.
+    /// Fills the densities of one object's fluid state for time t from its positions,
+    /// and its velocities (current, wind) when either is given and no external flow
+    /// has set them.
     virtual void evaluate(const double& t, fluidState& fluid);
-    /// Densities by elevation, velocities and accelerations zero; d*n, d*n, d*n, n values.
+    /// Densities by elevation, velocities the current below and the wind above the
+    /// still water level (zero without them), accelerations zero; d*n, d*n, d*n, n values.
     virtual void evaluate(const double& t, int n, const double* positions, double* velocity,
                           double* acceleration, double* density);
     /// Surface elevation above the still water level at n horizontal positions (zeros here).

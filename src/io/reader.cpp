@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <set>
 #include <sstream>
 #include <unordered_set>
 
@@ -214,6 +216,7 @@ void reader::setup(int argc, const char** argv) {
     m_input.close();
     m_input.clear();
     m_input.open(m_inputPath, std::ios::in | std::ios::binary);
+    tarvoIO::rejectNonNumbers(m_input, true); // a new text: its statements are parsed anew
 
     std::string format;
     if (read(m_input, "outputFormat", format) || read(m_input, "print.format", format))
@@ -328,20 +331,20 @@ void reader::warnUnreadKeys(const std::vector<std::string>& readElsewhere) {
             }
     }
 
+    warnRepeatedKeys(lines, firstOfFile, oldInput);
+
+    size_t endOfInput = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(0, oldInput.size(), oldInput) == 0) {
+            endOfInput = i;
+            break;
+        }
     std::set<std::string> warned;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.compare(0, oldInput.size(), oldInput) == 0) break;
-        // An assignment as the lookup sees it: a key at the start of the line
-        // (after blanks) followed by "=".
-        const size_t start = line.find_first_not_of(" \t\r\v\f");
-        if (start == std::string::npos) continue;
-        const size_t end = line.find_first_of(" \t\r\v\f=", start);
-        if (end == std::string::npos || end == start) continue;
-        const size_t sign = line.find_first_not_of(" \t\r\v\f", end);
-        if (sign == std::string::npos || line[sign] != '=') continue;
-        const std::string key = line.substr(start, end - start);
-        if (key[0] == '%' || key.compare(0, 2, "//") == 0) continue;
+    // Every assignment as the lookup sees it, statements after ";" included.
+    for (const tarvoIO::assignment& a : tarvoIO::assignments(m_input)) {
+        const size_t i = size_t(a.line - 1);
+        if (i >= endOfInput) break;
+        const std::string& key = a.key;
         if (m_lookedUp.count(key) || !warned.insert(key).second) continue;
         if (std::find(readElsewhere.begin(), readElsewhere.end(), key) != readElsewhere.end())
             continue;
@@ -351,6 +354,32 @@ void reader::warnUnreadKeys(const std::vector<std::string>& readElsewhere) {
         else
             std::cout << " on line " << i - firstOfFile + 1 << " of " << m_inputFile;
         std::cout << " is not read by tarvo: it has no effect. Is it misspelt?" << std::endl;
+    }
+}
+
+void reader::warnRepeatedKeys(const std::vector<std::string>& lines, size_t firstOfFile,
+                              const std::string& oldInput) {
+    // Only the input file counts: command-line additions before it and an
+    // earlier run's input after it override or fill in on purpose.
+    size_t endOfFile = lines.size();
+    for (size_t i = firstOfFile; i < lines.size(); ++i)
+        if (lines[i].compare(0, oldInput.size(), oldInput) == 0) {
+            endOfFile = i;
+            break;
+        }
+    std::map<std::string, tarvoIO::assignment> first;
+    std::set<std::string> warned;
+    for (const tarvoIO::assignment& a : tarvoIO::assignments(m_input)) {
+        const size_t index = size_t(a.line - 1);
+        if (index < firstOfFile || index >= endOfFile) continue;
+        const auto placed = first.emplace(a.key, a);
+        if (placed.second || placed.first->second.value == a.value) continue;
+        if (!warned.insert(a.key).second) continue;
+        const tarvoIO::assignment& kept = placed.first->second;
+        std::cout << "WARNING: The input key " << a.key << " is assigned again on line "
+                  << index - firstOfFile + 1 << " of " << m_inputFile << " (" << a.value
+                  << "), after line " << kept.line - firstOfFile << " (" << kept.value
+                  << "): the first assignment counts, the later one has no effect." << std::endl;
     }
 }
 

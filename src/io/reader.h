@@ -42,6 +42,8 @@ public:
     /// The exclusive lock on the results directory taken by setup, handed to the
     /// owner of the run (it is released with the reader otherwise).
     resultsLock takeLock() { return std::move(m_lock); }
+    /// The input file as the user gave it (for messages).
+    const std::string& inputFile() const { return m_inputFile; }
 
     /// Output format of all result records of the process (true: binary).
     static bool binaryOutput;
@@ -101,6 +103,10 @@ private:
     // Creates and locks the results directory; a source that is the results
     // directory under another name becomes its name.
     void prepareResultsDirectory(bool sourceNamed);
+    /// Warns once about every key of the input file (lines firstOfFile up to
+    /// the earlier run's input) assigned again with another value.
+    void warnRepeatedKeys(const std::vector<std::string>& lines, size_t firstOfFile,
+                          const std::string& oldInput);
 
     std::string m_inputPath;
     std::string m_outputName;

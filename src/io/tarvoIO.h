@@ -27,11 +27,28 @@ std::string alternativeKey(std::istream& stream, const std::string& key);
 /// keys of the input that nothing read.
 void logLookups(std::istream& stream, std::set<std::string>* log);
 
-/// From now on a number read from stream (a scalar or an entry of a list) whose
-/// text is not a finite number of its type ("nan", "inf", a word, a value out
-/// of range) is fatal, naming the key, instead of reading as 0. The reader
-/// turns this on for the run's input; other streams keep the lenient rule.
+/// Strict reading of stream, which the reader turns on for the run's input
+/// (other streams keep the lenient rules):
+/// - a ";" outside brackets ends a statement, and an assignment after it on
+///   the same line counts as if it began the line (`a = 1 2; b = 3` sets a to
+///   1 2 and b to 3); text after ";" that is no assignment is fatal;
+/// - a number takes its whole value text: one token for a scalar, and each
+///   token must be a finite number of its type (an integer key takes an
+///   integer literal: "2.5", "1e9", "20abc" are fatal, naming the key).
+/// The statements of a strict stream are parsed once and kept with it; call
+/// this again after the stream was opened on another file.
 void rejectNonNumbers(std::istream& stream, bool on);
+
+/// One assignment of an input text as the strict lookup sees it.
+struct assignment {
+    std::string key;
+    int line;          // 1-based line of the key
+    std::string value; // value text, cleaned, words separated by one blank
+};
+
+/// Every assignment of the stream in order (strict statement rules), the
+/// stream left cleared and rewound.
+std::vector<assignment> assignments(std::istream& stream);
 
 /// Bracketed block starting at the stream position, outer pair excluded.
 std::string extractBlock(std::istream& stream);

@@ -239,8 +239,9 @@ void basis::projectToOrder1(double* modes) const {
 }
 
 void basis::projectToOrder(double* modes, const double& order) const {
-    if (!(1.0 + order <= m_p)) return;
-    const int first = std::max(0, static_cast<int>(1.0 + order));
+    // Modes floor(1 + order) .. p are zeroed; none when floor(1 + order) > p.
+    if (!(1.0 + order < m_p + 1.0)) return;
+    const int first = 1.0 + order < 0.0 ? 0 : static_cast<int>(1.0 + order);
     for (int k = first; k <= m_p; ++k) modes[k] = 0.0;
 }
 

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "bc/bcFactory.h"
@@ -59,6 +61,13 @@ mooringSystem::~mooringSystem() {
 
 void mooringSystem::setup(reader& in, const double& t) {
     initialise(in);
+    // A run on its own needs something to move; a coupled host may start an
+    // empty system and add nothing.
+    if (m_nCables == 0 && m_nBodies == 0 && m_nConditions == 0)
+        printer::fatalError("The input " + in.inputFile() +
+                            " defines no line (keys cable1..., cableObject1...), no rigid body "
+                            "(rigidBody1..., rb1...) and no boundary condition (bc1...): there "
+                            "is nothing to simulate. Is it an input file of tarvo?");
     setStartState(in, t);
 }
 
@@ -96,6 +105,7 @@ void mooringSystem::initialise(reader& in) {
                 << " numbers; it must list groups of four: vertex number, x, y, z.";
         printer::fatalError(message.str());
     }
+    checkVertexLocations(locations);
     m_vertexNumbers.clear();
     m_vertexCoordinates.clear();
     for (std::size_t i = 0; i + 3 < locations.size(); i += 4) {
@@ -134,12 +144,101 @@ void mooringSystem::initialise(reader& in) {
         m_bodyMaps.push_back(body);
     }
     m_nBodies = static_cast<int>(m_bodies.size());
+    checkObjects(in);
     checkResultFileNames();
 
     connectObjects();
     rebuildStagedObjects();
     m_pointCounts.assign(m_nCables + m_nBodies, 0);
     updatePointSize();
+}
+
+void mooringSystem::checkVertexLocations(const std::vector<double>& locations) const {
+    // Vertex numbers become ints and coordinates lengths: a number that is no
+    // whole number in range, or a coordinate far beyond any mooring, is a typo.
+    const double maxNumber = 1e9, maxCoordinate = 1e7;
+    std::set<double> numbers;
+    for (std::size_t i = 0; i + 3 < locations.size(); i += 4) {
+        const double v = locations[i];
+        std::ostringstream message;
+        if (!(std::fabs(v) <= maxNumber) || v != std::floor(v)) {
+            message << "vertexLocations names the vertex number " << v
+                    << ": a vertex number is a whole number from " << -maxNumber << " to "
+                    << maxNumber << " (groups of: vertex number, x, y, z).";
+            printer::fatalError(message.str());
+        }
+        if (!numbers.insert(v).second) {
+            message << "vertexLocations lists vertex " << static_cast<long long>(v)
+                    << " twice: each vertex number may appear once.";
+            printer::fatalError(message.str());
+        }
+        for (int c = 1; c <= 3; ++c)
+            if (!(std::fabs(locations[i + c]) <= maxCoordinate)) {
+                message << "vertexLocations places vertex " << static_cast<long long>(v)
+                        << " at " << "xyz"[c - 1] << " = " << locations[i + c]
+                        << " m: coordinates lie within " << maxCoordinate << " m.";
+                printer::fatalError(message.str());
+            }
+    }
+}
+
+void mooringSystem::checkObjects(reader& in) const {
+    // Bytes that no text holds: a binary file given as input.
+    std::istream& file = in.input();
+    file.clear();
+    file.seekg(0, std::ios::beg);
+    long controls = 0, bytes = 0;
+    for (std::istreambuf_iterator<char> c(file), end; c != end; ++c, ++bytes) {
+        const unsigned char b = static_cast<unsigned char>(*c);
+        if (b == 0 || (b < 32 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v'))
+            ++controls;
+    }
+    file.clear();
+    file.seekg(0, std::ios::beg);
+    if (controls > 0)
+        printer::fatalError("The input " + in.inputFile() + " holds " + std::to_string(controls) +
+                            " control or zero bytes in " + std::to_string(bytes) +
+                            ": it is no text file. Give the input file of the case (key = value; "
+                            "lines).");
+    // A vertex takes at most one body, and once.
+    std::map<int, std::string> holders;
+    for (const dynamicRigidBody* body : m_bodies) {
+        for (const auto& held : body->m_vertexIndex) {
+            const auto placed = holders.emplace(held.first, body->m_name);
+            if (placed.second) continue;
+            printer::fatalError("Vertex " + std::to_string(held.first) + " is held by rigid body " +
+                                placed.first->second + " and by rigid body " + body->m_name +
+                                ". A vertex takes one rigid body.");
+        }
+        if (int(body->m_vertexIndex.size()) != body->m_nVertices)
+            printer::fatalError("Rigid body " + body->m_name +
+                                " names one of its vertices twice (.vertex and .slaves): each "
+                                "vertex of a body must be listed once.");
+    }
+    // Gravity is off unless given: say so, as a line without it is weightless.
+    bool gravity = false;
+    for (double g : globals::m_g) gravity = gravity || g != 0.0;
+    if (!gravity && m_nCables > 0)
+        std::cout << "WARNING: The input gives no gravity: the lines and bodies are weightless "
+                     "and buoyancy is off. Add gravity = 1; for standard gravity."
+                  << std::endl;
+}
+
+void mooringSystem::warnLargeStartStrain() const {
+    // A start state a few percent stretched is far from any line at rest: most
+    // often the line is too short for its vertices, or the vertices are wrong.
+    const double limit = 0.05;
+    for (const cable* line : m_cables) {
+        double largest = 0.0;
+        const int n = std::min<int>(line->m_state.m_nQuad, int(line->m_strain.size()));
+        for (int i = 0; i < n; ++i) largest = std::max(largest, line->m_strain[i]);
+        if (largest > limit)
+            std::cout << "WARNING: The start state of " << line->m_key << " is stretched by up to "
+                      << 100.0 * largest << " % (more than " << 100.0 * limit
+                      << " %): check its length against the distance of its vertices, and its "
+                         "start state (IC.type)."
+                      << std::endl;
+    }
 }
 
 void mooringSystem::checkResultFileNames() const {
@@ -292,6 +391,7 @@ void mooringSystem::setStartState(reader& in, const double& t) {
     updateBoundaryConditions(t);
     updateTensionValues(t);
     rebuildStagedObjects();
+    warnLargeStartStrain();
 }
 
 void mooringSystem::rebuildStagedObjects() {

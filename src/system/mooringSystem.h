@@ -160,6 +160,14 @@ private:
     void rebuildStagedObjects();
     /// Fatal when two objects (or an object and the run's own files) would write one file.
     void checkResultFileNames() const;
+    /// Fatal for a vertex number that is no whole number within +-1e9, a
+    /// number listed twice or a coordinate beyond 1e7 m.
+    void checkVertexLocations(const std::vector<double>& locations) const;
+    /// Fatal for an input that holds control bytes (no text), and for a vertex
+    /// held by two bodies (or twice by one); warns when gravity is off.
+    void checkObjects(reader& in) const;
+    /// Warns about every line whose start state is stretched by more than 5 %.
+    void warnLargeStartStrain() const;
     /// The vertex location (d values) of vertex v; fatal naming the object when unlisted.
     const double* vertexLocation(int v, const std::string& namedBy) const;
 

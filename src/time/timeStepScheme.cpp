@@ -65,9 +65,12 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
     const double cfl = reader::read(file, "time.cfl", 0.0);
     const double cflAlias = reader::read(file, "CFL", cfl);
     m_cfl = reader::read(file, "courantNo", cflAlias);
-    if (!(m_cfl >= 0.0))
+    // Zero or less selects the fixed step.
+    if (!std::isfinite(m_cfl))
         printer::fatalBadValue("time.cfl (or CFL, courantNo)", m_cfl,
-                               "zero (fixed step) or a positive Courant factor");
+                               "a finite number: 0 or less for the fixed step, or a positive "
+                               "Courant factor");
+    checkStepCounts();
 
     m_lastPrintTime = m_startTime;
     m_coupled = false;
@@ -77,6 +80,27 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
     // becomes the interval itself.
     const long n = std::max(1L, std::lround(m_printInterval / m_dt));
     m_dt = m_printInterval / static_cast<double>(n);
+}
+
+void timeStepScheme::checkStepCounts() const {
+    // Bounds on what a run can hold: beyond them the run would write without
+    // end, or the step would be rounded into the print interval unseen.
+    const double maxRecords = 1e8, maxStepsPerRecord = 1e9;
+    const double span = m_endTime - m_startTime;
+    if (span / m_printInterval > maxRecords) {
+        std::ostringstream message;
+        message << "The print interval print.dt = " << m_printInterval << " s gives more than "
+                << maxRecords << " records from " << m_startTime << " s to " << m_endTime
+                << " s. Choose a longer print.dt (saveInterval).";
+        printer::fatalError(message.str());
+    }
+    if (m_printInterval / m_dt > maxStepsPerRecord) {
+        std::ostringstream message;
+        message << "The time step time.dt = " << m_dt << " s gives more than "
+                << maxStepsPerRecord << " steps per print interval print.dt = "
+                << m_printInterval << " s. Choose a longer time.dt (timeStep).";
+        printer::fatalError(message.str());
+    }
 }
 
 timeStepScheme::~timeStepScheme() {}

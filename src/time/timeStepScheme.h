@@ -66,4 +66,7 @@ protected:
     /// The next output instant, or the end time when that comes first or within
     /// 1e-9 print intervals of it.
     double nextStop() const;
+    /// Fatal when print.dt gives more than 1e8 records over the run or time.dt
+    /// more than 1e9 steps per print interval.
+    void checkStepCounts() const;
 };

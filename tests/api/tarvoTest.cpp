@@ -13,14 +13,16 @@ const char* const banners = "% Additional commands for tarvo++ simulation %\n"
 
 TEST(tarvo, standAloneRunPrintsItsThreeLinesAndWritesTheTimeFile) {
     tarvoTest::tempDir dir;
-    const std::string input = dir.write("case.m", "time.end = 0.02;\nprint.dt = 0.01;\n");
+    // One fixed vertex: a stand-alone run needs an object.
+    const std::string text = "time.end = 0.02;\nprint.dt = 0.01;\nvertexLocations = [1 0 0 0];\n"
+                             "bc1.mode = fixed;\nbc1.vertex = 1;\n";
+    const std::string input = dir.write("case.m", text);
     const std::string out = dir.file("out");
     const char* argv[] = {"tarvo", "-f", input.c_str(), "-o", out.c_str()};
     tarvoTest::coutCapture capture;
     { tarvo run(5, argv); }
     const std::string console = capture.str();
-    EXPECT_EQ(tarvoTest::readFile(out + "/setup.txt"),
-              std::string(banners) + "time.end = 0.02;\nprint.dt = 0.01;\n");
+    EXPECT_EQ(tarvoTest::readFile(out + "/setup.txt"), std::string(banners) + text);
     const size_t init = console.find("Initialising mooring system... \n");
     const size_t loop = console.find("Starting time loop... \n");
     const size_t end = console.find("simulation ended at t = 0.02 s.\n");

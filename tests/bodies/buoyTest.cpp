@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cable/cable.h"
 #include "io/reader.h"
 #include "system/mooringSystem.h"
+#include "system/systemDeck.h"
 #include "system/tarvoObject.h"
 #include "testUtils.h"
 #include "time/timeStepScheme.h"
@@ -85,6 +87,47 @@ TEST(buoyExample, settlesWhereTheTopTensionBalancesTheNetBuoyancy) {
     }
     EXPECT_EQ(records, 121);
     EXPECT_LT(leftmost, -0.1);
+}
+
+// A point buoy held only at its attached vertices: three vertical lines of 30 m
+// from anchors below vertices 20 m out from the centre. The forces of the lines
+// there hold the buoy (their moments are dropped, with a warning): it stays
+// centred, at the height where the three top tensions balance its net buoyancy.
+TEST(pointBody, linesOnAttachedVerticesHoldIt) {
+    const double c = 20.0 * std::cos(M_PI / 3), s = 20.0 * std::sin(M_PI / 3);
+    std::ostringstream deck;
+    deck << "dimensionNumber = 3;\ngravity = 1;\nwaterDensity = 1000.0;\nwaterLevel = 0.0;\n"
+            "time.scheme = RK3;\ntime.end = 20;\ntime.cfl = 0.5;\nprint.dt = 1;\n"
+            "print.format = ascii;\n"
+         << "vertexLocations = [1 20 0 -50  2 " << -c << " " << s << " -50  3 " << -c << " "
+         << -s << " -50\n  10 0 0 -20  11 20 0 -20  12 " << -c << " " << s << " -20  13 " << -c
+         << " " << -s << " -20];\n"
+         << "rb1.type = point;\nrb1.vertex = 10;\nrb1.slaves = [11 12 13];\n"
+         << "rb1.slavePositions = [20 0 0  " << -c << " " << s << " 0  " << -c << " " << -s
+         << " 0];\nrb1.mass = 600.0;\nrb1.volume = 3.0;\nrb1.CD = 1.0;\nrb1.CM = 0.5;\n"
+            "cableType1.gamma0 = 10.0;\ncableType1.diameter = 0.05;\ncableType1.CDn = 1.2;\n"
+            "cableType1.materialModel.type = biLinear;\ncableType1.materialModel.EA = 1.0e6;\n"
+            "cableType1.materialModel.xi = 2.0e3;\n";
+    for (int i = 1; i <= 3; ++i)
+        deck << "bc" << i << ".mode = fixed;\nbc" << i << ".vertex = " << i << ";\ncable" << i
+             << ".typeNumber = 1;\ncable" << i << ".startVertex = " << i << ";\ncable" << i
+             << ".endVertex = " << 10 + i << ";\ncable" << i << ".length = 30.0;\ncable" << i
+             << ".mesh.N = 4;\ncable" << i << ".IC.type = preStrain;\n";
+    systemTest::run sim(deck.str());
+    EXPECT_NE(sim.m_console.find("WARNING: Point type body rb1 holds attached vertices"),
+              std::string::npos)
+        << sim.m_console;
+    EXPECT_EQ(sim.solve(), 20.0);
+
+    const double* x = sim.m_system.m_bodies[0]->m_state.m_q[0];
+    // Each line carries a third of the net buoyancy at its top and stretches by
+    // (T_top - w L / 2) L / EA.
+    const double net = (1000.0 * 3.0 - 600.0) * 9.81;
+    const double w = (10.0 - 1000.0 * M_PI * 0.05 * 0.05 / 4) * 9.81;
+    const double height = 30.0 * (1.0 + (net / 3 - 0.5 * w * 30.0) / 1.0e6);
+    EXPECT_NEAR(x[2], -50.0 + height, 0.05) << "buoy at z = " << x[2];
+    EXPECT_LT(std::hypot(x[0], x[1]), 0.01) << "buoy at x = " << x[0] << ", y = " << x[1];
+    EXPECT_LT(std::sqrt(x[7] * x[7] + x[8] * x[8] + x[9] * x[9]), 0.05);
 }
 
 } // namespace

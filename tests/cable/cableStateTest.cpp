@@ -286,6 +286,25 @@ TEST(cableState, meshLineWithFewerElementsThanAnnouncedKeepsTheRest) {
     EXPECT_EQ(s.m_elements[2].m_elementId, 2);
 }
 
+// A count that no mesh holds (a damaged file) is no mesh line: nothing is sized by it.
+TEST(cableState, meshLineWithAnAbsurdElementCountIsIgnored) {
+    setGlobals();
+    stateFromInput f("cable1.mesh.N = 2;\n", 6.0, 2);
+    cableState& s = *f.state;
+    for (const char* count : {"2147483647", "10000001"}) {
+        std::vector<element> elements;
+        double t = -1.0;
+        int nel = -1, N = -1;
+        EXPECT_FALSE(cableState::parseMeshLine(std::string("1\t") + count + "\t5\t6\t4\t0\t0",
+                                               2, elements, t, nel, N))
+            << count;
+        EXPECT_TRUE(elements.empty());
+        s.readMesh(std::string("1\t") + count + "\t5\t6\t4\t0\t0", 2);
+        EXPECT_EQ(s.m_nElements, 2) << count;
+        EXPECT_EQ(s.m_elements.size(), 2u) << count;
+    }
+}
+
 TEST(cableState, readMeshFromAFileStopsAtItsEndReadyToAppend) {
     setGlobals();
     stateFromInput f("cable1.mesh.N = 2;\n", 6.0, 2);

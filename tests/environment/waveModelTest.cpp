@@ -18,7 +18,7 @@ void set3D() {
 
 // Densities follow the elevation (a point at the level is under water);
 // velocities, accelerations and flags of an external flow stay in effect.
-TEST(waveModel, baseModelChangesOnlyDensities) {
+TEST(waveModel, baseModelKeepsAnExternalFlow) {
     set3D();
     tarvoTest::inputFile in("wave.current.amplitude = [1, 2, 3];\n");
     waveModel w(in.r);
@@ -35,16 +35,38 @@ TEST(waveModel, baseModelChangesOnlyDensities) {
     EXPECT_TRUE(f.m_valuesSet);
     EXPECT_TRUE(f.m_hasAcceleration);
 
-    // On plain arrays the base model reports still fluid.
+    // On plain arrays the base model reports the current below the still water
+    // level (the second point) and still air above it (no wind given).
     std::vector<double> v(6, 5.0), acc(6, 5.0), r(2);
     const std::vector<double> p{0, 0, 0, 0, 2, -2};
     w.evaluate(0.0, 2, p.data(), v.data(), acc.data(), r.data());
-    EXPECT_EQ(v, std::vector<double>(6, 0.0));
+    EXPECT_EQ(v, (std::vector<double>{0, 1, 0, 2, 0, 3}));
     EXPECT_EQ(acc, std::vector<double>(6, 0.0));
     EXPECT_EQ(r, (std::vector<double>{1.2, 1025.0}));
     std::vector<double> eta(2, 5.0);
     w.eta(0.0, 2, p.data(), p.data(), eta.data());
     EXPECT_EQ(eta, std::vector<double>(2, 0.0));
+}
+
+// Without a wave model a current still flows below the still water level and a
+// wind blows above it; without either the fluid stays at rest.
+TEST(waveModel, baseModelCarriesCurrentAndWindWithoutWaves) {
+    set3D();
+    tarvoTest::inputFile in("wave.current.amplitude = [0.5, 0, 0];\n"
+                            "wave.wind.amplitude = [0, 7, 0];\n");
+    waveModel w(in.r);
+    fluidState f(3);
+    f.m_positions = {0, 0, 0, 0, 0, 0, -30, 0, 2};
+    w.evaluate(1.0, f);
+    EXPECT_EQ(f.m_velocity, (std::vector<double>{0.5, 0.5, 0, 0, 0, 7, 0, 0, 0}));
+    EXPECT_EQ(f.m_acceleration, std::vector<double>(9, 0.0));
+    EXPECT_EQ(f.m_density, (std::vector<double>{1025.0, 1025.0, 1.2}));
+
+    tarvoTest::inputFile still("");
+    fluidState g(2);
+    g.m_positions = {0, 0, 0, 0, -3, 3};
+    waveModel(still.r).evaluate(1.0, g);
+    EXPECT_EQ(g.m_velocity, std::vector<double>(6, 0.0));
 }
 
 TEST(waveModel, depthDefaultsToLevelAboveGround) {

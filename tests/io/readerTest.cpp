@@ -705,7 +705,7 @@ const char* const typoInput = "% line 1: comment, a = 1;\n"
                               "vertexLocations = [1, 0, 0, -100,\n"
                               "  2, 320, 0, -10];\n"
                               "cable1.lenght = 3;\n"            // warned once only
-                              "x = 1; y = 2;\n"
+                              "x = 1; y = 2;\n"                // line 11: y unread
                               "API.bcNames = [bc1];\n"
                               "  dampTime = 4;\n";              // line 13: indented, unread
 
@@ -721,6 +721,31 @@ void readTypoInputKeys(reader& r) {
 
 } // namespace
 
+// A key assigned again in the input file with another value: the first counts,
+// one warning names both lines. Equal repeats, command-line additions (which
+// override on purpose) and the earlier run's input draw none.
+TEST(readerRepeatedKeys, warnsOnceNamingBothLines) {
+    setupFixture f;
+    f.dir.write("twice.m", "% case\n"
+                           "time.end = 2;\n"
+                           "print.dt = 0.1;\n"
+                           "print.dt = [0.1];\n"
+                           "time.end = 1.0; time.end = 1\n"
+                           "time.end = 3;\n");
+    reader r;
+    setupWith(r, f.args({"-f", "{d}/twice.m", "-o", "{d}/out", "-addInput", "print.dt", "5"}));
+    reader::read(r.input(), "time.end", 0.0);
+    reader::read(r.input(), "print.dt", 0.0);
+    tarvoTest::coutCapture capture;
+    r.warnUnreadKeys();
+    EXPECT_EQ(capture.str(),
+              expand("WARNING: The input key time.end is assigned again on line 5 of {d}/twice.m "
+                     "(1.0), after line 2 (2): the first assignment counts, the later one has no "
+                     "effect.\n",
+                     f.dir.path()));
+    EXPECT_EQ(reader::read(r.input(), "time.end", 0.0), 2.0);
+}
+
 TEST(readerUnreadKeys, warnsOnceAboutEachUnreadKeyWithItsLine) {
     setupFixture f;
     f.dir.write("typo.m", typoInput);
@@ -732,8 +757,12 @@ TEST(readerUnreadKeys, warnsOnceAboutEachUnreadKeyWithItsLine) {
     r.warnUnreadKeys({"API.bcNames"});
     const std::string tail = " is not read by tarvo: it has no effect. Is it misspelt?\n";
     EXPECT_EQ(capture.str(),
-              expand("WARNING: The input key time.ned given on the command line" + tail +
+              expand("WARNING: The input key cable1.lenght is assigned again on line 10 of "
+                     "{d}/typo.m (3), after line 3 (300): the first assignment counts, the "
+                     "later one has no effect.\n"
+                     "WARNING: The input key time.ned given on the command line" + tail +
                          "WARNING: The input key cable1.lenght on line 3 of {d}/typo.m" + tail +
+                         "WARNING: The input key y on line 11 of {d}/typo.m" + tail +
                          "WARNING: The input key dampTime on line 13 of {d}/typo.m" + tail,
                      f.dir.path()));
 }

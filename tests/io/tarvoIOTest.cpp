@@ -221,4 +221,101 @@ TEST(tarvoIO, checkUnwantedMatchesTheThirteenSeparators) {
             << "character " << c;
 }
 
+// The run's input is read strictly: ";" ends a statement and numbers take their
+// whole value. Accepted forms give exactly the values listed; rejected forms
+// are fatal with a message naming the key (an empty value list marks them).
+enum class kind { integer, number, integers, numbers };
+
+struct strictCase {
+    const char* name;
+    const char* text;
+    const char* key;
+    kind type;
+    std::vector<double> values; // accepted: the values read
+    const char* message;        // rejected: part of the message (nullptr: accepted)
+};
+
+std::vector<double> strictRead(std::istream& in, const char* key, kind type) {
+    std::vector<double> out;
+    if (type == kind::integer) {
+        int v = -99;
+        if (tarvoIO::read(in, key, v)) out.push_back(v);
+    } else if (type == kind::number) {
+        double v = -99;
+        if (tarvoIO::read(in, key, v)) out.push_back(v);
+    } else if (type == kind::integers) {
+        std::vector<int> v;
+        tarvoIO::read(in, key, v);
+        out.assign(v.begin(), v.end());
+    } else {
+        tarvoIO::read(in, key, out);
+    }
+    return out;
+}
+
+class tarvoIOStrict : public ::testing::TestWithParam<strictCase> {};
+
+TEST_P(tarvoIOStrict, acceptsWholeValuesAndRejectsTrailingText) {
+    const strictCase& c = GetParam();
+    std::istringstream in(c.text);
+    tarvoIO::rejectNonNumbers(in, true);
+    if (c.message) {
+        TARVO_EXPECT_FATAL(strictRead(in, c.key, c.type), c.message);
+        return;
+    }
+    EXPECT_EQ(strictRead(in, c.key, c.type), c.values);
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.tellg(), std::streampos(0));
+}
+
+const strictCase strictCases[] = {
+    // Accepted.
+    {"integer", "n = 20; % elements\n", "n", kind::integer, {20}, nullptr},
+    {"signedInteger", "n = -3\n", "n", kind::integer, {-3}, nullptr},
+    {"integerList", "n = 3 4\n", "n", kind::integers, {3, 4}, nullptr},
+    {"bracketedIntegerList", "n = [3, 4];\n", "n", kind::integers, {3, 4}, nullptr},
+    {"exponent", "x = 1.5e3 % kN\n", "x", kind::number, {1500}, nullptr},
+    {"vectorBeforeSecondStatement", "v = 1 2; w = 3\n", "v", kind::numbers, {1, 2}, nullptr},
+    {"secondStatementIsFound", "v = 1 2; w = 3\n", "w", kind::number, {3}, nullptr},
+    {"firstOfTwoStatements", "cable1.length = 600; cable1.mesh.N = 30;\n", "cable1.length",
+     kind::number, {600}, nullptr},
+    {"secondOfTwoStatements", "cable1.length = 600; cable1.mesh.N = 30;\n", "cable1.mesh.N",
+     kind::integer, {30}, nullptr},
+    {"statementAfterBlock", "v = [1; 2]; w = 4; % list\n", "w", kind::number, {4}, nullptr},
+    {"semicolonInsideBlock", "v = (1; 2; 3);\n", "v", kind::numbers, {1, 2, 3}, nullptr},
+    {"firstAssignmentWins", "x = 1; x = 2\nx = 3\n", "x", kind::number, {1}, nullptr},
+    {"commentHidesStatement", "x = 1 % ; y = 2\n", "y", kind::numbers, {}, nullptr},
+    {"valueOnNextLine", "x =\n 7;\n", "x", kind::number, {7}, nullptr},
+    // Rejected.
+    {"exponentForInteger", "n = 1e9;\n", "n", kind::integer, {}, "n = 1e9 is not valid"},
+    {"decimalForInteger", "n = 2.5;\n", "n", kind::integer, {}, "n = 2.5 is not valid"},
+    {"lettersAfterInteger", "n = 20abc;\n", "n", kind::integer, {}, "n = 20abc is not valid"},
+    {"decimalInIntegerList", "n = [3 4.5];\n", "n", kind::integers, {}, "n = 3 4.5 is not"},
+    {"commaAsDecimal", "L = 350,5;\n", "L", kind::number, {}, "L = 350 5 is not valid"},
+    {"unitAfterNumber", "L = 350m;\n", "L", kind::number, {}, "L = 350m is not valid"},
+    {"wordsInBlock", "L = [350 x 3];\n", "L", kind::number, {}, "L = 350 x 3 is not valid"},
+    {"listForScalar", "L = [1, 2, 3];\n", "L", kind::number, {}, "holds 3 words"},
+    {"hexadecimal", "L = 0x10;\n", "L", kind::number, {}, "L = 0x10 is not valid"},
+    {"textAfterSemicolon", "L = 350; 5\n", "L", kind::number, {}, "followed by \"5\""},
+    {"textAfterBlock", "v = [1 2] 3;\n", "v", kind::numbers, {}, "followed by \"3;\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(cases, tarvoIOStrict, ::testing::ValuesIn(strictCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(tarvoIO, assignmentsListEveryStatementWithItsLine) {
+    std::istringstream in("% a = 0\na = 1; b = [2,\n 3]; c = x\n  d = 4 // e = 5\nf =\n");
+    const std::vector<tarvoIO::assignment> all = tarvoIO::assignments(in);
+    ASSERT_EQ(all.size(), 4u);
+    const char* keys[] = {"a", "b", "c", "d"};
+    const int lines[] = {2, 2, 3, 4};
+    const char* values[] = {"1", "2 3", "x", "4"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(all[i].key, keys[i]);
+        EXPECT_EQ(all[i].line, lines[i]) << keys[i];
+        EXPECT_EQ(all[i].value, values[i]) << keys[i];
+    }
+    EXPECT_TRUE(in.good());
+}
+
 } // namespace

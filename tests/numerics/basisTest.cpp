@@ -203,6 +203,16 @@ TEST(basis, evaluationsAndProjections) {
     m = modes;
     b.projectToOrder(m.data(), 2.0);
     expectMatrixNear({m.begin(), m.begin() + 4}, {1, 2, 3, 0}, 0, "order 2");
+    // 1 + order above p: the modes from floor(1 + order) on are still zeroed.
+    m = modes;
+    b.projectToOrder(m.data(), 2.5);
+    expectMatrixNear({m.begin(), m.begin() + 4}, {1, 2, 3, 0}, 0, "order 2.5");
+    m = modes;
+    b.projectToOrder(m.data(), 3.0);
+    expectMatrixNear({m.begin(), m.begin() + 4}, {1, 2, 3, 4}, 0, "order 3 = p");
+    m = modes;
+    b.projectToOrder(m.data(), -7.0);
+    expectMatrixNear({m.begin(), m.begin() + 4}, {0, 0, 0, 0}, 0, "negative order");
 
     std::vector<double> wide(6, 9.0);
     b.projectToOrder(5, wide.data(), modes.data());

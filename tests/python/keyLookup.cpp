@@ -1,5 +1,6 @@
 // Test helper for the Python input-file reader: prints, for every key given
-// after the input file, the word the system's own lookup reads for it (or
+// after the input file, the word the system's own lookup of a run's input
+// reads for it (or
 // "<absent>"), one per line; with the option -keys PREFIX it prints the
 // object names of getKeys instead. The Python tests compare their lookups
 // with these lines.
@@ -23,6 +24,7 @@ int main(int argc, const char** argv) {
         return 0;
     }
     std::ifstream file(argv[1], std::ios::in | std::ios::binary);
+    tarvoIO::rejectNonNumbers(file, true); // the rules of a run's input
     for (int i = 2; i < argc; ++i) {
         std::string word;
         if (reader::read(file, argv[i], word))

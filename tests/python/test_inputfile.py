@@ -33,7 +33,7 @@ KEYS = [
     "print.format",       # indented
     "print.form",         # a longer key does not match a shorter one
     "outputFormat",       # value on the next line
-    "x", "y",             # only the first statement of a line is a key
+    "x", "y",             # a ";" ends the statement: both are keys
     "vertexLocations",    # multi-line block
     "name",               # quoted word
     "cable2.length",      # one-level alias
@@ -65,7 +65,7 @@ def test_word_reads_match_the_system(build_dir, input_file):
     got = [InputFile(input_file).word(k, "<absent>") for k in KEYS]
     assert got == expected
     # The comparison must not be vacuous: spot-check a few values.
-    assert got[:4] == ["2", "ascii", "<absent>", "txt"]
+    assert got[:6] == ["2", "ascii", "<absent>", "txt", "1", "7"]
     assert got[8] == "350"
 
 

@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "time step timeStep = -0.1 is not valid"},
                       badKeyCase{"print.dt = 0;\n", "print interval print.dt = 0 is not valid"},
                       badKeyCase{"saveInterval = -1;\n",
-                                 "print interval saveInterval = -1 is not valid"}));
+                                 "print interval saveInterval = -1 is not valid"},
+                      // Runs that would never end, or a step rounded into print.dt.
+                      badKeyCase{"print.dt = 1e-300;\n", "print.dt = 1e-300 s gives more than"},
+                      badKeyCase{"time.end = 1e7;\nprint.dt = 0.01;\n", "1e\\+08 records"},
+                      badKeyCase{"time.dt = 1e-300;\n", "time.dt = 1e-300 s gives more than"},
+                      badKeyCase{"time.cfl = nan;\n", "time.cfl = nan is not valid"}));
 
 using systemTest::deck;
 
@@ -119,6 +124,15 @@ TEST(timeStepScheme, stepsLandOnOutputInstantsAndTheEnd) {
     EXPECT_EQ(times[1], 0.1);
     EXPECT_EQ(times[4], 0.35);
     EXPECT_NE(sim.m_console.find("]   100 %\n"), std::string::npos);
+}
+
+// A Courant factor of 0 or less selects the fixed step.
+TEST(timeStepScheme, courantFactorOfZeroOrLessSelectsTheFixedStep) {
+    for (const char* cfl : {"0", "-0.5"}) {
+        systemTest::run sim(restingDeck({{"END", "0.1"}, {"CFL", cfl}, {"DT", "0.004"}}));
+        EXPECT_DOUBLE_EQ(sim.m_scheme->setTimeStep(0.0, sim.m_system), 0.004) << cfl;
+        EXPECT_DOUBLE_EQ(sim.solve(), 0.1) << cfl;
+    }
 }
 
 // Output instants summed from 0.1 s drift by rounding (0.1 added 50 times is
