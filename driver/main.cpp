@@ -1,10 +1,13 @@
 // Stand-alone driver: one simulation from the command line. The whole run
 // happens while the driver object is constructed; destroying it finalises the
-// result files.
+// result files. A fatal error has printed its message when it reaches main;
+// the process ends with the status it carries.
 #include <cstring>
+#include <exception>
 #include <iostream>
 
 #include "api/tarvo.h"
+#include "io/tarvoError.h"
 
 namespace {
 
@@ -43,7 +46,13 @@ int main(int argc, const char** argv) {
             return 0;
         }
     }
-    tarvo* run = new tarvo(argc, argv);
-    delete run;
+    try {
+        tarvo run(argc, argv);
+    } catch (const tarvoError& error) {
+        return error.status();
+    } catch (const std::exception& error) {
+        std::cout << "FATAL ERROR: " << error.what() << std::endl;
+        return 1;
+    }
     return 0;
 }

@@ -43,9 +43,18 @@ void raiseOpenFileLimit() {
 
 } // namespace
 
-tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {}
+tarvo::tarvo() : m_system(0), m_savedSchemeSteps(0) {}
 
-tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {
+tarvo::tarvo(int argc, const char** argv) : m_system(0), m_savedSchemeSteps(0) {
+    try {
+        run(argc, argv);
+    } catch (...) {
+        closeAfterError();
+        throw;
+    }
+}
+
+void tarvo::run(int argc, const char** argv) {
     raiseOpenFileLimit();
     reader input(argc, argv);
     m_outputName = input.outputname();
@@ -64,13 +73,17 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_sa
 
 tarvo::tarvo(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
              std::vector<double>& x0, int unused)
-    : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {
-    setup(std::move(options), names, t0, x0, unused);
+    : m_system(0), m_savedSchemeSteps(0) {
+    try {
+        setup(std::move(options), names, t0, x0, unused);
+    } catch (...) {
+        closeAfterError();
+        throw;
+    }
 }
 
 tarvo::~tarvo() {
-    close();
-    delete m_scheme;
+    closeAfterError();
 }
 
 void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
@@ -95,6 +108,13 @@ void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& na
 }
 
 std::vector<double>& tarvo::solve(double t, const std::vector<double>& X) {
+    // The interpolation of the coupled motion divides by the coupling step.
+    if (!(t > m_map.m_t2)) {
+        std::ostringstream message;
+        message << "The coupling time t = " << t << " s does not lie after the previous coupling "
+                << "time " << m_map.m_t2 << " s: coupling times must increase.";
+        printer::fatalError(message.str());
+    }
     m_map.set(t, X);
     const double b = m_map.m_staggerFraction;
     const double tA = b * m_map.m_t0 + (1.0 - b) * m_map.m_t1;
@@ -119,7 +139,7 @@ void tarvo::saveState() {
         object->saveState();
     // AB3 combines the derivatives of earlier steps: a repeated step must see those
     // of the steps before it, not those of the rejected iterate.
-    if (const AB3* ab = dynamic_cast<const AB3*>(m_scheme)) {
+    if (const AB3* ab = dynamic_cast<const AB3*>(m_scheme.get())) {
         m_savedSchemeSteps = ab->m_steps;
         m_savedDerivatives.resize(m_system.m_stagedObjects.size());
         for (std::size_t i = 0; i < m_system.m_stagedObjects.size(); ++i)
@@ -131,7 +151,7 @@ void tarvo::loadState() {
     m_map.loadState();
     for (tarvoObject* object : m_system.m_stagedObjects)
         object->loadState();
-    if (AB3* ab = dynamic_cast<AB3*>(m_scheme)) {
+    if (AB3* ab = dynamic_cast<AB3*>(m_scheme.get())) {
         ab->m_steps = m_savedSchemeSteps;
         const std::size_t n = std::min(m_savedDerivatives.size(), m_system.m_stagedObjects.size());
         for (std::size_t i = 0; i < n; ++i) {
@@ -164,4 +184,13 @@ void tarvo::setFlow(double t, const double* velocity, const double* acceleration
 void tarvo::close() {
     m_map.printClose(m_outputName);
     m_system.printCloseAndClean(m_outputName);
+}
+
+void tarvo::closeAfterError() noexcept {
+    try {
+        close();
+    } catch (const std::exception& error) {
+        std::cout << "WARNING: The result files of " << m_outputName
+                  << " could not be finalised: " << error.what() << std::endl;
+    }
 }

@@ -2,7 +2,8 @@
 // The driver of one simulation. Stand-alone, its construction from a command
 // line performs the whole run; coupled, its construction from an option list
 // sets the run up and stops at the start time, and every solve advances it to
-// the next coupling time. Destruction finalises the result files.
+// the next coupling time. Destruction finalises the result files; so does a
+// fatal error (tarvoError) that leaves a constructor, before it is passed on.
 //
 // The mooring system, the time scheme and the coupling map are members of the
 // driver (in this order, before the output name) and are created during
@@ -16,6 +17,7 @@
 // scheme) is the state at the start of the newest step: a call whose previous
 // time lies below the midpoint of t1 and t2 repeats that step from it.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ public:
 
     tarvo(const tarvo&) = delete;
     tarvo& operator=(const tarvo&) = delete;
+
+    /// The whole stand-alone run (the body of the command-line constructor).
+    void run(int argc, const char** argv);
 
     void setup(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
                std::vector<double>& x0, int);
@@ -78,9 +83,13 @@ public:
 private:
     // Finalises the result files; called by the destructor only.
     void close();
+    // close() for a construction that ends in an error: the files of the failed
+    // run are finalised as far as they were opened; an error of its own is
+    // dropped so that the first one is the one reported.
+    void closeAfterError() noexcept;
 
     mooringSystem m_system;
-    timeStepScheme* m_scheme;
+    std::unique_ptr<timeStepScheme> m_scheme;
     APImap m_map;
     std::string m_outputName;
     // Derivative stores of every staged object and the step count of a scheme

@@ -10,6 +10,7 @@
 #include "io/reader.h"
 #include "material/materialFactory.h"
 #include "material/materialModel.h"
+#include "io/tarvoError.h"
 
 namespace {
 const double pi = 3.141592653589793;
@@ -24,7 +25,7 @@ double diameterFromArea(double A) {
 // Mass input errors are written directly, followed by the type prefix.
 [[noreturn]] void massInputError(const std::string& message, const std::string& prefix) {
     std::cout << message << prefix << std::endl;
-    std::exit(1);
+    throw tarvoError(message + prefix);
 }
 } // namespace
 
@@ -100,6 +101,4 @@ cableType::cableType(reader& r, const std::string& name)
     m_material = materialFactory::create(r, law, T + ".materialModel");
 }
 
-cableType::~cableType() {
-    delete m_material;
-}
+cableType::~cableType() = default;

@@ -10,6 +10,7 @@
 // form and back. The members are read directly by the cable, the environment
 // and the initial states. The type owns its material law.
 
+#include <memory>
 #include <string>
 
 class reader;
@@ -37,5 +38,5 @@ public:
     double m_CDtLinear;        // tangential linear drag coefficient
     double m_CMn;              // normal added-mass coefficient
     double m_CMt;              // tangential added-mass coefficient
-    materialModel* m_material; // axial law, owned
+    std::unique_ptr<materialModel> m_material; // axial law
 };

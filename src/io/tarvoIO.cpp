@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "io/printer.h"
+#include "io/tarvoError.h"
 
 namespace tarvoIO {
 
@@ -159,7 +160,7 @@ std::string findKey(std::istream& stream, const std::string& key) {
         if (next == std::char_traits<char>::eof() || next == ';' || next == '\n') {
             std::cout << "FATAL ERROR in tarvoIO::findKey: \n Key " << key
                       << " has no value in the input file!" << std::endl;
-            std::exit(1);
+            throw tarvoError("Key " + key + " has no value in the input file!");
         }
         std::string value;
         if (bracketMap().count(static_cast<char>(next))) {

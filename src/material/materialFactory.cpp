@@ -9,6 +9,7 @@
 #include "material/linearisedCable.h"
 #include "material/materialModel.h"
 #include "material/polynomialCable.h"
+#include "io/tarvoError.h"
 
 std::map<std::string, materialFactory::maker>& materialFactory::getRegistry() {
     static std::map<std::string, maker> registry;
@@ -31,7 +32,7 @@ namespace {
 const bool lawsRegistered = materialFactory::makeRegistry();
 }
 
-materialModel* materialFactory::create(reader& r, const std::string& type,
+std::unique_ptr<materialModel> materialFactory::create(reader& r, const std::string& type,
                                        const std::string& prefix) {
     std::map<std::string, maker>& reg = getRegistry();
     auto it = reg.find(type);
@@ -42,5 +43,5 @@ materialModel* materialFactory::create(reader& r, const std::string& type,
     for (auto name = reg.rbegin(); name != reg.rend(); ++name)
         std::cout << "\t" << name->first << "\n";
     std::cout << std::flush;
-    std::exit(1);
+    throw tarvoError("No material model named " + type);
 }

@@ -1,4 +1,5 @@
 #include "numerics/mMatrix.h"
+#include "io/tarvoError.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +12,9 @@ mMatrix::mMatrix(int rows, int cols, std::vector<double>& vec, int offset)
         std::cout << "FATAL ERROR: Wrong size of double vector X.\n "
                   << "cannot assign matrix of size : " << rows << " x " << cols
                   << " to vector of size " << available << std::endl;
-        std::exit(1);
+        throw tarvoError("Wrong size of double vector X: cannot assign matrix of size " +
+                         std::to_string(rows) + " x " + std::to_string(cols) +
+                         " to vector of size " + std::to_string(available) + ".");
     }
     m_values = vec.data() + offset;
 }

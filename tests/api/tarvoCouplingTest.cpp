@@ -486,7 +486,7 @@ TEST(tarvoCoupling, forcesAgreeWithAStandAloneRunOfTheSameMotion) {
     {
         tarvoTest::coutCapture quiet;
         in = std::make_unique<reader>(5, argv);
-        scheme.reset(timeStepSchemeFactory::create(*in));
+        scheme = timeStepSchemeFactory::create(*in);
         system.initialise(*in);
         system.setStartState(*in, 0.0);
     }
