@@ -217,17 +217,12 @@ std::vector<std::string> tarvoApiOptions(const std::string& inputFile,
     return options;
 }
 
-int tarvoGuardedCall(int index, const char* function, const std::function<void()>& body) {
-    try {
-        body();
-        return TARVO_OK;
-    } catch (const tarvoError& error) {
-        lastError = error.what();
-    } catch (const std::exception& error) {
-        // Not one of the system's own errors (a failed allocation, a stream
-        // error): nothing has reported it yet.
-        lastError = std::string("Error in ") + function + ": " + error.what();
-        std::cout << "FATAL ERROR in " << function << ": " << error.what() << std::endl;
+int tarvoCallFailed(int index, const char* function, const char* message, bool foreign) {
+    if (foreign) {
+        lastError = std::string("Error in ") + function + ": " + message;
+        std::cout << "FATAL ERROR in " << function << ": " << message << std::endl;
+    } else {
+        lastError = message;
     }
     closeInstance(index);
     return TARVO_ERROR;

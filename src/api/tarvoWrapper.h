@@ -11,13 +11,15 @@
 // thread at a time (the caller's).
 
 #include <deque>
-#include <functional>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 // The public C header (include/tarvo.h), not the driver class header api/tarvo.h.
 #include <tarvo.h>
+
+#include "io/tarvoError.h"
 
 class tarvo;
 
@@ -32,8 +34,23 @@ extern std::deque<std::vector<double>> globalForces;
 std::vector<std::string> tarvoApiOptions(const std::string& inputFile,
                                          std::vector<std::string>& names);
 
-/// Runs body for a status-returning call on instance index (-1: none yet):
-/// TARVO_OK when it returns; TARVO_ERROR when it throws, after the message is
-/// kept for tarvoGetLastError and the instance, if open, is closed (its result
-/// files finalised). Errors other than tarvoError are printed first.
-int tarvoGuardedCall(int index, const char* function, const std::function<void()>& body);
+/// The failure of a status-returning call on instance index (-1: none): keeps
+/// message for tarvoGetLastError (printed first when it was not yet, foreign
+/// true) and closes the instance if it is open (its result files finalised).
+/// Returns TARVO_ERROR.
+int tarvoCallFailed(int index, const char* function, const char* message, bool foreign);
+
+/// Runs body for a status-returning call on instance index: TARVO_OK when it
+/// returns, tarvoCallFailed's status when it throws. A template, so that a
+/// call that succeeds allocates nothing.
+template <class Body> int tarvoGuardedCall(int index, const char* function, Body&& body) {
+    try {
+        body();
+        return TARVO_OK;
+    } catch (const tarvoError& error) {
+        return tarvoCallFailed(index, function, error.what(), false);
+    } catch (const std::exception& error) {
+        // Not one of the system's own errors (a failed allocation, a stream error).
+        return tarvoCallFailed(index, function, error.what(), true);
+    }
+}
