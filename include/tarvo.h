@@ -26,9 +26,12 @@
  * tarvoGetLastError. After an error the instance concerned is closed and its
  * result files are finalised; other instances go on.
  *
- * Threads. The registry of instances is guarded: instances may be created,
- * advanced and closed from different threads, each instance by one thread at
- * a time.
+ * Threads. The registry of instances is guarded by a lock: creating, looking
+ * up and closing instances may happen on different threads, and a long call on
+ * one instance does not hold up the calls on another. Each instance is used by
+ * one thread at a time. What instances still share is listed under
+ * "Process-wide settings" below; while anything is shared there, instances are
+ * advanced one after the other.
  *
  * Coupled conditions. The input file names them in "API.bcNames"; they take
  * part in the exchange in the order in which their "bc" keys stand in the
