@@ -84,6 +84,19 @@ bool closeInstance(int index) {
     return true;
 }
 
+// Instances still open when the process ends normally are closed first, while
+// everything they use at closing still exists: registered once the library's
+// own static objects are all built, the handler runs before any of them is
+// destroyed.
+void closeAllAtExit() {
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        count = globalTarvosOpen.size();
+    }
+    for (std::size_t i = 0; i < count; ++i) closeInstance(static_cast<int>(i));
+}
+
 // An input that exists but is no regular file (a directory, a FIFO, a device)
 // cannot be read as one.
 void requireRegularFile(const char* inputFile) {
@@ -112,6 +125,8 @@ int initInstance(const char* inputFile, int n, const double* x0, double t0) {
         std::lock_guard<std::mutex> lock(registryMutex);
         globalIsInitialised = true;
     }
+    static const bool closedAtExit = std::atexit(closeAllAtExit) == 0;
+    (void)closedAtExit;
     std::vector<std::string> names;
     std::vector<std::string> options = tarvoApiOptions(inputFile, names);
     std::vector<double> in(x0, x0 + n);
