@@ -1,6 +1,7 @@
 #include "api/tarvoWrapper.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -84,17 +85,30 @@ bool closeInstance(int index) {
     return true;
 }
 
+// The process that created each instance (entry i: instance i).
+std::deque<pid_t> creators;
+
 // Instances still open when the process ends normally are closed first, while
 // everything they use at closing still exists: registered once the library's
 // own static objects are all built, the handler runs before any of them is
-// destroyed.
+// destroyed. A forked child (a death test, a host's helper process) shares the
+// result files of its parent: the instances it inherited are abandoned, never
+// closed, so that its end leaves the parent's files alone.
 void closeAllAtExit() {
-    std::size_t count = 0;
+    const pid_t self = getpid();
+    std::vector<int> own;
     {
         std::lock_guard<std::mutex> lock(registryMutex);
-        count = globalTarvosOpen.size();
+        // Kept reachable: abandoned on purpose, not leaked.
+        static auto* abandoned = new std::deque<std::unique_ptr<tarvo>>();
+        for (std::size_t i = 0; i < globalTarvoPtr.size(); ++i) {
+            if (creators[i] == self)
+                own.push_back(static_cast<int>(i));
+            else if (globalTarvoPtr[i])
+                abandoned->push_back(std::move(globalTarvoPtr[i]));
+        }
     }
-    for (std::size_t i = 0; i < count; ++i) closeInstance(static_cast<int>(i));
+    for (int i : own) closeInstance(i);
 }
 
 // An input that exists but is no regular file (a directory, a FIFO, a device)
@@ -137,6 +151,7 @@ int initInstance(const char* inputFile, int n, const double* x0, double t0) {
     std::lock_guard<std::mutex> lock(registryMutex);
     const int index = static_cast<int>(globalTarvosOpen.size());
     globalTarvoPtr.push_back(std::move(driver));
+    creators.push_back(getpid());
     globalTarvosOpen.push_back(true);
     globalInVals.push_back(std::move(in));
     globalForces.emplace_back();

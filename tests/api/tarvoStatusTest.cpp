@@ -3,8 +3,12 @@
 // the message in hand; the instance concerned is closed with its files
 // finalised, while the process and the other instances go on. The original
 // calls still end the process for the same errors.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <thread>
 
@@ -221,6 +225,41 @@ TEST(tarvoStatus, originalCallsStillEndTheProcess) {
     double F[3];
     TARVO_EXPECT_FATAL(tarvoSolveIndex(rest.data(), F, 0.1, 0.05, run.index()),
                        "coupling times must increase");
+}
+
+// An instance left open is closed when the process ends normally, but not by the
+// end of a forked child, which shares the files of its parent.
+TEST(tarvoStatus, openInstancesAreClosedAtExitButNotByAForkedChild) {
+    instance run(deck({{"FORMAT", "ascii"}, {"PRINT", "0.01"}}), rest);
+    run.step(fairlead(0.01), 0.01);
+    const std::string sPlot = run.results("cable1_sPlot.dat");
+    const std::string before = tarvoTest::readFile(run.results("cable1.dat"));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) std::exit(0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::ifstream(sPlot).good()) << "the child closed the parent's instance";
+    EXPECT_EQ(tarvoTest::readFile(run.results("cable1.dat")), before);
+
+    // A process that ends without closing its own instance: its files are
+    // finalised all the same.
+    tarvoTest::tempDir own;
+    const std::string input = writeDeck(own, deck({{"FORMAT", "ascii"}, {"PRINT", "0.01"}}));
+    EXPECT_EXIT(
+        {
+            std::cout.rdbuf(nullptr);
+            int index = -1;
+            const int made = tarvoInitStatus(input.c_str(), 3, rest.data(), 0.0, &index);
+            double F[3];
+            tarvoSolveStatusIndex(rest.data(), F, 0.0, 0.01, index);
+            std::exit(made);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::ifstream(own.file("out/cable1_sPlot.dat")).good())
+        << "the instance left open was not closed";
+    EXPECT_FALSE(std::ifstream(sPlot).good());
 }
 
 // The registry is read and written from several threads at once: one thread
