@@ -41,9 +41,6 @@ public:
     tarvo(const tarvo&) = delete;
     tarvo& operator=(const tarvo&) = delete;
 
-    /// The whole stand-alone run (the body of the command-line constructor).
-    void run(int argc, const char** argv);
-
     void setup(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
                std::vector<double>& x0, int);
 
@@ -81,6 +78,8 @@ public:
     const mooringSystem& system() const { return m_system; }
 
 private:
+    // The whole stand-alone run (the body of the command-line constructor).
+    void run(int argc, const char** argv);
     // Finalises the result files; called by the destructor only.
     void close();
     // close() for a construction that ends in an error: the files of the failed

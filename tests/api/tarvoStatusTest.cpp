@@ -77,11 +77,21 @@ TEST_P(initError, returnsTheMessageCreatesNothingAndLeavesOtherInstancesRunning)
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
+// The deck with its line's initial shape named shape: the error comes late in the
+// set-up, after the conditions, the line and its files were made.
+std::string withShape(const std::string& shape) {
+    std::string text = deck();
+    const std::string key = "cable1.IC.type = catenary";
+    return text.replace(text.find(key), key.size(), "cable1.IC.type = " + shape);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     cases, initError,
     ::testing::Values(
         initCase{"unknownConditionKind", deck({{"BC2", "sliding"}}), rest, 0.0,
                  "No matching bc mode for sliding"},
+        initCase{"unknownInitialShape", withShape("bogus"), rest, 0.0,
+                 "Unknown initial condition solver type defined in cable1.IC.type = bogus"},
         initCase{"missingKey", deck({}, "cable2.typeNumber = 1;\n"), rest, 0.0,
                  "Cannot find value of cable2."},
         // More values than the input couples: x0 holds exactly the 6 given.
