@@ -108,7 +108,8 @@ void closeAllAtExit() {
                 abandoned->push_back(std::move(globalTarvoPtr[i]));
         }
     }
-    for (int i : own) closeInstance(i);
+    for (int i : own)
+        closeInstance(i);
 }
 
 // An input that exists but is no regular file (a directory, a FIFO, a device)
@@ -345,8 +346,7 @@ int tarvoInitStatus(const char* inputFile, int n, const double* x0, double t0, i
 }
 
 int tarvoSolveStatusIndex(const double* X, double* F, double tPrev, double t, int index) {
-    return tarvoGuardedCall(index, "tarvoSolve",
-                            [&] { solveInstance(X, F, tPrev, t, index); });
+    return tarvoGuardedCall(index, "tarvoSolve", [&] { solveInstance(X, F, tPrev, t, index); });
 }
 
 int tarvoSolveStatus(const double* X, double* F, double tPrev, double t) {

@@ -156,8 +156,8 @@ void printer::fatalNotFound(const std::string& key, const std::string& format) {
 void printer::fatalCheckSize(int found, int expected, const std::string& name) {
     if (found == expected) return;
     std::ostringstream message;
-    message << "Expected vector of size " << expected << " for input " << name
-            << ". Found length " << found;
+    message << "Expected vector of size " << expected << " for input " << name << ". Found length "
+            << found;
     std::cout << message.str() << std::endl;
     std::cout << "* * * * * * * * * * * A FATAL ERROR HAS OCCURED * * * * * * * * * * *\n\n\t"
               << "\n\n"

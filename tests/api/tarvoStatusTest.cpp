@@ -95,9 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
         initCase{"missingKey", deck({}, "cable2.typeNumber = 1;\n"), rest, 0.0,
                  "Cannot find value of cable2."},
         // More values than the input couples: x0 holds exactly the 6 given.
-        initCase{"moreValuesThanCoupled", deck(), {40, 0, -10, 1, 2, 3}, 0.0,
+        initCase{"moreValuesThanCoupled",
+                 deck(),
+                 {40, 0, -10, 1, 2, 3},
+                 0.0,
                  "expected 3 degrees of freedom in api input, but 6"},
-        initCase{"fewerValuesThanCoupled", deck(), {40, 0}, 0.0,
+        initCase{"fewerValuesThanCoupled",
+                 deck(),
+                 {40, 0},
+                 0.0,
                  "expected 3 degrees of freedom in api input, but 2"},
         initCase{"startTimeNotANumber", deck(), rest, nan, "The start time t0 = nan"},
         initCase{"startTimeInfinite", deck(), rest, HUGE_VAL, "is not a finite number"},
@@ -116,8 +122,8 @@ TEST(tarvoStatus, initWithoutFileNameOrWithMissingValuesIsAnError) {
 TEST(tarvoStatus, blowUpInASolveClosesTheInstanceWithCompleteRecords) {
     instance good(deck(), rest);
     tarvoTest::tempDir dir;
-    const std::string input = writeDeck(dir, deck({{"DT", "0.5"}, {"FORMAT", "ascii"},
-                                                   {"PRINT", "0.5"}}));
+    const std::string input =
+        writeDeck(dir, deck({{"DT", "0.5"}, {"FORMAT", "ascii"}, {"PRINT", "0.5"}}));
     int index = -1;
     {
         tarvoTest::coutCapture quiet;
@@ -276,15 +282,16 @@ TEST(tarvoStatus, openInstancesAreClosedAtExitButNotByAForkedChild) {
 // creates and closes instances while others look instance numbers up.
 TEST(tarvoStatus, registryTakesCallsFromSeveralThreads) {
     tarvoTest::tempDir dir;
-    const std::string input = dir.write("empty.m", "API.output = " + dir.file("out") +
-                                                       ";\nAPI.reboot = no;\n");
+    const std::string input =
+        dir.write("empty.m", "API.output = " + dir.file("out") + ";\nAPI.reboot = no;\n");
     std::atomic<bool> done{false};
     std::atomic<int> lookups{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 3; ++r)
         readers.emplace_back([&] {
             while (!done) {
-                for (int i = -1; i < 64; ++i) globalTarvoTestIndex(i);
+                for (int i = -1; i < 64; ++i)
+                    globalTarvoTestIndex(i);
                 ++lookups;
             }
         });
@@ -300,8 +307,10 @@ TEST(tarvoStatus, registryTakesCallsFromSeveralThreads) {
         }
     }
     done = true;
-    for (std::thread& t : readers) t.join();
-    for (std::size_t k = 1; k < made.size(); ++k) EXPECT_EQ(made[k], made[k - 1] + 1);
+    for (std::thread& t : readers)
+        t.join();
+    for (std::size_t k = 1; k < made.size(); ++k)
+        EXPECT_EQ(made[k], made[k - 1] + 1);
     EXPECT_GT(lookups.load(), 0);
 }
 
