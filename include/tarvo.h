@@ -198,9 +198,8 @@ TARVO_EXPORT int tarvoGetPositionsStatus(int n, double* positions);
 TARVO_EXPORT int tarvoGetPositionsStatusIndex(int n, double* positions, int index);
 TARVO_EXPORT int tarvoSetFlowStatus(int n, const double* velocity, const double* acceleration,
                                     const double* density, double t);
-TARVO_EXPORT int tarvoSetFlowStatusIndex(int n, const double* velocity,
-                                         const double* acceleration, const double* density,
-                                         double t, int index);
+TARVO_EXPORT int tarvoSetFlowStatusIndex(int n, const double* velocity, const double* acceleration,
+                                         const double* density, double t, int index);
 
 /*
  * The message of the latest call of the calling thread that returned

@@ -12,7 +12,8 @@
 std::unique_ptr<limiter> limiterFactory::create(reader& in) {
     const std::string type = reader::read(in.input(), "slopeLimiter.type", std::string("empty"));
     if (type == "minMod" || type == "generalisedMinMod")
-        return std::make_unique<generalisedMinMod>(reader::read(in.input(), "slopeLimiter.theta", 1.0));
+        return std::make_unique<generalisedMinMod>(
+            reader::read(in.input(), "slopeLimiter.theta", 1.0));
     if (type == "bj" || type == "barthJespersen") return std::make_unique<barthJespersen>();
     if (type == "sin" || type == "sineLim") return std::make_unique<sineLim>();
     if (type != "empty")

@@ -8,9 +8,9 @@
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "io/tarvoError.h"
 #include "material/materialFactory.h"
 #include "material/materialModel.h"
-#include "io/tarvoError.h"
 
 namespace {
 const double pi = 3.141592653589793;

@@ -12,5 +12,6 @@ class reader;
 class quasiStaticFactory {
 public:
     /// New state for the cable; its constructor already applied the shape.
-    static std::unique_ptr<quasiStaticState> newQuasiStaticState(reader& r, cable* c, environment& env);
+    static std::unique_ptr<quasiStaticState> newQuasiStaticState(reader& r, cable* c,
+                                                                 environment& env);
 };

@@ -1,7 +1,5 @@
 #include "io/printer.h"
 
-#include "io/tarvoError.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,8 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+
+#include "io/tarvoError.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "io/tarvoError.h"
 #include "material/asymptoticCable.h"
 #include "material/biLinearCable.h"
 #include "material/exponentialCable.h"
 #include "material/linearisedCable.h"
 #include "material/materialModel.h"
 #include "material/polynomialCable.h"
-#include "io/tarvoError.h"
 
 std::map<std::string, materialFactory::maker>& materialFactory::getRegistry() {
     static std::map<std::string, maker> registry;
@@ -33,7 +33,7 @@ const bool lawsRegistered = materialFactory::makeRegistry();
 }
 
 std::unique_ptr<materialModel> materialFactory::create(reader& r, const std::string& type,
-                                       const std::string& prefix) {
+                                                       const std::string& prefix) {
     std::map<std::string, maker>& reg = getRegistry();
     auto it = reg.find(type);
     if (it != reg.end()) return it->second(r, prefix);

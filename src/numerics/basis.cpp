@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "io/printer.h"
+#include "io/tarvoError.h"
 #include "numerics/legendreLib.h"
 #include "numerics/matrixOp.h"
-#include "io/tarvoError.h"
 
 namespace {
 

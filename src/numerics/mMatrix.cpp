@@ -1,9 +1,10 @@
 #include "numerics/mMatrix.h"
-#include "io/tarvoError.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+
+#include "io/tarvoError.h"
 
 mMatrix::mMatrix(int rows, int cols, std::vector<double>& vec, int offset)
     : m_rows(rows), m_cols(cols), m_values(nullptr) {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "numerics/mMatrix.h"
 #include "io/tarvoError.h"
+#include "numerics/mMatrix.h"
 
 matrixOp::normKernel matrixOp::l2Norm = &matrixOp::l2Norm3D;
 

@@ -8,8 +8,8 @@
 #include "cable/cable.h"
 #include "io/globals.h"
 #include "io/printer.h"
-#include "system/vertexMap.h"
 #include "io/tarvoError.h"
+#include "system/vertexMap.h"
 
 namespace {
 
