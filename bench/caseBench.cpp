@@ -93,9 +93,7 @@ int main(int argc, const char** argv) {
     const std::string outputName = input.outputname();
 
     // The factory's choice of scheme (and its message), then the same scheme observed.
-    timeStepScheme* probe = timeStepSchemeFactory::create(input);
-    const std::string name = probe->m_name;
-    delete probe;
+    const std::string name = timeStepSchemeFactory::create(input)->m_name;
     timeStepScheme* scheme = nullptr;
     int evaluationsPerStep = 0;
     counts (*read)(timeStepScheme*) = nullptr;

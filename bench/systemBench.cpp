@@ -102,7 +102,7 @@ struct benchCase {
                                                   "print.dt",
                                                   "10"};
         reader in(options);
-        scheme.reset(timeStepSchemeFactory::create(in));
+        scheme = timeStepSchemeFactory::create(in);
         system = std::make_unique<mooringSystem>(0);
         system->setup(in, 0.0);
         line = system->m_cables.front();

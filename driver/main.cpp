@@ -1,11 +1,14 @@
 // Stand-alone driver: one simulation from the command line. The whole run
 // happens while the driver object is constructed; destroying it finalises the
-// result files.
+// result files. A fatal error has printed its message when it reaches main;
+// the process ends with the status it carries.
 #include <cstring>
+#include <exception>
 #include <iostream>
 
 #include "api/tarvo.h"
 #include "io/stopSignal.h"
+#include "io/tarvoError.h"
 
 namespace {
 
@@ -49,8 +52,16 @@ int main(int argc, const char** argv) {
     }
     // Ctrl-C and SIGTERM end the run between two steps with its files complete.
     stopSignal::install();
-    tarvo* run = new tarvo(argc, argv);
-    const int stoppedBy = run->stoppedBy();
-    delete run;
+    int stoppedBy = 0;
+    try {
+        tarvo run(argc, argv);
+        run.finish();
+        stoppedBy = run.stoppedBy();
+    } catch (const tarvoError& error) {
+        return error.status();
+    } catch (const std::exception& error) {
+        std::cout << "FATAL ERROR: " << error.what() << std::endl;
+        return 1;
+    }
     return stoppedBy != 0 ? 128 + stoppedBy : 0;
 }

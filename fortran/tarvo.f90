@@ -8,6 +8,12 @@
 ! A file name passed to tarvoInit must end with c_null_char; tarvo_init does
 ! that and takes the number of input values from the size of x0.
 !
+! Errors. tarvoInit, tarvoSolve and the others end the process (exit status 1)
+! on an error. The status forms (tarvoInitStatus, tarvoSolveStatus, ...,
+! tarvo_init_status) return TARVO_OK (0) or TARVO_ERROR (1) instead; after an
+! error the instance is closed with its result files finalised, and
+! tarvo_last_error() returns the message.
+!
 ! Compile this file together with the caller (module files depend on the
 ! compiler) and link with -ltarvo.
 module tarvo
@@ -22,6 +28,15 @@ module tarvo
     public :: tarvoSolveWithVelocities, tarvoSolveWithVelocitiesIndex
     public :: tarvo_init, globalIsInitialised
     public :: c_int, c_double, c_bool
+    public :: TARVO_OK, TARVO_ERROR
+    public :: tarvoInitStatus, tarvoSolveStatus, tarvoSolveStatusIndex
+    public :: tarvoCloseStatus, tarvoCloseStatusIndex
+    public :: tarvoGetPositionsStatus, tarvoGetPositionsStatusIndex
+    public :: tarvoSetFlowStatus, tarvoSetFlowStatusIndex, tarvoGetLastError
+    public :: tarvo_init_status, tarvo_last_error
+
+    ! Results of the status forms.
+    integer(c_int), parameter :: TARVO_OK = 0, TARVO_ERROR = 1
 
     ! True once any instance was initialised.
     logical(c_bool), bind(C, name="globalIsInitialised") :: globalIsInitialised
@@ -121,7 +136,7 @@ module tarvo
         ! Coupling with host velocities: as tarvoSolve(Index), with the rates V
         ! of the input values X (per point vx, vy, vz [m/s]; per body the
         ! reference point velocity [m/s] and roll, pitch, yaw rates [rad/s]).
-        ! Returns 0 on success, 1 on an error (message on standard output).
+        ! Returns TARVO_OK, or TARVO_ERROR with the message for tarvoGetLastError.
         function tarvoSolveWithVelocities(X, V, F, tPrev, t) &
             bind(C, name="tarvoSolveWithVelocities") result(status)
             import :: c_double, c_int
@@ -140,6 +155,94 @@ module tarvo
             integer(c_int), value :: index
             integer(c_int) :: status
         end function tarvoSolveWithVelocitiesIndex
+
+        ! ---- the forms that return a status (TARVO_OK or TARVO_ERROR) ----
+
+        ! As tarvoInit; instance receives the number, or -1 after an error.
+        function tarvoInitStatus(inputFile, n, x0, t0, instance) &
+            bind(C, name="tarvoInitStatus") result(status)
+            import :: c_int, c_double, c_char
+            character(kind=c_char), dimension(*), intent(in) :: inputFile
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(in) :: x0
+            real(c_double), value :: t0
+            integer(c_int), intent(out) :: instance
+            integer(c_int) :: status
+        end function tarvoInitStatus
+
+        function tarvoSolveStatus(X, F, tPrev, t) bind(C, name="tarvoSolveStatus") result(status)
+            import :: c_double, c_int
+            real(c_double), dimension(*), intent(in) :: X
+            real(c_double), dimension(*), intent(inout) :: F
+            real(c_double), value :: tPrev, t
+            integer(c_int) :: status
+        end function tarvoSolveStatus
+
+        function tarvoSolveStatusIndex(X, F, tPrev, t, index) &
+            bind(C, name="tarvoSolveStatusIndex") result(status)
+            import :: c_double, c_int
+            real(c_double), dimension(*), intent(in) :: X
+            real(c_double), dimension(*), intent(inout) :: F
+            real(c_double), value :: tPrev, t
+            integer(c_int), value :: index
+            integer(c_int) :: status
+        end function tarvoSolveStatusIndex
+
+        function tarvoCloseStatus() bind(C, name="tarvoCloseStatus") result(status)
+            import :: c_int
+            integer(c_int) :: status
+        end function tarvoCloseStatus
+
+        function tarvoCloseStatusIndex(index) bind(C, name="tarvoCloseStatusIndex") result(status)
+            import :: c_int
+            integer(c_int), value :: index
+            integer(c_int) :: status
+        end function tarvoCloseStatusIndex
+
+        function tarvoGetPositionsStatus(n, positions) &
+            bind(C, name="tarvoGetPositionsStatus") result(status)
+            import :: c_int, c_double
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(inout) :: positions
+            integer(c_int) :: status
+        end function tarvoGetPositionsStatus
+
+        function tarvoGetPositionsStatusIndex(n, positions, index) &
+            bind(C, name="tarvoGetPositionsStatusIndex") result(status)
+            import :: c_int, c_double
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(inout) :: positions
+            integer(c_int), value :: index
+            integer(c_int) :: status
+        end function tarvoGetPositionsStatusIndex
+
+        function tarvoSetFlowStatus(n, velocity, acceleration, density, t) &
+            bind(C, name="tarvoSetFlowStatus") result(status)
+            import :: c_int, c_double
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(in) :: velocity, acceleration, density
+            real(c_double), value :: t
+            integer(c_int) :: status
+        end function tarvoSetFlowStatus
+
+        function tarvoSetFlowStatusIndex(n, velocity, acceleration, density, t, index) &
+            bind(C, name="tarvoSetFlowStatusIndex") result(status)
+            import :: c_int, c_double
+            integer(c_int), value :: n
+            real(c_double), dimension(*), intent(in) :: velocity, acceleration, density
+            real(c_double), value :: t
+            integer(c_int), value :: index
+            integer(c_int) :: status
+        end function tarvoSetFlowStatusIndex
+
+        ! Copies the latest error message of this thread (NUL-terminated, cut to
+        ! size - 1 characters) into buffer; returns its full length.
+        function tarvoGetLastError(buffer, size) bind(C, name="tarvoGetLastError") result(length)
+            import :: c_int, c_char
+            character(kind=c_char), dimension(*), intent(inout) :: buffer
+            integer(c_int), value :: size
+            integer(c_int) :: length
+        end function tarvoGetLastError
     end interface
 
 contains
@@ -153,5 +256,34 @@ contains
 
         instance = tarvoInit(trim(inputFile) // c_null_char, int(size(x0), c_int), x0, t0)
     end function tarvo_init
+
+    ! tarvoInitStatus with a Fortran string and the input count from size(x0).
+    function tarvo_init_status(inputFile, x0, t0, instance) result(status)
+        character(len=*), intent(in) :: inputFile
+        real(c_double), dimension(:), intent(in) :: x0
+        real(c_double), intent(in) :: t0
+        integer(c_int), intent(out) :: instance
+        integer(c_int) :: status
+
+        status = tarvoInitStatus(trim(inputFile) // c_null_char, int(size(x0), c_int), x0, t0, &
+                                 instance)
+    end function tarvo_init_status
+
+    ! The latest error message of this thread as a Fortran string.
+    function tarvo_last_error() result(message)
+        character(len=:), allocatable :: message
+        character(kind=c_char), dimension(1) :: probe
+        character(kind=c_char), dimension(:), allocatable :: buffer
+        integer(c_int) :: length
+        integer :: i
+
+        length = tarvoGetLastError(probe, 0_c_int)
+        allocate (buffer(length + 1))
+        length = tarvoGetLastError(buffer, length + 1_c_int)
+        allocate (character(len=length) :: message)
+        do i = 1, length
+            message(i:i) = buffer(i)
+        end do
+    end function tarvo_last_error
 
 end module tarvo

@@ -1,26 +1,21 @@
 #pragma once
-// libFuzzer entry support: the system ends the process on fatal input errors
-// (std::exit). A fuzz binary links with -Wl,--wrap=exit, so that an exit while
-// an input runs jumps back to the entry point instead, which then closes the
-// files the abandoned run left open. Objects of the abandoned run are not
-// freed; the fuzz binaries run without leak detection for that reason.
+// libFuzzer entry support: a fatal input error throws tarvoError, which the
+// entry point catches; the objects of the abandoned run are destroyed on the
+// way out, and any descriptor it still left open is closed.
 // Include in exactly one file of a fuzz binary.
 
 #include <dirent.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdlib>
 #include <iostream>
 #include <set>
 #include <streambuf>
 #include <string>
 
-extern "C" [[noreturn]] void __real_exit(int status);
+#include "io/tarvoError.h"
 
 namespace tarvoFuzz {
-
-inline std::jmp_buf* jumpBack = nullptr;
 
 /// Console output discarded: the fatal messages would dominate the run time.
 class nullBuffer : public std::streambuf {
@@ -51,24 +46,17 @@ inline const std::string& workDirectory() {
     return dir;
 }
 
-/// Runs target on one input; a fatal exit inside it returns here.
+/// Runs target on one input; a fatal error inside it returns here.
 template <class Target> void runGuarded(Target target) {
     static nullBuffer sink;
     std::cout.rdbuf(&sink);
     const std::set<int> before = openDescriptors();
-    std::jmp_buf here;
-    if (setjmp(here) == 0) {
-        jumpBack = &here;
+    try {
         target();
+    } catch (const tarvoError&) {
     }
-    jumpBack = nullptr;
     for (int fd : openDescriptors())
         if (!before.count(fd)) close(fd);
 }
 
 } // namespace tarvoFuzz
-
-extern "C" [[noreturn]] void __wrap_exit(int status) {
-    if (tarvoFuzz::jumpBack) std::longjmp(*tarvoFuzz::jumpBack, 1);
-    __real_exit(status);
-}

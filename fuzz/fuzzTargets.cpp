@@ -1,6 +1,7 @@
 #include "fuzzTargets.h"
 
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -98,7 +99,7 @@ void driverSetup(const uint8_t* data, std::size_t size, const std::string& workD
     const std::string results = workDir + "/results";
     const char* argv[] = {"tarvo", "-f", path.c_str(), "-o", results.c_str()};
     reader input(5, argv);
-    timeStepScheme* scheme = timeStepSchemeFactory::create(input);
+    std::unique_ptr<timeStepScheme> scheme = timeStepSchemeFactory::create(input);
     {
         mooringSystem system(0);
         system.initialise(input);
@@ -106,7 +107,6 @@ void driverSetup(const uint8_t* data, std::size_t size, const std::string& workD
         system.print(system.m_startTime);
         input.warnUnreadKeys();
     }
-    delete scheme;
 }
 
 } // namespace tarvoFuzz

@@ -17,7 +17,21 @@
  * Calls on an instance number that is not open print a warning and do
  * nothing, except tarvoSolve/tarvoSolveIndex, which end the process with exit
  * status 1, and the point count, which returns -1. All messages go to
- * standard output. Not thread-safe: call from one thread at a time.
+ * standard output.
+ *
+ * Errors. The calls above end the process (exit status 1) on an input error,
+ * a count that does not match or a run that fails. Each of them except the
+ * point count also has a form that returns a status instead (see "Calls that
+ * return a status" below): TARVO_OK, or TARVO_ERROR with the message kept for
+ * tarvoGetLastError. After an error the instance concerned is closed and its
+ * result files are finalised; other instances go on.
+ *
+ * Threads. The registry of instances is guarded by a lock: creating, looking
+ * up and closing instances may happen on different threads, and a long call on
+ * one instance does not hold up the calls on another. Each instance is used by
+ * one thread at a time. What instances still share is listed under
+ * "Process-wide settings" below; while anything is shared there, instances are
+ * advanced one after the other.
  *
  * Coupled conditions. The input file names them in "API.bcNames"; they take
  * part in the exchange in the order in which their "bc" keys stand in the
@@ -78,7 +92,7 @@ TARVO_EXPORT extern bool globalIsInitialised;
  * of external input values (the degrees of freedom of all coupled conditions,
  * condition after condition in system order), x0 their n initial values (may
  * be NULL when n is 0), t0 the start time [s]. Input errors end the process
- * with exit status 1.
+ * with exit status 1 (tarvoInitStatus returns them instead).
  */
 TARVO_EXPORT int tarvoInit(const char* inputFile, int n, const double* x0, double t0);
 
@@ -145,13 +159,68 @@ TARVO_EXPORT void tarvoSetFlow(int n, const double* velocity, const double* acce
 TARVO_EXPORT void tarvoSetFlowIndex(int n, const double* velocity, const double* acceleration,
                                     const double* density, double t, int index);
 
+/* ---- Calls that return a status ----
+ *
+ * Each returns TARVO_OK (0) on success. On an error it returns TARVO_ERROR
+ * (1): the message, as printed on standard output, is kept for
+ * tarvoGetLastError, and the instance (if it was open) is closed with its
+ * result files finalised, as tarvoCloseIndex does; a later call on it is an
+ * error. The process and the other instances go on.
+ */
+#define TARVO_OK 0
+#define TARVO_ERROR 1
+
+/*
+ * As tarvoInit. On success *index (if not NULL) receives the instance number;
+ * on an error it is -1 and no instance is created. An input file that is no
+ * regular file (a directory, for example), a count n that does not match the
+ * coupled conditions of the input and a start time that is not finite are
+ * errors, as is every input error of the model.
+ */
+TARVO_EXPORT int tarvoInitStatus(const char* inputFile, int n, const double* x0, double t0,
+                                 int* index);
+
+/*
+ * As tarvoSolve. Errors: an instance that is not open, a NULL array, a coupling
+ * time t that does not lie after the previous one (of the step repeated, for
+ * a repeated step), and a failure of the run (a blow-up of the state, a result
+ * file that cannot be written). After an error F holds no valid values.
+ */
+TARVO_EXPORT int tarvoSolveStatus(const double* X, double* F, double tPrev, double t);
+TARVO_EXPORT int tarvoSolveStatusIndex(const double* X, double* F, double tPrev, double t,
+                                       int index);
+
+/* As tarvoClose; an instance that is not open is an error (no warning). */
+TARVO_EXPORT int tarvoCloseStatus(void);
+TARVO_EXPORT int tarvoCloseStatusIndex(int index);
+
+/* As tarvoGetPositions and tarvoSetFlow; an instance that is not open and a
+ * count n that differs from the probe point count are errors. */
+TARVO_EXPORT int tarvoGetPositionsStatus(int n, double* positions);
+TARVO_EXPORT int tarvoGetPositionsStatusIndex(int n, double* positions, int index);
+TARVO_EXPORT int tarvoSetFlowStatus(int n, const double* velocity, const double* acceleration,
+                                    const double* density, double t);
+TARVO_EXPORT int tarvoSetFlowStatusIndex(int n, const double* velocity, const double* acceleration,
+                                         const double* density, double t, int index);
+
+/*
+ * The message of the latest call of the calling thread that returned
+ * TARVO_ERROR (empty if none did; a successful call leaves it as it is).
+ * Copies at most size - 1 characters and a terminating zero into buffer
+ * (nothing if buffer is NULL or size <= 0) and returns the full length of the
+ * message, so a caller may ask with size 0 first.
+ */
+TARVO_EXPORT int tarvoGetLastError(char* buffer, int size);
+
+/* ---- end of the calls that return a status ---- */
+
 /* True if instance index is open (a negative index never is). */
 TARVO_EXPORT bool globalTarvoTestIndex(int index);
 
 /*
- * Coupling with host velocities. The calls below return an int status: 0 on
- * success, 1 on an error (the message is printed on standard output; the
- * instance is not advanced).
+ * Coupling with host velocities. The calls below return a status as the calls
+ * above do: TARVO_OK, or TARVO_ERROR with the message kept for
+ * tarvoGetLastError and the instance closed with its files finalised.
  *
  * tarvoSolveWithVelocities(Index) is tarvoSolve(Index) with the rates V of
  * the n input values X as well (same layout): per "externalPoint" the
@@ -165,8 +234,8 @@ TARVO_EXPORT bool globalTarvoTestIndex(int index);
  * moves the points as tarvoSolve does, and the Hermite is used again once the
  * latest coupling times (all three with a stagger fraction, the newest two
  * without) came with velocities; after a restart this takes that many calls.
- * Repeated steps (tPrev) work as for tarvoSolve. An instance that is not
- * open, or NULL arrays where values are exchanged, give status 1.
+ * Repeated steps (tPrev) work as for tarvoSolve. The errors are those of
+ * tarvoSolveStatusIndex (V is checked as X is).
  */
 TARVO_EXPORT int tarvoSolveWithVelocities(const double* X, const double* V, double* F, double tPrev,
                                           double t);

@@ -13,6 +13,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "io/tarvoError.h"
+
 namespace tarvoTest {
 
 /// A fresh directory under the system temporary directory, removed with the object.
@@ -84,12 +86,19 @@ inline std::string literal(const std::string& text) {
 } // namespace tarvoTest
 
 /// Death test on a message written to std::cout: the child points std::cout at
-/// std::cerr so that the regular expression is matched against it.
+/// std::cerr so that the regular expression is matched against it. A fatal
+/// error (tarvoError) ends the child with the status it carries, as the
+/// driver does.
 #define TARVO_EXPECT_EXIT(statement, code, regex)                                                  \
     EXPECT_EXIT(                                                                                   \
         {                                                                                          \
             std::cout.rdbuf(std::cerr.rdbuf());                                                    \
-            statement;                                                                             \
+            try {                                                                                  \
+                statement;                                                                         \
+            } catch (const tarvoError& error) {                                                    \
+                std::cout << std::flush;                                                           \
+                std::exit(error.status());                                                         \
+            }                                                                                      \
         },                                                                                         \
         ::testing::ExitedWithCode(code), regex)
 

@@ -21,11 +21,12 @@ __version__ = "0.1.0"
 
 def __getattr__(name):
     # The binding loads libtarvo.so only when it is used.
-    if name in ("Instance", "Library", "load_library"):
+    if name in ("Instance", "Library", "TarvoError", "TarvoError", "load_library"):
         from . import binding
         return getattr(binding, name)
     raise AttributeError(f"module 'tarvo' has no attribute {name!r}")
 
 
-__all__ = ["APIOutput", "APIValues", "BodyResults", "CableResults", "InputFile", "Instance", "Library",
-           "Results", "UNITS", "load_library", "read_results", "rpy_from_quaternion"]
+__all__ = ["APIOutput", "APIValues", "BodyResults", "CableResults", "InputFile", "Instance",
+           "Library", "Results", "TarvoError", "UNITS", "load_library", "read_results",
+           "rpy_from_quaternion"]

@@ -14,10 +14,14 @@ The library is found, in this order: the path given to Instance/load_library,
 the installed library next to an installed package, build/libtarvo.so of the
 source tree the package lies in, and libtarvo.so.0 on the loader's path.
 
-The library ends the process (exit status 1) on input errors and on misuse
-that the C interface treats as fatal; the wrapper checks array sizes before
-calling, so that size mistakes raise ValueError instead. Not thread-safe, like
-the library.
+Errors of the library (a bad input, a count that does not match, a run that
+blows up) raise tarvo.TarvoError with the library's message; the instance is
+then closed and its result files are finalised, and the process and the other
+instances go on. The wrapper checks array sizes before calling, so that size
+mistakes raise ValueError. Each instance may be used from its own thread.
+
+Coupled bodies return their loads interleaved (Fx, Mx, Fy, My, Fz, Mz per
+body, as in tarvo.h); Instance.body_loads splits them into forces and moments.
 """
 
 import ctypes
@@ -26,8 +30,14 @@ import pathlib
 
 import numpy as np
 
+from .inputfile import InputFile
+
 _DOUBLE_P = ctypes.POINTER(ctypes.c_double)
 _libraries = {}
+
+
+class TarvoError(RuntimeError):
+    """An error reported by libtarvo.so; the message is the library's."""
 
 
 def _candidates():
@@ -56,6 +66,12 @@ class Library:
             "tarvoGetPositionsIndex": ([i, _DOUBLE_P, i], None),
             "tarvoSetFlowIndex": ([i, _DOUBLE_P, _DOUBLE_P, _DOUBLE_P, d, i], None),
             "globalTarvoTestIndex": ([i], b),
+            "tarvoInitStatus": ([ctypes.c_char_p, i, _DOUBLE_P, d, ctypes.POINTER(i)], i),
+            "tarvoSolveStatusIndex": ([_DOUBLE_P, _DOUBLE_P, d, d, i], i),
+            "tarvoCloseStatusIndex": ([i], i),
+            "tarvoGetPositionsStatusIndex": ([i, _DOUBLE_P, i], i),
+            "tarvoSetFlowStatusIndex": ([i, _DOUBLE_P, _DOUBLE_P, _DOUBLE_P, d, i], i),
+            "tarvoGetLastError": ([ctypes.c_char_p, i], i),
             "tarvoSolveWithVelocitiesIndex": ([_DOUBLE_P, _DOUBLE_P, _DOUBLE_P, d, d, i], i),
         }
         for name, (args, result) in signatures.items():
@@ -64,6 +80,18 @@ class Library:
             function.restype = result
             setattr(self, name, function)
         self.cdll = lib
+
+    def last_error(self):
+        """The message of the latest failed call of this thread."""
+        size = int(self.tarvoGetLastError(None, 0))
+        buffer = ctypes.create_string_buffer(size + 1)
+        self.tarvoGetLastError(buffer, size + 1)
+        return buffer.value.decode(errors="replace")
+
+    def check(self, status):
+        """Raises TarvoError with the library's message unless status is 0."""
+        if status != 0:
+            raise TarvoError(self.last_error())
 
     def is_open(self, index):
         return bool(self.globalTarvoTestIndex(index))
@@ -105,6 +133,28 @@ def _pointer(array):
     return array.ctypes.data_as(_DOUBLE_P) if array.size else None
 
 
+def _coupled_bodies(input_file):
+    """Offsets in the output values of the coupled "externalRigidBody"
+    conditions: coupled conditions in system order (the order of their bc
+    keys), 3 values per point, 6 per body. Empty when the file is unreadable
+    (the library then reports it)."""
+    try:
+        keys = InputFile(input_file)
+    except OSError:
+        return []
+    names = keys.words("API.bcNames", [])
+    offsets, offset = [], 0
+    for name in keys.object_names("bc"):
+        if name not in names:
+            continue
+        if keys.word(name + ".mode") == "externalRigidBody":
+            offsets.append(offset)
+            offset += 6
+        else:
+            offset += 3
+    return offsets
+
+
 class Instance:
     """One simulation instance of the library, moved by its caller.
 
@@ -121,8 +171,12 @@ class Instance:
         self.n_in = x0.size
         self.n_out = self.n_in if n_out is None else int(n_out)
         self.time = float(t0)
-        self.index = int(self.library.tarvoInit(os.fsencode(str(input_file)), self.n_in,
-                                                _pointer(x0), self.time))
+        self.bodies = _coupled_bodies(input_file)
+        index = ctypes.c_int(-1)
+        self.library.check(self.library.tarvoInitStatus(
+            os.fsencode(str(input_file)), self.n_in, _pointer(x0), self.time,
+            ctypes.byref(index)))
+        self.index = index.value
 
     @property
     def is_open(self):
@@ -144,7 +198,8 @@ class Instance:
         x = _vector(x, "x", self.n_in)
         out = np.zeros(self.n_out)
         previous = self.time if t_prev is None else float(t_prev)
-        self.library.tarvoSolveIndex(_pointer(x), _pointer(out), previous, float(t), self.index)
+        self.library.check(self.library.tarvoSolveStatusIndex(
+            _pointer(x), _pointer(out), previous, float(t), self.index))
         self.time = float(t)
         return out
 
@@ -153,20 +208,28 @@ class Instance:
         per coupled point vx, vy, vz [m/s]; per coupled body the velocity of
         its reference point [m/s] and the roll, pitch and yaw rates [rad/s]).
         The coupled points then move along the cubic Hermite through positions
-        and velocities at the coupling times. Raises RuntimeError when the
-        library reports a failure (its message is on standard output)."""
+        and velocities at the coupling times. Raises TarvoError with the
+        library's message on a failure (the instance is then closed)."""
         self._check_open()
         x = _vector(x, "x", self.n_in)
         v = _vector(v, "v", self.n_in)
         out = np.zeros(self.n_out)
         previous = self.time if t_prev is None else float(t_prev)
-        status = self.library.tarvoSolveWithVelocitiesIndex(
-            _pointer(x), _pointer(v), _pointer(out), previous, float(t), self.index)
-        if status != 0:
-            raise RuntimeError(f"tarvo instance {self.index}: solve with velocities to t = {t} "
-                               "failed")
+        self.library.check(self.library.tarvoSolveWithVelocitiesIndex(
+            _pointer(x), _pointer(v), _pointer(out), previous, float(t), self.index))
         self.time = float(t)
         return out
+
+    def body_loads(self, out):
+        """The loads of the coupled bodies in the output values out of solve:
+        forces [N] and moments [N m] about each body's reference point, world
+        axes, as two arrays of shape (bodies, 3), bodies in system order."""
+        out = _vector(out, "out", self.n_out)
+        rows = [out[offset:offset + 6] for offset in self.bodies]
+        if not rows:
+            return np.zeros((0, 3)), np.zeros((0, 3))
+        loads = np.array(rows)
+        return loads[:, 0::2].copy(), loads[:, 1::2].copy()
 
     def number_of_points(self):
         """Number of probe points: cable quadrature points, then body probe points."""
@@ -177,7 +240,8 @@ class Instance:
         self._check_open()
         n = self.number_of_points()
         out = np.zeros((n, 3))
-        self.library.tarvoGetPositionsIndex(n, _pointer(out), self.index)
+        self.library.check(
+            self.library.tarvoGetPositionsStatusIndex(n, _pointer(out), self.index))
         return out
 
     def set_flow(self, velocity, acceleration, density, t):
@@ -188,13 +252,13 @@ class Instance:
         v = _vector(velocity, "velocity", 3 * n)
         a = _vector(acceleration, "acceleration", 3 * n)
         rho = _vector(density, "density", n)
-        self.library.tarvoSetFlowIndex(n, _pointer(v), _pointer(a), _pointer(rho), float(t),
-                                       self.index)
+        self.library.check(self.library.tarvoSetFlowStatusIndex(
+            n, _pointer(v), _pointer(a), _pointer(rho), float(t), self.index))
 
     def close(self):
         """Closes the instance and finalises its result files (once)."""
         if self.is_open:
-            self.library.tarvoCloseIndex(self.index)
+            self.library.check(self.library.tarvoCloseStatusIndex(self.index))
 
     def __enter__(self):
         return self

@@ -4,11 +4,13 @@
 // "sin"/"sineLim"; absent or "empty" gives the base limiter (no limiting), and
 // so does any other name, with a warning.
 
+#include <memory>
+
 class limiter;
 class reader;
 
 class limiterFactory {
 public:
-    /// New limiter; the caller owns it.
-    static limiter* create(reader& in);
+    /// New limiter.
+    static std::unique_ptr<limiter> create(reader& in);
 };

@@ -5,21 +5,19 @@
 #include "cable/cable.h"
 #include "system/tarvoObject.h"
 
-numericalSettings::numericalSettings() : m_cables(nullptr), m_nCables(0), m_limiter(new limiter()) {}
+numericalSettings::numericalSettings()
+    : m_cables(nullptr), m_nCables(0), m_limiter(std::make_unique<limiter>()) {}
 
 numericalSettings::numericalSettings(reader& in, std::vector<cable*>& cables)
     : numericalSettings() {
     initialise(in, cables);
 }
 
-numericalSettings::~numericalSettings() {
-    delete m_limiter;
-}
+numericalSettings::~numericalSettings() = default;
 
 void numericalSettings::initialise(reader& in, std::vector<cable*>& cables) {
     m_cables = &cables;
     m_nCables = static_cast<int>(cables.size());
-    delete m_limiter;
     m_limiter = limiterFactory::create(in);
     m_control.initialise(in);
 }

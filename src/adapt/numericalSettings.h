@@ -4,6 +4,7 @@
 // non-owning pointer to the system's cable list, which must outlive it; owns
 // the limiter.
 
+#include <memory>
 #include <vector>
 
 #include "adapt/adaptiveControl.h"
@@ -33,6 +34,6 @@ public:
 
     std::vector<cable*>* m_cables;
     int m_nCables;
-    limiter* m_limiter;
+    std::unique_ptr<limiter> m_limiter;
     adaptiveControl m_control;
 };

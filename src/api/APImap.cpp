@@ -9,6 +9,7 @@
 #include "io/printer.h"
 #include "io/reader.h"
 #include "io/resultsDirectory.h"
+#include "io/tarvoError.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ void APImap::init(reader& in, std::vector<boundaryCondition*> conditions,
                   << " were collected from the external software. \n " << std::endl;
         printer::printMatrix(1, static_cast<int>(x0.size()), x0, "initial values sent to Tarvo");
         std::cout << "exiting!" << std::endl;
-        std::exit(1);
+        throw tarvoError("Tarvo input file expected " + std::to_string(m_nIn) +
+                         " degrees of freedom in api input, but " + std::to_string(x0.size()) +
+                         " were collected from the external software.");
     }
 
     m_in.assign(3 * m_nIn, 0.0);

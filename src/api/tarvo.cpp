@@ -100,10 +100,18 @@ void reportStop(int argc, const char** argv, int signal, double t, double lastRe
 
 } // namespace
 
-tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {}
+tarvo::tarvo() : m_system(0), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {}
 
-tarvo::tarvo(int argc, const char** argv)
-    : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
+tarvo::tarvo(int argc, const char** argv) : m_system(0), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
+    try {
+        run(argc, argv);
+    } catch (...) {
+        closeAfterError();
+        throw;
+    }
+}
+
+void tarvo::run(int argc, const char** argv) {
     raiseOpenFileLimit();
     reader input(argc, argv);
     m_lock = input.takeLock();
@@ -131,13 +139,17 @@ tarvo::tarvo(int argc, const char** argv)
 
 tarvo::tarvo(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
              std::vector<double>& x0, int unused)
-    : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
-    setup(std::move(options), names, t0, x0, unused);
+    : m_system(0), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
+    try {
+        setup(std::move(options), names, t0, x0, unused);
+    } catch (...) {
+        closeAfterError();
+        throw;
+    }
 }
 
 tarvo::~tarvo() {
-    close();
-    delete m_scheme;
+    closeAfterError();
 }
 
 void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& names, double& t0,
@@ -168,13 +180,28 @@ void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& na
     input.warnUnreadKeys({"API.bcNames", "API.output", "API.reboot"});
 }
 
+namespace {
+
+// The interpolation of the coupled motion divides by the coupling step.
+void checkRisingTime(double t, double previous) {
+    if (t > previous) return;
+    std::ostringstream message;
+    message << "The coupling time t = " << t << " s does not lie after the previous coupling "
+            << "time " << previous << " s: coupling times must increase.";
+    printer::fatalError(message.str());
+}
+
+} // namespace
+
 std::vector<double>& tarvo::solve(double t, const std::vector<double>& X) {
+    checkRisingTime(t, m_map.m_t2);
     m_map.set(t, X);
     return advance();
 }
 
 std::vector<double>& tarvo::solveWithRates(double t, const std::vector<double>& X,
                                            const std::vector<double>& V) {
+    checkRisingTime(t, m_map.m_t2);
     m_map.setWithRates(t, X, V);
     return advance();
 }
@@ -215,7 +242,7 @@ void tarvo::saveState() {
         object->saveState();
     // AB3 combines the derivatives of earlier steps: a repeated step must see those
     // of the steps before it, not those of the rejected iterate.
-    if (const AB3* ab = dynamic_cast<const AB3*>(m_scheme)) {
+    if (const AB3* ab = dynamic_cast<const AB3*>(m_scheme.get())) {
         m_savedSchemeSteps = ab->m_steps;
         m_savedDerivatives.resize(m_system.m_stagedObjects.size());
         for (std::size_t i = 0; i < m_system.m_stagedObjects.size(); ++i)
@@ -229,7 +256,7 @@ void tarvo::loadState() {
     m_scheme->m_lastPrintTime = m_savedLastPrintTime;
     for (tarvoObject* object : m_system.m_stagedObjects)
         object->loadState();
-    if (AB3* ab = dynamic_cast<AB3*>(m_scheme)) {
+    if (AB3* ab = dynamic_cast<AB3*>(m_scheme.get())) {
         ab->m_steps = m_savedSchemeSteps;
         const std::size_t n = std::min(m_savedDerivatives.size(), m_system.m_stagedObjects.size());
         for (std::size_t i = 0; i < n; ++i) {
@@ -263,4 +290,17 @@ void tarvo::setFlow(double t, const double* velocity, const double* acceleration
 void tarvo::close() {
     m_map.printClose(m_outputName);
     m_system.printCloseAndClean(m_outputName);
+}
+
+void tarvo::finish() {
+    close();
+}
+
+void tarvo::closeAfterError() noexcept {
+    try {
+        close();
+    } catch (const std::exception& error) {
+        std::cout << "WARNING: The result files of " << m_outputName
+                  << " could not be finalised: " << error.what() << std::endl;
+    }
 }

@@ -2,7 +2,8 @@
 // The driver of one simulation. Stand-alone, its construction from a command
 // line performs the whole run; coupled, its construction from an option list
 // sets the run up and stops at the start time, and every solve advances it to
-// the next coupling time. Destruction finalises the result files.
+// the next coupling time. Destruction finalises the result files; so does a
+// fatal error (tarvoError) that leaves a constructor, before it is passed on.
 //
 // The mooring system, the time scheme and the coupling map are members of the
 // driver (in this order, before the output name) and are created during
@@ -16,6 +17,7 @@
 // scheme) is the state at the start of the newest step: a call whose previous
 // time lies below the midpoint of t1 and t2 repeats that step from it.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,9 +87,15 @@ public:
     /// The coupling map (times, counts, stagger fraction).
     const APImap& map() const { return m_map; }
     /// The simulated system.
+    /// Finalises (and cleans) the result files now, so that a failure to finish
+    /// one ends in its error; the destructor then finds them closed. Without
+    /// it the destructor finalises them and only warns about a failure.
+    void finish();
     const mooringSystem& system() const { return m_system; }
 
 private:
+    // The whole stand-alone run (the body of the command-line constructor).
+    void run(int argc, const char** argv);
     // Finalises the result files; called by the destructor only.
     void close();
     // Saves (a new step) or restores (a repeated step) the state before a solve.
@@ -95,12 +103,16 @@ private:
     // Advances over the lagged interval of the map's latest times, prints and
     // returns the collected output values.
     std::vector<double>& advance();
+    // close() for a construction that ends in an error: the files of the failed
+    // run are finalised as far as they were opened; an error of its own is
+    // dropped so that the first one is the one reported.
+    void closeAfterError() noexcept;
 
     // The exclusive use of the results directory, released after everything else
     // of the run (members are destroyed in reverse order).
     resultsLock m_lock;
     mooringSystem m_system;
-    timeStepScheme* m_scheme;
+    std::unique_ptr<timeStepScheme> m_scheme;
     APImap m_map;
     std::string m_outputName;
     // Derivative stores of every staged object and the step count of a scheme

@@ -9,6 +9,7 @@
 #include "bc/quadraticInterpolationBC.h"
 #include "bc/sineBC.h"
 #include "io/reader.h"
+#include "io/tarvoError.h"
 
 std::map<std::string, bcFactory::maker>& bcFactory::getRegistry() {
     static std::map<std::string, maker> registry;
@@ -29,8 +30,8 @@ namespace {
 const bool kindsRegistered = bcFactory::makeRegistry();
 }
 
-std::vector<boundaryCondition*> bcFactory::initiateBCs(reader& r) {
-    std::vector<boundaryCondition*> conditions;
+std::vector<std::unique_ptr<boundaryCondition>> bcFactory::initiateBCs(reader& r) {
+    std::vector<std::unique_ptr<boundaryCondition>> conditions;
     for (const std::string& name : r.getKeys("bc")) {
         const std::string kind = reader::read(r.input(), name + ".mode", std::string());
         conditions.push_back(createBC(r, kind, name));
@@ -38,8 +39,8 @@ std::vector<boundaryCondition*> bcFactory::initiateBCs(reader& r) {
     return conditions;
 }
 
-boundaryCondition* bcFactory::createBC(reader& r, const std::string& kind,
-                                       const std::string& name) {
+std::unique_ptr<boundaryCondition> bcFactory::createBC(reader& r, const std::string& kind,
+                                                       const std::string& name) {
     std::map<std::string, maker>& reg = getRegistry();
     auto it = reg.find(kind);
     if (it != reg.end()) return it->second(r, name);
@@ -49,5 +50,5 @@ boundaryCondition* bcFactory::createBC(reader& r, const std::string& kind,
     for (auto k = reg.rbegin(); k != reg.rend(); ++k)
         std::cout << "\t" << k->first << "\n";
     std::cout << std::flush;
-    std::exit(1);
+    throw tarvoError("No matching bc mode for " + kind);
 }

@@ -6,6 +6,7 @@
 #include "bodies/rigidCylinder.h"
 #include "bodies/rigidPoint.h"
 #include "io/reader.h"
+#include "io/tarvoError.h"
 
 std::map<std::string, rigidBodyFactory::maker>& rigidBodyFactory::getRegistry() {
     static std::map<std::string, maker> registry;
@@ -23,7 +24,7 @@ namespace {
 const bool kindsRegistered = rigidBodyFactory::makeRegistry();
 }
 
-dynamicRigidBody* rigidBodyFactory::create(reader& input, const std::string& name) {
+std::unique_ptr<dynamicRigidBody> rigidBodyFactory::create(reader& input, const std::string& name) {
     const std::string kind = reader::read(input.input(), name + ".type", "point");
     std::map<std::string, maker>& reg = getRegistry();
     auto it = reg.find(kind);
@@ -34,5 +35,5 @@ dynamicRigidBody* rigidBodyFactory::create(reader& input, const std::string& nam
     for (auto k = reg.rbegin(); k != reg.rend(); ++k)
         std::cout << "\t" << k->first << "\n";
     std::cout << std::flush;
-    std::exit(1);
+    throw tarvoError("No rigid body type named " + kind);
 }

@@ -35,7 +35,7 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
       m_length(reader::read(in.input(), key + ".length", -1.0)),
       m_state(in, key, m_length, lib.m_qPointsAdded), m_startBC(-1), m_endBC(1), m_bendingBeta(0.0),
       m_fluid(m_state.m_nQuad), m_isDimensional(1), m_scales(m_gamma0), m_nonDimensionalise(1),
-      m_binary(reader::binaryOutput), m_adaptivity(0), m_adaptState(nullptr), m_printMode(1) {
+      m_binary(reader::binaryOutput), m_adaptivity(0), m_printMode(1) {
     std::istream& input = in.input();
     m_state.m_dx0 = m_length / m_state.m_nElements;
 
@@ -73,7 +73,7 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
         printer::fatalError("Cable " + key + ": adaptivity mode " + std::to_string(m_adaptivity) +
                             " (" + key + ".adaptivity or adaptivity.mode) is not one of 0 (none), "
                             "1 (order), 2 (mesh), 3 (both).");
-    if (m_adaptivity != 0) m_adaptState = new cableState(m_state);
+    if (m_adaptivity != 0) m_adaptState = std::make_unique<cableState>(m_state);
 
     // cableObject12 -> cable12. A shorter key that contains "Object" cannot be
     // shortened this way and names its files itself.
@@ -99,9 +99,7 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
             ".");
 }
 
-cable::~cable() {
-    delete m_adaptState;
-}
+cable::~cable() = default;
 
 void cable::setContainerSizes(int hMaxLevel, int maxP) {
     m_state.setSize(hMaxLevel, maxP);

@@ -21,6 +21,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,7 +223,7 @@ public:
     int m_nonDimensionalise;
     bool m_binary;
     int m_adaptivity;
-    cableState* m_adaptState;
+    std::unique_ptr<cableState> m_adaptState;
     int m_printMode;
 
 private:

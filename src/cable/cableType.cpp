@@ -8,6 +8,7 @@
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "io/tarvoError.h"
 #include "material/materialFactory.h"
 #include "material/materialModel.h"
 
@@ -24,7 +25,7 @@ double diameterFromArea(double A) {
 // Mass input errors are written directly, followed by the type prefix.
 [[noreturn]] void massInputError(const std::string& message, const std::string& prefix) {
     std::cout << message << prefix << std::endl;
-    std::exit(1);
+    throw tarvoError(message + prefix);
 }
 } // namespace
 
@@ -101,9 +102,7 @@ cableType::cableType(reader& r, const std::string& name)
     m_material = materialFactory::create(r, law, T + ".materialModel");
 }
 
-cableType::~cableType() {
-    delete m_material;
-}
+cableType::~cableType() = default;
 
 void cableType::warnImplausibleDensity(const std::string& type, const std::string& line) const {
     // Mooring lines are denser than water and lighter than 20 times it; a value

@@ -10,6 +10,7 @@
 // form and back. The members are read directly by the cable, the environment
 // and the initial states. The type owns its material law.
 
+#include <memory>
 #include <string>
 
 class reader;
@@ -29,16 +30,16 @@ public:
     void warnImplausibleDensity(const std::string& type, const std::string& line) const;
 
     std::string m_name;
-    double m_diameter;         // hydrodynamic diameter D, m
-    double m_area;             // cross-section area A, m^2
-    double m_rho;              // material density, kg/m^3
-    double m_gamma0;           // mass per unit unstretched length, kg/m
-    double m_gammaWet;         // submerged mass per unit length, kg/m
-    double m_CDn;              // normal quadratic drag coefficient
-    double m_CDt;              // tangential quadratic drag coefficient
-    double m_CDnLinear;        // normal linear drag coefficient
-    double m_CDtLinear;        // tangential linear drag coefficient
-    double m_CMn;              // normal added-mass coefficient
-    double m_CMt;              // tangential added-mass coefficient
-    materialModel* m_material; // axial law, owned
+    double m_diameter;                         // hydrodynamic diameter D, m
+    double m_area;                             // cross-section area A, m^2
+    double m_rho;                              // material density, kg/m^3
+    double m_gamma0;                           // mass per unit unstretched length, kg/m
+    double m_gammaWet;                         // submerged mass per unit length, kg/m
+    double m_CDn;                              // normal quadratic drag coefficient
+    double m_CDt;                              // tangential quadratic drag coefficient
+    double m_CDnLinear;                        // normal linear drag coefficient
+    double m_CDtLinear;                        // tangential linear drag coefficient
+    double m_CMn;                              // normal added-mass coefficient
+    double m_CMt;                              // tangential added-mass coefficient
+    std::unique_ptr<materialModel> m_material; // axial law
 };

@@ -14,31 +14,26 @@
 #include "io/reader.h"
 #include "system/tarvoObject.h"
 
-environment::environment() : m_groundLevel(-1e32), m_waves(nullptr), m_ground(nullptr) {}
+environment::environment() : m_groundLevel(-1e32) {}
 
 environment::environment(reader& input) : environment() {
     set(input);
 }
 
-environment::~environment() {
-    delete m_ground;
-    delete m_waves;
-}
+environment::~environment() = default;
 
 void environment::set(reader& input) {
     m_groundLevel = reader::read(input.input(), "ground.level", -1e32);
-    delete m_ground;
     m_ground = groundFactory(input);
-    delete m_waves;
     m_waves = waveFactory::create(input);
 }
 
-groundModel* environment::groundFactory(reader& input) {
+std::unique_ptr<groundModel> environment::groundFactory(reader& input) {
     std::string type;
     if (!reader::read(input.input(), "ground.type", type) || globals::m_dimensionNumber <= 1)
-        return new groundModel(input);
-    if (type == "springDampGround") return new springDampGround(input);
-    if (type == "exponentialGround") return new exponentialGround(input);
+        return std::make_unique<groundModel>(input);
+    if (type == "springDampGround") return std::make_unique<springDampGround>(input);
+    if (type == "exponentialGround") return std::make_unique<exponentialGround>(input);
     printer::fatalError("No ground model type named " + type +
                         " (ground.type). Choices are: \n\t springDampGround\n\t exponentialGround");
 }

@@ -7,6 +7,8 @@
 // d*n values component-major (component c of point i at c*n + i, the last
 // component vertical, up); the caller converts them to the cable's units.
 
+#include <memory>
+
 class reader;
 class cable;
 class groundModel;
@@ -26,9 +28,9 @@ public:
     /// Reads "ground.level", then creates the ground model and the wave model.
     void set(reader& input);
 
-    /// A new ground model from "ground.type" (owned by the caller): none given or
+    /// A new ground model from "ground.type": none given or
     /// d = 1 gives the contact-free base model; an unknown name is fatal.
-    static groundModel* groundFactory(reader& input);
+    static std::unique_ptr<groundModel> groundFactory(reader& input);
 
     /// force (d*n, N/m) = external force per unit length at the cable's quadrature points
     /// at time t: weight and buoyancy, seabed contact, drag and fluid inertia. Fills the
@@ -38,6 +40,6 @@ public:
     void evaluate(double t, cable* line, double* force, double* work);
 
     double m_groundLevel;
-    waveModel* m_waves;
-    groundModel* m_ground;
+    std::unique_ptr<waveModel> m_waves;
+    std::unique_ptr<groundModel> m_ground;
 };

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "io/globals.h"
+#include "io/tarvoError.h"
 
 fluidState::fluidState()
     : m_valuesSet(false), m_hasAcceleration(false), m_nPoints(0), m_time(0.0) {}
@@ -25,7 +26,9 @@ void fluidState::setFluid(const double& t, int n, const double* u, const double*
         std::cout << " Fluid size : " << n << "\n number of probes stored: " << m_nPoints
                   << std::endl;
         std::cout << "exiting." << std::endl;
-        std::exit(1);
+        throw tarvoError("There is a missmatch between number of probes (" +
+                         std::to_string(m_nPoints) + ") and number of fluid properties (" +
+                         std::to_string(n) + ").");
     }
     const int nd = globals::m_dimensionNumber * n;
     m_time = t;

@@ -6,6 +6,7 @@
 #include "environment/regularWave.h"
 #include "environment/waveModel.h"
 #include "io/reader.h"
+#include "io/tarvoError.h"
 
 namespace {
 const bool registered = waveFactory::makeRegistry();
@@ -21,9 +22,9 @@ bool waveFactory::makeRegistry() {
     return true;
 }
 
-waveModel* waveFactory::create(reader& input) {
+std::unique_ptr<waveModel> waveFactory::create(reader& input) {
     std::string type;
-    if (!reader::read(input.input(), "wave.type", type)) return new waveModel(input);
+    if (!reader::read(input.input(), "wave.type", type)) return std::make_unique<waveModel>(input);
     const auto& registry = getRegistry();
     auto it = registry.find(type);
     if (it == registry.end()) {
@@ -32,7 +33,7 @@ waveModel* waveFactory::create(reader& input) {
         for (auto r = registry.rbegin(); r != registry.rend(); ++r)
             std::cout << "\t" << r->first << "\n";
         std::cout << std::flush;
-        std::exit(1);
+        throw tarvoError("No wave model type named " + type);
     }
     return it->second(input);
 }

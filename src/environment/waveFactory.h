@@ -4,6 +4,7 @@
 // entered while the library is loaded.
 
 #include <map>
+#include <memory>
 #include <string>
 
 class reader;
@@ -11,18 +12,18 @@ class waveModel;
 
 /// Creation function of one wave model type.
 template <class T> struct waveMaker {
-    static waveModel* create(reader& input) { return new T(input); }
+    static std::unique_ptr<waveModel> create(reader& input) { return std::make_unique<T>(input); }
 };
 
 class waveFactory {
 public:
-    using maker = waveModel* (*)(reader&);
+    using maker = std::unique_ptr<waveModel> (*)(reader&);
 
     /// The process-wide map from type name to creation function.
     static std::map<std::string, maker>& getRegistry();
     /// Enters the built-in types; returns true.
     static bool makeRegistry();
-    /// A new wave model (owned by the caller): the base model when "wave.type"
+    /// A new wave model: the base model when "wave.type"
     /// is absent, otherwise the registered type; an unknown name is fatal.
-    static waveModel* create(reader& input);
+    static std::unique_ptr<waveModel> create(reader& input);
 };

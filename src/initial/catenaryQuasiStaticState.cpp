@@ -7,6 +7,7 @@
 
 #include "cable/cable.h"
 #include "io/printer.h"
+#include "io/tarvoError.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void catenaryQuasiStaticState::updateTarget() {
         std::cout << "Fatal error, catenary equation cannot be solved in 1D!!! \nChoose another IC "
                      "type. \nExiting"
                   << std::endl;
-        std::exit(1);
+        throw tarvoError("catenary equation cannot be solved in 1D. Choose another IC type.");
     }
     if (d == 3) {
         const double dx = m_end[0] - m_start[0];
@@ -113,12 +114,15 @@ void catenaryQuasiStaticState::checkLine() const {
                   << "is larger than the longest possible distance. The cable would be "
                      "compressed. Please specify a longer span or a shorter cable. Exiting. "
                   << std::endl;
-        std::exit(1);
+        throw tarvoError("The catenary solver cannot run, because the cable length L = " +
+                         std::to_string(m_length) +
+                         " is larger than the longest possible distance. The cable would be "
+                         "compressed.");
     }
     if (m_gravity == 0.0) {
         std::cout << "Fatal error: The catenary solver needs gravity turned on. Please insert: \n"
                   << "gravity = 1 ;  \n  in the input file. Exiting. " << std::endl;
-        std::exit(1);
+        throw tarvoError("The catenary solver needs gravity turned on (gravity = 1).");
     }
     // a line as heavy as the water it displaces has no catenary (a = H/|w| is infinite)
     if (m_weight == 0.0)

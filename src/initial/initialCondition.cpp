@@ -6,6 +6,6 @@
 initialCondition::initialCondition(reader& r, environment& env, cable* c)
     : m_state(quasiStaticFactory::newQuasiStaticState(r, c, env)) {}
 
-initialCondition::~initialCondition() { delete m_state; }
+initialCondition::~initialCondition() = default;
 
 void initialCondition::set(cable* c) { m_state->set(c); }

@@ -2,6 +2,8 @@
 // The initial condition of one cable: owns the quasi-static state chosen by
 // the cable's ".IC.type" key, which shaped the cable when it was created.
 
+#include <memory>
+
 class cable;
 class environment;
 class quasiStaticState;
@@ -18,7 +20,7 @@ public:
 
     /// Recomputes the shape from the cable's current end positions and applies it.
     void set(cable* c);
-    quasiStaticState* getQuasiStaticState() { return m_state; }
+    quasiStaticState* getQuasiStaticState() { return m_state.get(); }
 
-    quasiStaticState* m_state;
+    std::unique_ptr<quasiStaticState> m_state;
 };

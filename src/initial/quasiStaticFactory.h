@@ -2,6 +2,8 @@
 // Creates the quasi-static state named by the cable's ".IC.type" key. The
 // names form a fixed list; an unknown or absent name is fatal.
 
+#include <memory>
+
 class cable;
 class environment;
 class quasiStaticState;
@@ -9,6 +11,7 @@ class reader;
 
 class quasiStaticFactory {
 public:
-    /// New state (owned by the caller) for the cable; its constructor already applied the shape.
-    static quasiStaticState* newQuasiStaticState(reader& r, cable* c, environment& env);
+    /// New state for the cable; its constructor already applied the shape.
+    static std::unique_ptr<quasiStaticState> newQuasiStaticState(reader& r, cable* c,
+                                                                 environment& env);
 };

@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
+
+#include "io/tarvoError.h"
 
 namespace {
 
@@ -146,28 +147,40 @@ void printer::fatalError(const std::string& message) {
     std::cout << "* * * * * * * * * * * A FATAL ERROR HAS OCCURED * * * * * * * * * * *\n\n\t"
               << message << "\n\n"
               << std::endl;
-    fatalExit();
+    terminate(message);
 }
 
 void printer::fatalNotFound(const std::string& key, const std::string& format) {
     std::cout << "* * * FATAL ERROR * * * \n\tCannot find value of " << key << " in input file. \n"
               << std::endl;
-    if (!format.empty())
+    std::string message = "Cannot find value of " + key + " in input file.";
+    if (!format.empty()) {
         std::cout << "Expected input of format : \n\t" << key << " = " << format << "\n\n"
                   << std::endl;
-    fatalExit();
+        message += " Expected input of format: " + key + " = " + format;
+    }
+    terminate(message);
 }
 
 void printer::fatalCheckSize(int found, int expected, const std::string& name) {
     if (found == expected) return;
-    std::cout << "Expected vector of size " << expected << " for input " << name
-              << ". Found length " << found << std::endl;
-    fatalError("");
+    std::ostringstream message;
+    message << "Expected vector of size " << expected << " for input " << name << ". Found length "
+            << found;
+    std::cout << message.str() << std::endl;
+    std::cout << "* * * * * * * * * * * A FATAL ERROR HAS OCCURED * * * * * * * * * * *\n\n\t"
+              << "\n\n"
+              << std::endl;
+    terminate(message.str());
 }
 
 void printer::fatalExit() {
+    terminate("The tarvo simulation was terminated.");
+}
+
+void printer::terminate(const std::string& message) {
     std::cout << "* * * Terminating tarvo simulation * * * \n\n" << std::endl;
-    std::exit(1);
+    throw tarvoError(message);
 }
 
 void printer::fatalBadValue(const std::string& key, double value, const std::string& rule) {

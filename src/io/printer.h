@@ -1,7 +1,8 @@
 #pragma once
 // Console messages, fatal-error frames, the progress bar and result records.
-// All console output goes to std::cout. Fatal operations end the process with
-// exit status 1.
+// All console output goes to std::cout. Fatal operations print their frame and
+// then throw tarvoError (io/tarvoError.h) carrying the message and status 1;
+// the driver ends with that status, the C interface returns it.
 
 #include <ostream>
 #include <string>
@@ -36,7 +37,10 @@ public:
     [[noreturn]] static void fatalNotFound(const std::string& key, const std::string& format);
     /// Returns when found == expected, otherwise fatal.
     static void fatalCheckSize(int found, int expected, const std::string& name);
+    /// The closing lines of every fatal frame, then the throw.
     [[noreturn]] static void fatalExit();
+    /// As fatalExit, with the message the thrown error carries.
+    [[noreturn]] static void terminate(const std::string& message);
     /// Fatal report of an input value out of its range: "The input key <key> = <value>
     /// is not valid: it must be <rule>."
     [[noreturn]] static void fatalBadValue(const std::string& key, double value,

@@ -16,6 +16,7 @@
 
 #include "io/printer.h"
 #include "io/resultsDirectory.h"
+#include "io/tarvoError.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string withoutExtension(const std::string& file) {
 [[noreturn]] void missingValue(const std::string& what, const std::string& option) {
     std::cout << "FATAL ERROR: Expected " << what << " after " << option << ". No " << what
               << " found. \n\n * * * EXIT TARVO * * *" << std::endl;
-    std::exit(1);
+    throw tarvoError("Expected " + what + " after " + option + ". No " + what + " found.");
 }
 
 // Warns about every argument that looks like an option but is none (such as
@@ -175,7 +176,7 @@ void reader::setup(int argc, const char** argv) {
     if (m_oldResults && !readWholeFile(m_sourceName + "/setup.txt", oldText)) {
         std::cout << "FATAL ERROR: Cannot read previous input file " << m_sourceName
                   << "/setup.txt." << std::endl;
-        std::exit(1);
+        throw tarvoError("Cannot read previous input file " + m_sourceName + "/setup.txt.");
     }
 
     // The effective input is written next to its final place and moved there
@@ -187,7 +188,8 @@ void reader::setup(int argc, const char** argv) {
     if (!out.is_open()) {
         std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
                   << " into the results directory " << m_outputName << "." << std::endl;
-        std::exit(1);
+        throw tarvoError("Cannot write the input file " + m_inputPath +
+                         " into the results directory " + m_outputName + ".");
     }
     if (inputGiven || !m_oldResults) {
         copyInput(inputFile, out, argc, argv);
@@ -210,7 +212,8 @@ void reader::setup(int argc, const char** argv) {
         std::remove(temporary.c_str());
         std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
                   << " into the results directory " << m_outputName << "." << std::endl;
-        std::exit(1);
+        throw tarvoError("Cannot write the input file " + m_inputPath +
+                         " into the results directory " + m_outputName + ".");
     }
 
     m_input.close();
@@ -238,7 +241,7 @@ bool reader::copyInput(const std::string& inputFile, std::ofstream& out, int arg
     in.peek();
     if (!in.good()) {
         std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
-        std::exit(1);
+        throw tarvoError("Cannot find input file: " + inputFile);
     }
     std::ostringstream text;
     text << in.rdbuf();

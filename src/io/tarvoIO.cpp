@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "io/printer.h"
+#include "io/tarvoError.h"
 
 namespace tarvoIO {
 
@@ -315,7 +316,7 @@ std::string wholeText(std::istream& stream) {
 [[noreturn]] void noValue(const std::string& key) {
     std::cout << "FATAL ERROR in tarvoIO::findKey: \n Key " << key
               << " has no value in the input file!" << std::endl;
-    std::exit(1);
+    throw tarvoError("Key " + key + " has no value in the input file!");
 }
 
 // The statements of a strict stream, parsed once: a large system looks up

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "io/tarvoError.h"
 #include "material/asymptoticCable.h"
 #include "material/biLinearCable.h"
 #include "material/exponentialCable.h"
@@ -31,8 +32,8 @@ namespace {
 const bool lawsRegistered = materialFactory::makeRegistry();
 }
 
-materialModel* materialFactory::create(reader& r, const std::string& type,
-                                       const std::string& prefix) {
+std::unique_ptr<materialModel> materialFactory::create(reader& r, const std::string& type,
+                                                       const std::string& prefix) {
     std::map<std::string, maker>& reg = getRegistry();
     auto it = reg.find(type);
     if (it != reg.end()) return it->second(r, prefix);
@@ -42,5 +43,5 @@ materialModel* materialFactory::create(reader& r, const std::string& type,
     for (auto name = reg.rbegin(); name != reg.rend(); ++name)
         std::cout << "\t" << name->first << "\n";
     std::cout << std::flush;
-    std::exit(1);
+    throw tarvoError("No material model named " + type);
 }

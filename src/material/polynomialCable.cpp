@@ -19,7 +19,8 @@ polynomialCable::polynomialCable(reader& r, const std::string& prefix)
                      "F=C(1)*s+C(2)*s^2+C(3)*s^3+C(4)*s^4"
                   << std::endl
                   << std::endl;
-        printer::fatalExit();
+        printer::terminate("Polynomial coefficients not defined in polynomialCable (" + prefix +
+                           ".C).");
     }
 }
 

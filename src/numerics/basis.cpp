@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "io/printer.h"
+#include "io/tarvoError.h"
 #include "numerics/legendreLib.h"
 #include "numerics/matrixOp.h"
 
@@ -55,7 +56,8 @@ std::vector<double> basis::getVandermonde(const int& pType, const std::vector<do
     } else {
         std::cout << "FATAL ERROR: unknown mode family " << pType
                   << " of the element basis (numLib.pType must be 0 or 1)." << std::endl;
-        std::exit(1);
+        throw tarvoError("unknown mode family " + std::to_string(pType) +
+                         " of the element basis (numLib.pType must be 0 or 1).");
     }
     return transposed(P1, m, rows);
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "io/tarvoError.h"
+
 mMatrix::mMatrix(int rows, int cols, std::vector<double>& vec, int offset)
     : m_rows(rows), m_cols(cols), m_values(nullptr) {
     const long available = static_cast<long>(vec.size()) - offset;
@@ -11,7 +13,9 @@ mMatrix::mMatrix(int rows, int cols, std::vector<double>& vec, int offset)
         std::cout << "FATAL ERROR: Wrong size of double vector X.\n "
                   << "cannot assign matrix of size : " << rows << " x " << cols
                   << " to vector of size " << available << std::endl;
-        std::exit(1);
+        throw tarvoError("Wrong size of double vector X: cannot assign matrix of size " +
+                         std::to_string(rows) + " x " + std::to_string(cols) +
+                         " to vector of size " + std::to_string(available) + ".");
     }
     m_values = vec.data() + offset;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "io/tarvoError.h"
 #include "numerics/mMatrix.h"
 
 matrixOp::normKernel matrixOp::l2Norm = &matrixOp::l2Norm3D;
@@ -13,7 +14,7 @@ void matrixOp::redUpTri(mMatrix& A, mMatrix& B) {
         const int p = A.pivotI(k, maxAbs);
         if (p == -1) {
             std::cout << "Matrix is singular! Cannot reduce. Exiting." << std::endl;
-            std::exit(1);
+            throw tarvoError("Matrix is singular! Cannot reduce.");
         }
         if (p != k) {
             A.swap_row(k, p, k);

@@ -54,9 +54,9 @@ mooringSystem::mooringSystem(reader& in, const double& t)
 
 mooringSystem::~mooringSystem() {
     printClose();
-    for (boundaryCondition* c : m_conditions) delete c;
-    for (cable* c : m_cables) delete c;
-    for (dynamicRigidBody* b : m_bodies) delete b;
+    m_conditionStore.clear();
+    m_cableStore.clear();
+    m_bodyStore.clear();
 }
 
 void mooringSystem::setup(reader& in, const double& t) {
@@ -116,7 +116,9 @@ void mooringSystem::initialise(reader& in) {
         if (d >= 2) m_vertexCoordinates.push_back(locations[i + 3]);
     }
 
-    m_conditions = bcFactory::initiateBCs(in);
+    m_conditionStore = bcFactory::initiateBCs(in);
+    for (const std::unique_ptr<boundaryCondition>& c : m_conditionStore)
+        m_conditions.push_back(c.get());
     m_nConditions = static_cast<int>(m_conditions.size());
     for (boundaryCondition* c : m_conditions)
         c->setCoefficients(c->startTime(), vertexLocation(c->vertex(), c->name()));
@@ -124,7 +126,8 @@ void mooringSystem::initialise(reader& in) {
     std::vector<std::string> cableNames = in.getKeys("cableObject");
     if (cableNames.empty()) cableNames = in.getKeys("cable");
     for (const std::string& name : cableNames) {
-        cable* line = new cable(in, name, m_lib);
+        m_cableStore.push_back(std::make_unique<cable>(in, name, m_lib));
+        cable* line = m_cableStore.back().get();
         m_cables.push_back(line);
         vertexLocation(line->m_startVertex, name);
         vertexLocation(line->m_endVertex, name);
@@ -139,7 +142,8 @@ void mooringSystem::initialise(reader& in) {
     std::vector<std::string> bodyNames = in.getKeys("rigidBody");
     if (bodyNames.empty()) bodyNames = in.getKeys("rb");
     for (const std::string& name : bodyNames) {
-        dynamicRigidBody* body = rigidBodyFactory::create(in, name);
+        m_bodyStore.push_back(rigidBodyFactory::create(in, name));
+        dynamicRigidBody* body = m_bodyStore.back().get();
         m_bodies.push_back(body);
         m_bodyMaps.push_back(body);
     }
@@ -328,9 +332,9 @@ void mooringSystem::setStartState(reader& in, const double& t) {
         rebuildStagedObjects();
         return;
     } else {
-        std::vector<initialCondition*> conditions;
+        std::vector<std::unique_ptr<initialCondition>> conditions;
         for (cable* line : m_cables) {
-            conditions.push_back(new initialCondition(in, m_environment, line));
+            conditions.push_back(std::make_unique<initialCondition>(in, m_environment, line));
             m_settings.m_control.setContainerSizes(*line);
             line->initMemoryMaterial(t);
         }
@@ -385,7 +389,6 @@ void mooringSystem::setStartState(reader& in, const double& t) {
             } while (count <= 7 && adapted);
             std::cout << "Looped initial adpativity mesh " << count << " times." << std::endl;
         }
-        for (initialCondition* c : conditions) delete c;
     }
 
     updateBoundaryConditions(t);

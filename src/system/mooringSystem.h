@@ -17,6 +17,7 @@
 // caller, cables' points first, then bodies'.
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
     explicit mooringSystem(int);
     /// Library from the input, then setup(in, t).
     mooringSystem(reader& in, const double& t);
-    /// Closes the result files, then deletes every condition, cable and body.
+    /// Closes the result files, then destroys every condition, cable and body.
     ~mooringSystem();
 
     mooringSystem(const mooringSystem&) = delete;
@@ -178,4 +179,10 @@ private:
     /// Work space of getQuadPoints: 3 x the largest point count.
     std::vector<double> m_pointWork;
     std::vector<double> m_flowWork; // transposed blocks of an external flow
+
+    // The owners of the conditions, cables and bodies; m_conditions, m_cables and
+    // m_bodies are non-owning views of them in the same order.
+    std::vector<std::unique_ptr<boundaryCondition>> m_conditionStore;
+    std::vector<std::unique_ptr<cable>> m_cableStore;
+    std::vector<std::unique_ptr<dynamicRigidBody>> m_bodyStore;
 };

@@ -8,6 +8,7 @@
 #include "cable/cable.h"
 #include "io/globals.h"
 #include "io/printer.h"
+#include "io/tarvoError.h"
 #include "system/vertexMap.h"
 
 namespace {
@@ -110,7 +111,11 @@ void vertex::updateConnectionMaps() {
                   << ". Add Neumann boundary condition with value (0 0 0) to simulate a free "
                      "cable end. Exiting. "
                   << std::endl;
-        std::exit(1);
+        throw tarvoError("Vertex " + std::to_string(m_id) +
+                         " is only connected to a single cable end of " +
+                         m_cableObjects[0]->m_cableName +
+                         ". Add Neumann boundary condition with value (0 0 0) to simulate a "
+                         "free cable end.");
     } else {
         std::cout << "There is no connection of vertex " << m_id
                   << ". I'm fine with it, but is this intentional?" << std::endl;

@@ -9,26 +9,26 @@
 #include "time/RK45.h"
 #include "time/eulerFwd.h"
 
-timeStepScheme* timeStepSchemeFactory::create(reader& in) {
+std::unique_ptr<timeStepScheme> timeStepSchemeFactory::create(reader& in) {
     const std::string first = reader::read(in.input(), "time.scheme", std::string("NOT FOUND"));
     const std::string name = reader::read(in.input(), "timeStepScheme", first);
     if (name == "eulerFwd") {
         std::cout << "Selecting explicit scheme Euler fwd " << std::endl;
-        return new eulerFwd(in);
+        return std::make_unique<eulerFwd>(in);
     }
     if (name == "RK3") {
         std::cout << "Selecting explicit scheme RK3 , 3 stage SSP" << std::endl;
-        return new RK3(in);
+        return std::make_unique<RK3>(in);
     }
     if (name == "RK45") {
         std::cout << "Selecting explicit scheme RK4 , 5 stage SSP " << std::endl;
-        return new RK45(in);
+        return std::make_unique<RK45>(in);
     }
     if (name == "AB3") {
         std::cout << "Selecting Adams-Bashford explicit scheme AB3 " << std::endl;
-        return new AB3(in);
+        return std::make_unique<AB3>(in);
     }
     std::cout << "WARNING: time.scheme " << name
               << " is not a valid option. RK3 chosen by default instead" << std::endl;
-    return new RK3(in);
+    return std::make_unique<RK3>(in);
 }

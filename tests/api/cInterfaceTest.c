@@ -60,6 +60,21 @@ int main(void) {
     check(tarvoInit(input, 0, NULL, 0.0) == 1, "numbers are not reused");
     tarvoCloseIndex(1);
 
+    /* The status forms: a directory as input is an error that the caller survives. */
+    {
+        int index = 5;
+        char message[256];
+        check(tarvoInitStatus(dir, 0, NULL, 0.0, &index) == TARVO_ERROR, "a directory is an error");
+        check(index == -1, "no instance after an error");
+        check(tarvoGetLastError(message, (int)sizeof message) > 0, "the message is kept");
+        check(strstr(message, "is not a regular file but a directory") != NULL,
+              "the message says what is wrong");
+        check(tarvoInitStatus(input, 0, NULL, 0.0, &index) == TARVO_OK && index == 2,
+              "the next instance is created");
+        check(tarvoCloseStatusIndex(index) == TARVO_OK, "closing an open instance");
+        check(tarvoCloseStatusIndex(index) == TARVO_ERROR, "closing it again is an error");
+    }
+
     remove(setup);
     rmdir(out);
     remove(input);

@@ -495,7 +495,7 @@ TEST(tarvoCoupling, forcesAgreeWithAStandAloneRunOfTheSameMotion) {
     {
         tarvoTest::coutCapture quiet;
         in = std::make_unique<reader>(5, argv);
-        scheme.reset(timeStepSchemeFactory::create(*in));
+        scheme = timeStepSchemeFactory::create(*in);
         system.initialise(*in);
         system.setStartState(*in, 0.0);
     }
@@ -620,7 +620,7 @@ std::vector<std::vector<double>> standAlone(double dt, double b) {
     {
         tarvoTest::coutCapture quiet;
         in = std::make_unique<reader>(5, argv);
-        scheme.reset(timeStepSchemeFactory::create(*in));
+        scheme = timeStepSchemeFactory::create(*in);
         system.initialise(*in);
         system.setStartState(*in, 0.0);
     }

@@ -20,8 +20,7 @@ TEST(bcFactory, createsOneConditionPerBcObjectInInputOrder) {
                          "bc7.mode = quadraticInterpolation;\nbc7.vertex = 7;\n"
                          "bc2.mode = externalPoint;\nbc2.vertex = 2;\n"
                          "bcx.mode = fixed;\n");
-    std::vector<boundaryCondition*> list = bcFactory::initiateBCs(in.r);
-    std::vector<std::unique_ptr<boundaryCondition>> owned(list.begin(), list.end());
+    std::vector<std::unique_ptr<boundaryCondition>> owned = bcFactory::initiateBCs(in.r);
     ASSERT_EQ(owned.size(), 4u);
     EXPECT_EQ(owned[0]->name(), "bc3");
     EXPECT_NE(dynamic_cast<sineBC*>(owned[0].get()), nullptr);

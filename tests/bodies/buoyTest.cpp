@@ -34,7 +34,7 @@ TEST(buoyExample, settlesWhereTheTopTensionBalancesTheNetBuoyancy) {
     {
         tarvoTest::coutCapture quiet;
         reader in(7, argv);
-        scheme.reset(timeStepSchemeFactory::create(in));
+        scheme = timeStepSchemeFactory::create(in);
         system.initialise(in);
         system.setStartState(in, scheme->m_startTime);
         system.print(scheme->m_startTime);

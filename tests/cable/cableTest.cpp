@@ -71,7 +71,7 @@ TEST(cable, constructionDefaultsAndArraySizes) {
     EXPECT_DOUBLE_EQ(c.m_bendingBeta, 0.25);
     EXPECT_EQ(c.m_isDimensional, 1);
     EXPECT_EQ(c.m_adaptivity, 0);
-    EXPECT_EQ(c.m_adaptState, nullptr);
+    EXPECT_EQ(c.m_adaptState.get(), nullptr);
     EXPECT_EQ(c.m_printMode, 1);
     EXPECT_TRUE(c.m_binary);
     EXPECT_EQ(c.m_fluid.m_nPoints, nq);

@@ -166,9 +166,9 @@ TEST(cableType, readsUnderThePrefixOfItsTypeNumber) {
     cableType t(in.r, "cable1");
     EXPECT_EQ(t.m_name, "chain");
     EXPECT_DOUBLE_EQ(t.m_rho, 7800.0);
-    ASSERT_NE(dynamic_cast<polynomialCable*>(t.m_material), nullptr);
+    ASSERT_NE(dynamic_cast<polynomialCable*>(t.m_material.get()), nullptr);
     EXPECT_DOUBLE_EQ(t.m_material->m_EA, 3e7);
-    EXPECT_EQ(dynamic_cast<polynomialCable*>(t.m_material)->m_nCoefficients, 2);
+    EXPECT_EQ(dynamic_cast<polynomialCable*>(t.m_material.get())->m_nCoefficients, 2);
 }
 
 TEST(cableType, withoutTypeNumberReadsKeysStartingWithCableTypeAndDot) {
@@ -187,8 +187,8 @@ TEST(cableType, cablesOfOneTypeEachOwnTheirLaw) {
     cableType a(in.r, "cable1");
     cableType b(in.r, "cable2");
     ASSERT_NE(a.m_material, nullptr);
-    EXPECT_NE(a.m_material, b.m_material);
-    EXPECT_NE(dynamic_cast<biLinearCable*>(b.m_material), nullptr);
+    EXPECT_NE(a.m_material.get(), b.m_material.get());
+    EXPECT_NE(dynamic_cast<biLinearCable*>(b.m_material.get()), nullptr);
     a.m_material->m_EA = 1.0;
     EXPECT_DOUBLE_EQ(b.m_material->m_EA, 1e6);
 }

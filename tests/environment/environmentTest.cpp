@@ -68,12 +68,12 @@ TEST(environment, setCreatesGroundAndWaves) {
     EXPECT_EQ(plain.m_groundLevel, -1e32);
     ASSERT_NE(plain.m_ground, nullptr);
     ASSERT_NE(plain.m_waves, nullptr);
-    EXPECT_EQ(dynamic_cast<regularWave*>(plain.m_waves), nullptr);
+    EXPECT_EQ(dynamic_cast<regularWave*>(plain.m_waves.get()), nullptr);
     tarvoTest::inputFile wave("ground.level = -50;\nwave.type = regular;\nwave.amplitude = 1;\n"
                               "wave.k = [0.1, 0];\n");
     environment e(wave.r);
     EXPECT_EQ(e.m_groundLevel, -50.0);
-    ASSERT_NE(dynamic_cast<regularWave*>(e.m_waves), nullptr);
+    ASSERT_NE(dynamic_cast<regularWave*>(e.m_waves.get()), nullptr);
     EXPECT_EQ(e.m_waves->m_depth, 50.0); // finite depth: 50 m < one wavelength
 }
 

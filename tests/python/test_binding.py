@@ -131,3 +131,63 @@ def test_host_velocities_and_the_kept_coupled_output(library, source_dir, tmp_pa
                         library=library) as run:
         with pytest.raises(ValueError, match="v must hold 3 values, not 1"):
             run.solve_with_velocities([320.0, 0.0, -10.0], [1.0], 0.05)
+def test_errors_raise_tarvo_error_and_leave_the_host_and_other_instances_running(
+        library, source_dir, tmp_path):
+    def directory(name):
+        path = tmp_path / name
+        path.mkdir()
+        return path
+
+    good = tarvo.Instance(coupled_input(directory("good"), source_dir), library=library)
+    cases = [  # input, initial values, message
+        (coupled_input(directory("kind"), source_dir, "bc2.mode = sliding;\n"), [],
+         "No matching bc mode for sliding"),
+        (coupled_input(directory("count"), source_dir,
+                       "API.bcNames = [bc2];\nbc2.mode = externalPoint;\n"),
+         [320.0, 0.0, -10.0, 1.0], "expected 3 degrees of freedom in api input, but 4"),
+        (tmp_path, [], "is not a regular file but a directory"),
+    ]
+    for case, x0, message in cases:
+        with pytest.raises(tarvo.TarvoError, match=message):
+            tarvo.Instance(case, x0, library=library)
+    bad_dir = directory("bad")
+    with pytest.raises(tarvo.TarvoError, match="start time t0 = nan is not a finite number"):
+        tarvo.Instance(coupled_input(bad_dir, source_dir), t0=float("nan"), library=library)
+
+    # A step far above the stable one blows the state up inside a solve.
+    blow = tarvo.Instance(coupled_input(bad_dir, source_dir, "time.cfl = 0;\ntime.dt = 0.5;\n"),
+                          library=library)
+    with pytest.raises(tarvo.TarvoError, match="is not finite"):
+        for step in range(1, 20):
+            blow.solve([], 0.5 * step)
+    assert not blow.is_open
+    with pytest.raises(RuntimeError, match="closed"):
+        blow.solve([], 20.0)
+    # The failed instance's files were finalised: every record of time.dat is whole.
+    times = (bad_dir / "out" / "time.dat").read_text().splitlines()
+    assert times and all(len(line.split()) == 1 for line in times)
+
+    # The good instance goes on; coupling times must increase.
+    good.solve([], 0.1)
+    with pytest.raises(tarvo.TarvoError, match="coupling times must increase"):
+        good.solve([], 0.05)
+    assert not good.is_open
+
+
+def test_body_loads_split_into_forces_and_moments(library, source_dir, tmp_path):
+    # The fairlead end of the catenary on a coupled body held at rest (its
+    # reference point at the fairlead): the line pulls it down and towards the anchor.
+    case = coupled_input(tmp_path, source_dir,
+                         "API.bcNames = [bc2];\nbc2.mode = externalRigidBody;\n")
+    pose = np.array([320.0, 0.0, -10.0, 0.0, 0.0, 0.0])
+    with tarvo.Instance(case, pose, library=library) as run:
+        assert run.bodies == [0]
+        for step in range(1, 11):
+            out = run.solve(pose, 0.1 * step)
+        forces, moments = run.body_loads(out)
+    assert forces.shape == (1, 3) and moments.shape == (1, 3)
+    np.testing.assert_array_equal(forces[0], out[0::2])
+    np.testing.assert_array_equal(moments[0], out[1::2])
+    # The load on the body is the reverse of the line's pull at the fairlead.
+    np.testing.assert_allclose(forces[0] / 1e3, [-141.28, 0.0, -174.83], rtol=0.03, atol=1e-6)
+    np.testing.assert_allclose(moments[0], 0.0, atol=1e-3 * np.abs(forces).max())

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzzTargets.h"
+#include "io/tarvoError.h"
 #include "testUtils.h"
 
 namespace {
@@ -41,14 +42,22 @@ TEST_P(fuzzRegression, bothTargetsEndCleanly) {
     EXPECT_EXIT(
         {
             std::cout.rdbuf(nullptr);
-            tarvoFuzz::inputLanguage(data, text.size(), dir.path());
+            try {
+                tarvoFuzz::inputLanguage(data, text.size(), dir.path());
+            } catch (const tarvoError& error) {
+                std::exit(error.status());
+            }
             std::exit(0);
         },
         endedCleanly, "");
     EXPECT_EXIT(
         {
             std::cout.rdbuf(nullptr);
-            tarvoFuzz::driverSetup(data, text.size(), dir.path());
+            try {
+                tarvoFuzz::driverSetup(data, text.size(), dir.path());
+            } catch (const tarvoError& error) {
+                std::exit(error.status());
+            }
             std::exit(0);
         },
         endedCleanly, "");

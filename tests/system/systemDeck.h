@@ -85,7 +85,7 @@ public:
         std::unique_ptr<tarvoTest::coutCapture> capture;
         if (!loud) capture = std::make_unique<tarvoTest::coutCapture>();
         m_in = std::make_unique<reader>(5, argv);
-        m_scheme.reset(timeStepSchemeFactory::create(*m_in));
+        m_scheme = timeStepSchemeFactory::create(*m_in);
         m_system.initialise(*m_in);
         m_system.setStartState(*m_in, m_scheme->m_startTime);
         m_system.print(m_scheme->m_startTime);

@@ -23,7 +23,7 @@ struct madeScheme {
         in = std::make_unique<reader>(dir.path());
         std::unique_ptr<tarvoTest::coutCapture> capture;
         if (!loud) capture = std::make_unique<tarvoTest::coutCapture>();
-        scheme.reset(timeStepSchemeFactory::create(*in));
+        scheme = timeStepSchemeFactory::create(*in);
         if (capture) console = capture->str();
     }
     tarvoTest::tempDir dir;
