@@ -81,7 +81,7 @@ cableType::cableType(reader& r, const std::string& name)
     if (!rhoGiven) m_rho = m_gamma0 / m_area;
     if (!gammaGiven) m_gamma0 = m_area * m_rho;
 
-    m_gammaWet = (m_rho - globals::m_rhoWater) / m_rho * m_gamma0;
+    m_gammaWet = (m_rho - r.settings().m_rhoWater) / m_rho * m_gamma0;
 
     m_CDn = reader::read(in, T + ".CDn", 0.0);
     m_CDt = reader::read(in, T + ".CDt", 0.0);

@@ -31,7 +31,7 @@ inline double dot(int n, const double* a, const double* b) {
 } // namespace
 
 riemannSolver::riemannSolver(const numLib& lib)
-    : m_numLib(lib), m_nComponents(3 * globals::m_dimensionNumber), m_betaFactor1(1.0),
+    : m_numLib(lib), m_nComponents(9), m_betaFactor1(1.0),
       m_betaFactor2(1.0), m_betaFactor3(1.0) {
     buildOperators();
 }
@@ -41,7 +41,7 @@ riemannSolver::riemannSolver(const numLib& lib, reader& in) : riemannSolver(lib)
 }
 
 void riemannSolver::init(reader& in) {
-    m_nComponents = 3 * globals::m_dimensionNumber;
+    m_nComponents = 3 * in.settings().m_dimensionNumber;
     m_betaFactor1 = reader::read(in.input(), "betaFactor1", 1.0);
     m_betaFactor2 = reader::read(in.input(), "betaFactor2", 0.0);
     m_betaFactor3 = reader::read(in.input(), "betaFactor3", 1.0);
@@ -119,8 +119,8 @@ template <class Body> TARVO_INLINE inline void forEachRun(const std::vector<elem
 TARVO_HOT_CLONES void riemannSolver::rEquation(cable* line) {
     const cableState& s = line->m_state;
     const int d = s.m_dim, N = s.m_nModes, nel = int(s.m_elements.size());
-    const double* U = s.m_q[tarvoObject::m_k];
-    double* Ud = s.m_qDot[tarvoObject::m_kDot];
+    const double* U = s.m_q[s.m_k];
+    double* Ud = s.m_qDot[s.m_kDot];
     const double gamma0 = line->m_gamma0;
 
     const double* p = U + 2 * d * N;
@@ -181,8 +181,8 @@ TARVO_HOT_CLONES void riemannSolver::qEquation(cable* line) {
     const int d = s.m_dim, N = s.m_nModes, nel = int(s.m_elements.size());
     if (nel == 0) return;
     reserve(*line);
-    const double* U = s.m_q[tarvoObject::m_k];
-    double* Ud = s.m_qDot[tarvoObject::m_kDot];
+    const double* U = s.m_q[s.m_k];
+    double* Ud = s.m_qDot[s.m_kDot];
     const double gamma0 = line->m_gamma0;
     const double kappa = m_betaFactor2 * waveSpeed(*line);
     const std::vector<basis>& bases = m_numLib.m_bases;
@@ -259,8 +259,8 @@ TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, c
     // The environment works in N/m; a non-dimensional cable needs its own units.
     if (!line->m_isDimensional) line->m_scales.makeNonDimForcePerMeter(d * nq, force);
 
-    const double* U = s.m_q[tarvoObject::m_k];
-    double* Ud = s.m_qDot[tarvoObject::m_kDot];
+    const double* U = s.m_q[s.m_k];
+    double* Ud = s.m_qDot[s.m_kDot];
     const double* tension = line->m_tensionModes.data();
     const double kappa = m_betaFactor3 * waveSpeed(*line);
     const std::vector<basis>& bases = m_numLib.m_bases;

@@ -7,6 +7,9 @@
 // d*n values component-major (component c of point i at c*n + i, the last
 // component vertical, up); the caller converts them to the cable's units.
 
+#include <memory>
+
+class globals;
 class reader;
 class cable;
 class groundModel;
@@ -14,7 +17,7 @@ class waveModel;
 
 class environment {
 public:
-    /// No wave model and no ground model yet.
+    /// No wave model and no ground model yet; the settings at load.
     environment();
     /// set(input).
     explicit environment(reader& input);
@@ -23,7 +26,8 @@ public:
     environment(const environment&) = delete;
     environment& operator=(const environment&) = delete;
 
-    /// Reads "ground.level", then creates the ground model and the wave model.
+    /// Keeps the reader's settings, reads "ground.level", then creates the ground model
+    /// and the wave model.
     void set(reader& input);
 
     /// A new ground model from "ground.type" (owned by the caller): none given or
@@ -40,4 +44,6 @@ public:
     double m_groundLevel;
     waveModel* m_waves;
     groundModel* m_ground;
+    /// The settings of the instance the environment belongs to.
+    std::shared_ptr<const globals> m_globals;
 };

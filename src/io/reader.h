@@ -7,10 +7,12 @@
 
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "io/globals.h"
 #include "io/tarvoIO.h"
 
 class reader {
@@ -38,8 +40,16 @@ public:
     std::ifstream& input() { return m_input; }
     const std::string& inputPath() const { return m_inputPath; }
 
-    /// Output format of all result records of the process (true: binary).
-    static bool binaryOutput;
+    /// Output format of the result records of this run (true: binary).
+    bool binaryOutput;
+
+    // The instance's own settings: physical settings (set by the system from
+    // the input) and the stage count of its time scheme. Objects built from
+    // this reader keep the settings pointer and size their stage stores with
+    // the count.
+    globals& settings() { return *m_globals; }
+    const std::shared_ptr<const globals> settingsPtr() const { return m_globals; }
+    int& stageCount() { return m_Nstages; }
 
     // Typed reads for int, double, string and vectors of them. A vector read
     // appends to what out already holds.
@@ -102,4 +112,6 @@ private:
     // or returned by getKeys, for warnUnreadKeys.
     std::string m_inputFile;
     std::set<std::string> m_lookedUp;
+    std::shared_ptr<globals> m_globals;
+    int m_Nstages;
 };
