@@ -417,8 +417,8 @@ TEST(tarvoCoupling, instancesSteppedOnTheirOwnThreadsGiveTheirSequentialResults)
     const std::vector<std::string> decks = {
         settingsDeck("1", "1000"), settingsDeck("0.5", "1025", "2"), otherDeck("AB3"),
         deck({{"SCHEME", "RK45"}, {"NEL", "3"}})};
-    const int steps = 20;
-    auto advance = [steps](instance& run, std::vector<std::vector<double>>& out) {
+    constexpr int steps = 20;
+    auto advance = [](instance& run, std::vector<std::vector<double>>& out) {
         for (int k = 1; k <= steps; ++k) {
             const double t = 0.01 * k;
             std::vector<double> wrong = fairlead(t);
