@@ -48,7 +48,7 @@ public:
     // this reader keep the settings pointer and size their stage stores with
     // the count.
     globals& settings() { return *m_globals; }
-    const std::shared_ptr<const globals> settingsPtr() const { return m_globals; }
+    std::shared_ptr<const globals> settingsPtr() const { return m_globals; }
     int& stageCount() { return m_Nstages; }
 
     // Typed reads for int, double, string and vectors of them. A vector read

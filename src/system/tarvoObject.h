@@ -8,7 +8,7 @@
 //
 // Every object carries the stage indices of its instance: evaluations read
 // m_q[m_k] and write m_qDot[m_kDot]; the time scheme sets them on all staged
-// objects of its system at once (mooringSystem::setStage). m_Nstages is the
+// objects of its system at once (timeStepScheme::setStage). m_Nstages is the
 // count the instance's time scheme asks for; the owner sets it before the
 // object is first sized (init or setContainerSize), which fixes the count S
 // for the object's stores and pointer tables for good. Any use of a stage
