@@ -7,6 +7,9 @@
 #include <memory>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "bc/boundaryCondition.h"
 #include "couplingFixture.h"
 #include "io/reader.h"
@@ -383,17 +386,44 @@ std::string settingsDeck(const char* gravity, const char* waterDensity, const ch
     return text;
 }
 
+// The forces of steps 1 to 5 of the deck run as the only instance of a process
+// of its own (a child of this one).
+std::vector<std::vector<double>> standAlone(const std::string& text) {
+    int fd[2];
+    if (pipe(fd) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fd[0]);
+        int status = 0;
+        {
+            instance run(text, rest);
+            for (const std::vector<double>& F : runSteps(run, 1, 5))
+                if (write(fd[1], F.data(), F.size() * sizeof(double)) < 0) status = 2;
+        } // closes the instance and removes its directory
+        _exit(status);
+    }
+    close(fd[1]);
+    std::vector<std::vector<double>> forces(5, std::vector<double>(3, 0.0));
+    for (std::vector<double>& F : forces)
+        if (read(fd[0], F.data(), F.size() * sizeof(double)) !=
+            static_cast<ssize_t>(F.size() * sizeof(double)))
+            ADD_FAILURE() << "the stand-alone run ended early";
+    close(fd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return forces;
+}
+
 // Instances of other gravity, water density and dimension live side by side:
-// advanced in turn, each gives what it gives alone, and no set-up warns.
+// advanced in turn, each gives what it gives as the only instance of its
+// process, and no set-up warns.
 TEST(tarvoCoupling, instancesOfOtherSettingsGiveTheirOwnResults) {
     const std::vector<std::string> decks = {settingsDeck("1", "1000"), settingsDeck("0.5", "1025"),
                                             settingsDeck("1", "1025", "2")};
     std::vector<std::vector<std::vector<double>>> alone;
-    for (const std::string& text : decks) {
-        instance run(text, rest);
-        EXPECT_EQ(run.console().find("redefine"), std::string::npos);
-        alone.push_back(runSteps(run, 1, 5));
-    }
+    for (const std::string& text : decks)
+        alone.push_back(standAlone(text));
     // The settings matter: gravity and water density change the force.
     EXPECT_NE(alone[0].back(), alone[1].back());
     EXPECT_NE(alone[0].back(), alone[2].back());
