@@ -30,7 +30,6 @@ bool allocated = false;
 // One hanging, moving cable of nel elements with its environment and solver.
 struct setup {
     explicit setup(int nel) {
-        if (!globals::m_isSet) globals::set(3, {0.0, 0.0, -9.81}, 1025.0, 1.2, 0.0);
         const char* base = std::getenv("TMPDIR");
         std::string dir = std::string(base && *base ? base : P_tmpdir) + "/tarvoBench.XXXXXX";
         if (!mkdtemp(dir.data())) std::exit(1);
@@ -46,6 +45,7 @@ struct setup {
                             << nel << ";\n";
         reader in;
         in.input().open(file);
+        in.settings().set(3, {0.0, 0.0, -9.81}, 1025.0, 1.2, 0.0);
         line = std::make_unique<cable>(in, "cable1", lib);
         env = std::make_unique<environment>(in);
         solver.init(in);

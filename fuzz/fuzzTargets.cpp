@@ -94,8 +94,6 @@ void driverSetup(const uint8_t* data, std::size_t size, const std::string& workD
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    // Each input is a run of its own: process-wide settings start unset.
-    globals::m_isSet = false;
     const std::string results = workDir + "/results";
     const char* argv[] = {"tarvo", "-f", path.c_str(), "-o", results.c_str()};
     reader input(5, argv);

@@ -58,13 +58,12 @@
  * an "externalPoint" reports the reaction on the lines, an
  * "externalRigidBody" the load on the body.
  *
- * Process-wide settings. The physical settings (dimensionNumber, gravity,
- * waterDensity, airDensity, waterLevel) are set once per process by the first
- * instance created. Every later instance prints "Warning: You are attempting
- * to redefine your static global definitions..." and runs with the first
- * instance's values, whatever its own input says; a later instance with
- * another dimensionNumber is fatal. Instances are independent otherwise and may be
- * advanced in any order, one call at a time.
+ * Instances and threads. Each instance has its own physical settings
+ * (dimensionNumber, gravity, waterDensity, airDensity, waterLevel), output
+ * format and time-scheme stages, so instances of different inputs run side by
+ * side and may be advanced in any order. One thread per instance: each
+ * instance may be stepped on a thread of its own, but never from two threads
+ * at once; create and close instances from one thread.
  */
 #ifndef TARVO_H
 #define TARVO_H

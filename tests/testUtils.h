@@ -12,10 +12,50 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#include "io/globals.h"
+#include "io/reader.h"
 
 #include "io/tarvoError.h"
 
 namespace tarvoTest {
+
+// Settings and stage count that the running test gives the readers its
+// fixtures create: a test calls setSettings (or setStages) first, and every
+// fixture passes its reader through useSettings before it builds objects from
+// it. What one test set never reaches the readers of another test, whatever
+// the order in which they run.
+struct pending {
+    std::string test;
+    globals settings;
+    std::string stagesTest;
+    int stages = 1;
+};
+inline pending& pendingSettings() {
+    static pending p;
+    return p;
+}
+inline std::string currentTest() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
+inline void setSettings(int d, std::vector<double> g, double rhoWater, double rhoAir,
+                        double waterLevel) {
+    pendingSettings().settings = globals(d, std::move(g), rhoWater, rhoAir, waterLevel);
+    pendingSettings().test = currentTest();
+}
+inline void setStages(int n) {
+    pendingSettings().stages = n;
+    pendingSettings().stagesTest = currentTest();
+}
+inline reader& useSettings(reader& r) {
+    const pending& p = pendingSettings();
+    const std::string test = currentTest();
+    if (p.test == test) r.settings() = p.settings;
+    if (p.stagesTest == test) r.stageCount() = p.stages;
+    return r;
+}
 
 /// A fresh directory under the system temporary directory, removed with the object.
 class tempDir {

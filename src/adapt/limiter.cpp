@@ -16,7 +16,7 @@ bool limiter::limit1stOrder(const double&, const double&, double&, const double&
 bool limiter::limit(cable& line) {
     cableState& state = line.m_state;
     const int N = state.m_nModes;
-    double* q = state.m_q[tarvoObject::m_k];
+    double* q = state.m_q[state.m_k];
     bool limited = false;
     for (int c = 0; c < state.m_nComponents; ++c)
         limited |= limitProperty(line, q + c * N, line.m_startBC.m_rqv[c], line.m_endBC.m_rqv[c]);

@@ -29,7 +29,7 @@ bool numericalSettings::limit() {
         limited |= m_limiter->limit(*line);
         cableState& state = line->m_state;
         cable::bwdTrans(line->m_numLib, state.m_elements, state.m_nComponents,
-                        line->m_nodal.data(), state.m_q[tarvoObject::m_k]);
+                        line->m_nodal.data(), state.m_q[state.m_k]);
     }
     return limited;
 }

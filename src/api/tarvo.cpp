@@ -8,7 +8,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
 #include "io/stopSignal.h"
@@ -18,21 +17,6 @@
 #include "time/timeStepSchemeFactory.h"
 
 namespace {
-
-// The dimension number is process-wide and fixed by the first instance; the
-// objects of a later instance built with another one would exchange arrays of
-// the wrong length with their vertices.
-void checkDimension(reader& input) {
-    if (!globals::m_isSet) return;
-    const int d = reader::read(input.input(), "dimensionNumber", 3);
-    if (d == globals::m_dimensionNumber) return;
-    std::ostringstream message;
-    message << "This instance's input sets dimensionNumber = " << d
-            << ", but an earlier instance of this process fixed the dimension number to "
-            << globals::m_dimensionNumber
-            << ". All instances of one process run in the same number of dimensions.";
-    printer::fatalError(message.str());
-}
 
 // A system of many lines keeps 8 result files open per line: the soft limit
 // on open files (often 1024) is raised to the hard limit before anything is
@@ -161,7 +145,6 @@ void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& na
     std::cout << "output name is: " << m_outputName << std::endl;
     m_scheme = timeStepSchemeFactory::create(input);
     std::cout << "Initialising mooring system" << std::endl;
-    checkDimension(input);
     m_system.initialise(input);
     // The conditions' values at the start time come from the map's first coefficients.
     m_map.init(input, m_system.m_conditions, names, x0, t0);

@@ -25,7 +25,7 @@ boundaryCondition::boundaryCondition()
 
 boundaryCondition::boundaryCondition(reader& r, const std::string& name)
     : m_name(name), m_dim(3), m_vertex(-1), m_startTime(0.0), m_endTime(1e32), m_rampTime(0.0),
-      m_dampTime(0.0), m_staggerFraction(0.0) {
+      m_dampTime(0.0), m_staggerFraction(0.0), m_dimMap(r.settings().m_dimMap) {
     std::istream& in = r.input();
 
     m_dim = reader::read(in, "dimensionNumber", 3);
@@ -119,7 +119,7 @@ int boundaryCondition::localIndex(int vertex) const {
 }
 
 void boundaryCondition::toDim(const double* x, double* y) const {
-    const std::vector<double>& M = globals::m_dimMap;
+    const std::vector<double>& M = m_dimMap;
     const int cols = std::min<int>(m_dim, static_cast<int>(M.size() / 3));
     for (int j = 0; j < m_dim; ++j) {
         y[j] = 0.0;
@@ -130,7 +130,7 @@ void boundaryCondition::toDim(const double* x, double* y) const {
 }
 
 void boundaryCondition::toThree(const double* x, double* y) const {
-    const std::vector<double>& M = globals::m_dimMap;
+    const std::vector<double>& M = m_dimMap;
     const int cols = std::min<int>(m_dim, static_cast<int>(M.size() / 3));
     for (int i = 0; i < 3; ++i) {
         y[i] = 0.0;

@@ -88,6 +88,8 @@ public:
     std::vector<double> m_rotValues;
     std::vector<double> m_velocities;
     std::vector<double> m_outValues;
+    /// The instance's placement matrix (globals::m_dimMap) at construction.
+    std::vector<double> m_dimMap;
 
 protected:
     /// Local index of a vertex number, or -1 when the condition does not hold it.

@@ -48,7 +48,7 @@ void externalRigidBodyBC::placeVertices(const double* p, double* out) {
     // The same pose in every stage block: the body's rotation matrix is recomputed
     // from the stage being evaluated whenever the vertex hands it forces.
     tarvoObject& state = m_body.m_state;
-    const double* current = state.m_q[tarvoObject::m_k];
+    const double* current = state.m_q[state.m_k];
     for (int s = 0; s < state.stageCount(); ++s)
         if (state.m_q[s] != current) std::copy(current, current + state.m_size, state.m_q[s]);
     m_body.projectPositions(out);

@@ -36,12 +36,14 @@ void normalise(double* q, const std::string& key) {
 
 dynamicRigidBody::dynamicRigidBody(reader& input, const std::string& name)
     : vertexMap(), m_dim(3), m_name(name), m_mass(1000.0), m_volume(0.0), m_buoyancy(0.0),
-      m_weight(0.0), m_nProbePoints(1), m_fluid(1), m_state(13), m_R{}, m_force(3, 0.0),
-      m_load(6, 0.0) {
-    if (globals::m_dimensionNumber != 3)
+      m_weight(0.0), m_nProbePoints(1), m_fluid(1, input.settings()), m_R{},
+      m_force(3, 0.0), m_load(6, 0.0) {
+    m_state.m_Nstages = input.stageCount();
+    m_state.init(13);
+    if (input.settings().m_dimensionNumber != 3)
         printer::fatalError("Rigid body " + name +
                             " works in three dimensions, but this run has dimensionNumber = " +
-                            std::to_string(globals::m_dimensionNumber) +
+                            std::to_string(input.settings().m_dimensionNumber) +
                             ". Use dimensionNumber = 3; to simulate rigid bodies.");
     m_nVertices = read(input, name);
     m_vertexForces.assign(6 * m_nVertices, 0.0);
@@ -54,8 +56,8 @@ dynamicRigidBody::dynamicRigidBody(reader& input, const std::string& name)
             printer::fatalBadValue(name + ".mass", m_mass, "a mass [kg] of zero or more");
         if (!(m_volume >= 0.0))
             printer::fatalBadValue(name + ".volume", m_volume, "a volume [m^3] of zero or more");
-        const double gz = globals::m_g[2];
-        m_buoyancy = -m_volume * globals::m_rhoWater * gz;
+        const double gz = input.settings().m_g[2];
+        m_buoyancy = -m_volume * input.settings().m_rhoWater * gz;
         m_weight = m_mass * gz;
     }
 }
@@ -111,12 +113,12 @@ int dynamicRigidBody::read(reader& input, const std::string& name) {
 }
 
 void dynamicRigidBody::setState(const double* p) {
-    std::copy(p, p + 13, m_state.m_q[tarvoObject::m_k]);
+    std::copy(p, p + 13, m_state.m_q[m_state.m_k]);
     updateRotation();
 }
 
 void dynamicRigidBody::setState(const double* p, int type) {
-    double* x = m_state.m_q[tarvoObject::m_k];
+    double* x = m_state.m_q[m_state.m_k];
     std::copy(p, p + 3, x);
     switch (type) {
     case 7:
@@ -140,12 +142,12 @@ int dynamicRigidBody::localIndex(int vertex) const {
 }
 
 void dynamicRigidBody::updateRotation() {
-    quaternion::setRotationMatrix(m_state.m_q[tarvoObject::m_k] + 3, m_R);
+    quaternion::setRotationMatrix(m_state.m_q[m_state.m_k] + 3, m_R);
 }
 
 void dynamicRigidBody::projectPositions(double* out) {
     updateRotation();
-    const double* r = m_state.m_q[tarvoObject::m_k];
+    const double* r = m_state.m_q[m_state.m_k];
     for (int i = 0; i < m_nVertices; ++i) {
         const double* s = &m_slavePositions[3 * i];
         double* o = out + 3 * i;
@@ -174,7 +176,7 @@ void dynamicRigidBody::vertexValues(int vertex, double* r, double*, double* v) {
     const int c = localIndex(vertex);
     if (c < 0) return;
     updateRotation();
-    const double* x = m_state.m_q[tarvoObject::m_k];
+    const double* x = m_state.m_q[m_state.m_k];
     const double* vb = x + 7;
     const double* w = x + 10;
     double vBody[3] = {vb[0], vb[1], vb[2]};
@@ -202,7 +204,7 @@ void dynamicRigidBody::setVertexValues(int vertex, const double* r, const double
                                        const double* v) {
     if (localIndex(vertex) != 0) return;
     updateRotation();
-    double* x = m_state.m_q[tarvoObject::m_k];
+    double* x = m_state.m_q[m_state.m_k];
     for (int j = 0; j < 3; ++j) {
         x[j] = r[j];
         x[7 + j] = m_R[j] * v[0] + m_R[3 + j] * v[1] + m_R[6 + j] * v[2]; // R^T v
@@ -229,7 +231,7 @@ std::string dynamicRigidBody::vertexMapName() const {
 void dynamicRigidBody::solve(const double&, environment&) {}
 
 int dynamicRigidBody::getQuadPoints(double* out) {
-    const double* r = m_state.m_q[tarvoObject::m_k];
+    const double* r = m_state.m_q[m_state.m_k];
     out[0] = r[0];
     out[1] = r[1];
     out[2] = r[2];
@@ -237,7 +239,7 @@ int dynamicRigidBody::getQuadPoints(double* out) {
 }
 
 void dynamicRigidBody::setProbePositions() {
-    const double* r = m_state.m_q[tarvoObject::m_k];
+    const double* r = m_state.m_q[m_state.m_k];
     const int n = m_fluid.m_nPoints;
     for (int c = 0; c < 3; ++c)
         m_fluid.m_positions[c * n] = r[c];
@@ -262,7 +264,7 @@ void dynamicRigidBody::printOpen(reader& input, const int& L, char mode, double 
 
 bool dynamicRigidBody::print(const double& t) {
     printer::writeDoubles(m_resultsFile, 1, &t);
-    printer::writeDoubles(m_resultsFile, m_state.m_size, m_state.m_q[tarvoObject::m_k]);
+    printer::writeDoubles(m_resultsFile, m_state.m_size, m_state.m_q[m_state.m_k]);
     m_resultsFile.flush();
     return m_resultsFile.good();
 }

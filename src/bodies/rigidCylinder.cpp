@@ -76,7 +76,7 @@ rigidCylinder::rigidCylinder(reader& input, const std::string& name)
     printer::fatalCheckSize(int(CD.size()), 3, name + ".CD");
     for (double c : CD)
         if (!(c >= 0.0)) printer::fatalBadValue(name + ".CD", c, "three drag coefficients >= 0");
-    const double rho = globals::m_rhoWater;
+    const double rho = input.settings().m_rhoWater;
     m_dragFactors[0] = 0.5 * rho * D * CD[0];
     m_dragFactors[1] = 0.5 * rho * ((V / h) * CD[1] + h * D * CD[2]);
     m_dragFactors[2] = CD[2] * h * D * D * D * D / 8.0;
@@ -88,7 +88,7 @@ rigidCylinder::rigidCylinder(reader& input, const std::string& name)
         m_axialPoints[i] = axial.m_qPoints[i] * 0.5 * h + m_cob;
 
     m_nProbePoints += m_nAxialPoints;
-    m_fluid = fluidState(m_nProbePoints);
+    m_fluid = fluidState(m_nProbePoints, input.settings());
 }
 
 rigidCylinder::~rigidCylinder() = default;
@@ -106,7 +106,7 @@ void rigidCylinder::readAddedMass(reader& input) {
     for (double c : CM)
         if (!(c >= 0.0))
             printer::fatalBadValue(m_name + ".CM", c, "two added-mass coefficients >= 0");
-    const double rhoV = globals::m_rhoWater * m_volume;
+    const double rhoV = input.settings().m_rhoWater * m_volume;
     const double ma1 = CM[0] * rhoV, ma2 = CM[1] * rhoV;
     m_fkFactors[0] = rhoV + ma1;
     m_fkFactors[1] = rhoV + ma2;
@@ -134,7 +134,7 @@ void rigidCylinder::readAddedMass(reader& input) {
 
 void rigidCylinder::setProbePositions() {
     updateRotation();
-    const double* r = m_state.m_q[tarvoObject::m_k];
+    const double* r = m_state.m_q[m_state.m_k];
     const double e[3] = {m_R[2], m_R[5], m_R[8]};
     const int n = m_nProbePoints;
     double* p = m_fluid.m_positions.data();
@@ -147,7 +147,7 @@ void rigidCylinder::setProbePositions() {
 
 int rigidCylinder::getQuadPoints(double* out) {
     updateRotation();
-    const double* r = m_state.m_q[tarvoObject::m_k];
+    const double* r = m_state.m_q[m_state.m_k];
     const double e[3] = {m_R[2], m_R[5], m_R[8]};
     for (int c = 0; c < 3; ++c)
         out[c] = r[c];
@@ -159,8 +159,8 @@ int rigidCylinder::getQuadPoints(double* out) {
 
 void rigidCylinder::solve(const double& t, environment& env) {
     updateRotation();
-    const double* x = m_state.m_q[tarvoObject::m_k];
-    double* dx = m_state.m_qDot[tarvoObject::m_kDot];
+    const double* x = m_state.m_q[m_state.m_k];
+    double* dx = m_state.m_qDot[m_state.m_kDot];
     const double* v = x + 7;
     const double* w = x + 10;
     const double* R = m_R;
@@ -222,7 +222,7 @@ void rigidCylinder::solve(const double& t, environment& env) {
 }
 
 void rigidCylinder::dragForce(double* uIn, double* load) {
-    const double* x = m_state.m_q[tarvoObject::m_k];
+    const double* x = m_state.m_q[m_state.m_k];
     const double* v = x + 7;
     const double* omega = x + 10;
     double w[3] = {uIn[0] - v[0], uIn[1] - v[1], uIn[2] - v[2]};
@@ -248,7 +248,7 @@ void rigidCylinder::dragForce(double* uIn, double* load) {
 }
 
 void rigidCylinder::solveCDN(double* w, double* load) {
-    const double* omega = m_state.m_q[tarvoObject::m_k] + 10;
+    const double* omega = m_state.m_q[m_state.m_k] + 10;
     const double Kx = m_dragFactors[0], halfH = 0.5 * m_height;
     for (int i = 0; i < m_nAxialPoints; ++i) {
         const double z = m_axialPoints[i];

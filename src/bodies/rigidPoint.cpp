@@ -16,7 +16,7 @@ rigidPoint::rigidPoint(reader& input, const std::string& name)
     const double CM = reader::read(in, name + ".CM", 0.0);
     if (!(CD >= 0.0)) printer::fatalBadValue(name + ".CD", CD, "zero or positive");
     if (!(CM >= 0.0)) printer::fatalBadValue(name + ".CM", CM, "zero or positive");
-    const double rho = globals::m_rhoWater;
+    const double rho = input.settings().m_rhoWater;
     m_fkFactor = CM * rho * m_volume + rho * m_volume;
     if (!(m_mass + CM * rho * m_volume > 0.0))
         printer::fatalError("Point type body " + name +
@@ -43,8 +43,8 @@ rigidPoint::rigidPoint(reader& input, const std::string& name)
 rigidPoint::~rigidPoint() = default;
 
 void rigidPoint::solve(const double& t, environment& env) {
-    const double* x = m_state.m_q[tarvoObject::m_k];
-    double* dx = m_state.m_qDot[tarvoObject::m_kDot];
+    const double* x = m_state.m_q[m_state.m_k];
+    double* dx = m_state.m_qDot[m_state.m_kDot];
     const double* v = x + 7;
     dx[0] = v[0];
     dx[1] = v[1];
@@ -76,7 +76,7 @@ void rigidPoint::solve(const double& t, environment& env) {
 
 void rigidPoint::dragForce(const double* u, double* F) {
     if (m_dragFactor == 0.0) return;
-    const double* v = m_state.m_q[tarvoObject::m_k] + 7;
+    const double* v = m_state.m_q[m_state.m_k] + 7;
     double* w = m_load.data();
     for (int j = 0; j < 3; ++j)
         w[j] = u[j] - v[j];
@@ -89,7 +89,7 @@ void rigidPoint::vertexValues(int vertex, double* r, double*, double* v) {
     const int c = localIndex(vertex);
     if (c < 0) return;
     updateRotation();
-    const double* x = m_state.m_q[tarvoObject::m_k];
+    const double* x = m_state.m_q[m_state.m_k];
     const double* s = &m_slavePositions[3 * c];
     for (int j = 0; j < 3; ++j) {
         const double* Rj = m_R + 3 * j;
@@ -100,7 +100,7 @@ void rigidPoint::vertexValues(int vertex, double* r, double*, double* v) {
 
 void rigidPoint::setVertexValues(int vertex, const double* r, const double*, const double* v) {
     if (localIndex(vertex) != 0) return;
-    double* x = m_state.m_q[tarvoObject::m_k];
+    double* x = m_state.m_q[m_state.m_k];
     for (int j = 0; j < 3; ++j) {
         x[j] = r[j];
         x[7 + j] = v[j];

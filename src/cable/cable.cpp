@@ -33,9 +33,10 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
       m_startVertex(mustReadInt(in, key + ".startVertex")),
       m_endVertex(mustReadInt(in, key + ".endVertex")),
       m_length(reader::read(in.input(), key + ".length", -1.0)),
-      m_state(in, key, m_length, lib.m_qPointsAdded), m_startBC(-1), m_endBC(1), m_bendingBeta(0.0),
-      m_fluid(m_state.m_nQuad), m_isDimensional(1), m_scales(m_gamma0), m_nonDimensionalise(1),
-      m_binary(reader::binaryOutput), m_adaptivity(0), m_printMode(1) {
+      m_state(in, key, m_length, lib.m_qPointsAdded), m_startBC(-1, in.settings()),
+      m_endBC(1, in.settings()), m_bendingBeta(0.0), m_fluid(m_state.m_nQuad, in.settings()),
+      m_isDimensional(1), m_scales(m_gamma0), m_nonDimensionalise(1), m_binary(in.binaryOutput),
+      m_adaptivity(0), m_printMode(1), m_globals(in.settingsPtr()) {
     std::istream& input = in.input();
     m_state.m_dx0 = m_length / m_state.m_nElements;
 
@@ -125,7 +126,7 @@ void cable::setContainerSizes(int hMaxLevel, int maxP) {
     m_fluid.m_positions.resize(d * probes, 0.0);
     m_fluid.m_velocity.resize(d * probes, 0.0);
     m_fluid.m_acceleration.resize(d * probes, 0.0);
-    m_fluid.m_density.resize(probes, globals::m_rhoWater);
+    m_fluid.m_density.resize(probes, m_globals->m_rhoWater);
     if (m_adaptivity != 0 && m_adaptState) {
         *m_adaptState = m_state;
         m_adaptState->setSize(hMaxLevel, maxP);
@@ -157,7 +158,7 @@ void cable::fitArraysToMesh() {
     for (std::vector<double>* v :
          {&m_fluid.m_positions, &m_fluid.m_velocity, &m_fluid.m_acceleration})
         grow(*v, d * nq);
-    if (m_fluid.m_density.size() < nq) m_fluid.m_density.resize(nq, globals::m_rhoWater);
+    if (m_fluid.m_density.size() < nq) m_fluid.m_density.resize(nq, m_globals->m_rhoWater);
 }
 
 void cable::setLength(double L) {
@@ -219,7 +220,7 @@ void cable::switchDimensions() {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
     const std::vector<element>& elements = m_state.m_elements;
-    double* q = m_state.m_q[tarvoObject::m_k];
+    double* q = m_state.m_q[m_state.m_k];
     bwdTrans(m_numLib, elements, 3 * d, m_nodal.data(), q);
     double* position = m_nodal.data();
     double* momentum = m_nodal.data() + 2 * d * nq;
@@ -245,7 +246,7 @@ void cable::setInitialCondition(const double* r, const double* q, const double* 
     std::copy(q, q + n, m_nodal.begin() + n);
     // The unknowns hold momentum per unit length.
     matrixOp::axy(n, m_gamma0, v, m_nodal.data() + 2 * n);
-    fwdTrans(m_numLib, m_state.m_elements, 3 * d, m_state.m_q[tarvoObject::m_k], m_nodal.data());
+    fwdTrans(m_numLib, m_state.m_elements, 3 * d, m_state.m_q[m_state.m_k], m_nodal.data());
     setDimensionMap();
     switchDimensions();
 }
@@ -393,10 +394,10 @@ void cable::getStrain() {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
     const std::vector<element>& elements = m_state.m_elements;
-    bwdTrans(m_numLib, elements, 3 * d, m_nodal.data(), m_state.m_q[tarvoObject::m_k]);
+    bwdTrans(m_numLib, elements, 3 * d, m_nodal.data(), m_state.m_q[m_state.m_k]);
     const double* q = m_nodal.data() + d * nq;
     double* strain = m_strain.data();
-    matrixOp::l2Norm(nq, q, strain);
+    m_globals->m_l2Norm(nq, q, strain);
     matrixOp::componentDivide(d, nq, q, strain, m_tangent.data());
     matrixOp::addConstant(nq, -1.0, strain);
     // The strain is projected onto the polynomial space of the elements.
@@ -554,7 +555,7 @@ TARVO_HOT_CLONES void cable::correctForAddedMass() {
     const double gamma0 = m_scales.m_massScale * m_gamma0;
     const double an = m_area * m_CMn / gamma0;
     const double ad = (m_CMt - m_CMn) * m_area / gamma0;
-    double* pDot = m_state.m_qDot[tarvoObject::m_kDot] + 2 * d * N;
+    double* pDot = m_state.m_qDot[m_state.m_kDot] + 2 * d * N;
     double* f = m_work2.data();
     double* ft = m_work3.data();
     const double* t = m_tangent.data();
@@ -608,7 +609,7 @@ int cable::getQuadPoints(double* out) {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
     double* positions = m_fluid.m_positions.data();
-    bwdTrans(m_numLib, m_state.m_elements, d, positions, m_state.m_q[tarvoObject::m_k]);
+    bwdTrans(m_numLib, m_state.m_elements, d, positions, m_state.m_q[m_state.m_k]);
     m_scales.makeDimPosition(d * nq, positions);
     // Three blocks of nq values; a two-dimensional run fills the first and the
     // vertical (third) one.
@@ -621,7 +622,7 @@ int cable::getQuadPoints(double* out) {
 void cable::integratePosition() {
     const int d = m_state.m_dim;
     const int N = m_state.m_nModes;
-    double* q = m_state.m_q[tarvoObject::m_k];
+    double* q = m_state.m_q[m_state.m_k];
     for (int c = 0; c < d; ++c) {
         double* position = q + c * N;
         const double* tangent = q + (d + c) * N;
@@ -658,7 +659,7 @@ void cable::updateMemoryMaterial(double t) {
 
 void cable::vertexValues(int vertex, double* r, double* q, double* v) {
     const int N = m_state.m_nModes;
-    const double* modes = m_state.m_q[tarvoObject::m_k];
+    const double* modes = m_state.m_q[m_state.m_k];
     if (endOf(vertex) == 0) {
         const element& first = m_state.m_elements.front();
         m_startBC.set_rqv(N, modes, m_scales, m_numLib.m_bases[first.m_polyOrder], r, q, v);

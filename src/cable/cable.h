@@ -32,6 +32,7 @@
 #include "environment/fluidState.h"
 #include "io/dimensionMap.h"
 
+class globals;
 class numLib;
 class reader;
 
@@ -225,6 +226,8 @@ public:
     int m_adaptivity;
     std::unique_ptr<cableState> m_adaptState;
     int m_printMode;
+    /// The settings of the instance the cable belongs to.
+    std::shared_ptr<const globals> m_globals;
 
 private:
     /// Rebuilds the mesh from a mesh line of path; fatal when the line is not complete.

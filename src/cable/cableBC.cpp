@@ -5,13 +5,15 @@
 #include "numerics/basis.h"
 #include "numerics/matrixOp.h"
 
-cableBC::cableBC() : m_size(0), m_side(1), m_evalEnd(&basis::bwdTransDown) {}
+cableBC::cableBC()
+    : m_size(0), m_side(1), m_evalEnd(&basis::bwdTransDown), m_l2Norm(&matrixOp::l2Norm3D) {}
 
-cableBC::cableBC(int side)
-    : m_size(3 * globals::m_dimensionNumber), m_side(side), m_rqv(m_size, 0.0), m_u(m_size, 0.0),
-      m_T(globals::m_dimensionNumber, 0.0), m_M(globals::m_dimensionNumber, 0.0),
-      m_connectionType(globals::m_dimensionNumber, 0),
-      m_evalEnd(side < 0 ? &basis::bwdTransUp : &basis::bwdTransDown) {}
+cableBC::cableBC(int side, const globals& settings)
+    : m_size(3 * settings.m_dimensionNumber), m_side(side), m_rqv(m_size, 0.0), m_u(m_size, 0.0),
+      m_T(settings.m_dimensionNumber, 0.0), m_M(settings.m_dimensionNumber, 0.0),
+      m_connectionType(settings.m_dimensionNumber, 0),
+      m_evalEnd(side < 0 ? &basis::bwdTransUp : &basis::bwdTransDown),
+      m_l2Norm(settings.m_l2Norm) {}
 
 namespace {
 
@@ -45,7 +47,7 @@ void cableBC::set_rqv(int N, const double* modes, const dimensionMap& map, const
     // The vertex receives the outward unit tangent; a vanishing tangent is
     // scaled up instead of divided by (near) zero.
     double n = 0.0;
-    matrixOp::l2Norm(1, q, &n);
+    m_l2Norm(1, q, &n);
     if (n < 1e-12)
         for (int i = 0; i < d; ++i)
             q[i] *= 1e12;

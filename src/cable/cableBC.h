@@ -15,8 +15,11 @@
 
 #include <vector>
 
+#include "numerics/matrixOp.h"
+
 class basis;
 class dimensionMap;
+class globals;
 
 class cableBC {
 public:
@@ -26,7 +29,7 @@ public:
     /// Side +1, empty vectors.
     cableBC();
     /// Side -1 (start) or +1 (end), all vectors zero-filled for the run's dimension.
-    explicit cableBC(int side);
+    cableBC(int side, const globals& settings);
 
     /// End values handed to the vertex from the modes of the end element (component i of
     /// block b at modes + (b d + i) N): physical position, outward unit tangent, velocity.
@@ -58,4 +61,6 @@ public:
     std::vector<double> m_M;
     std::vector<int> m_connectionType;
     endEvaluator m_evalEnd;
+    /// Length of a d-component vector.
+    matrixOp::normKernel m_l2Norm;
 };

@@ -17,10 +17,12 @@ cableState::cableState(int d)
 
 cableState::cableState(reader& in, const std::string& name, double L, int qAdded) : cableState(3) {
     std::istream& input = in.input();
-    // The process-wide dimension is authoritative once set: every array of the
+    // The instance's dimension is authoritative once set: every array of its
     // system is sized with it.
-    m_dim =
-        globals::m_isSet ? globals::m_dimensionNumber : reader::read(input, "dimensionNumber", 3);
+    const globals& settings = in.settings();
+    m_dim = settings.m_isSet ? settings.m_dimensionNumber
+                             : reader::read(input, "dimensionNumber", 3);
+    m_Nstages = in.stageCount();
     m_nBlocks = 3;
     m_nComponents = 3 * m_dim;
 
@@ -125,7 +127,7 @@ void cableState::copy(const cableState& other) {
     m_nQuad = other.m_nQuad;
     m_nElements = other.m_nElements;
     updateDependencies();
-    std::copy(other.m_q[m_k], other.m_q[m_k] + m_size, m_q[m_k]);
+    std::copy(other.m_q[other.m_k], other.m_q[other.m_k] + m_size, m_q[m_k]);
     if (int(m_lag.size()) < m_blockSize) m_lag.resize(m_blockSize, 0.0);
     std::copy(other.m_lag.begin(), other.m_lag.begin() + m_blockSize, m_lag.begin());
 }
@@ -168,10 +170,6 @@ void cableState::print(std::ostream& out, double t, bool binary) const {
     for (int i = 0; i < m_blockSize; ++i)
         out << '\t' << m_lag[i];
     out << '\n';
-}
-
-double cableState::readModes(std::istream& in) {
-    return readModes(in, reader::binaryOutput);
 }
 
 double cableState::readModes(std::istream& in, bool binary) {

@@ -60,9 +60,8 @@ public:
     /// One state record: time, the m_size unknowns of stage m_k, the N d lag values;
     /// raw doubles when binary, else a tab-separated text line.
     void print(std::ostream& out, double t, bool binary) const;
-    /// Reads one state record into stage m_k and m_lag (form of reader::binaryOutput); returns its
-    /// time.
-    double readModes(std::istream& in);
+    /// Reads one state record into stage m_k and m_lag (raw doubles when binary, else a
+    /// text line); returns its time.
     double readModes(std::istream& in, bool binary);
     /// Reads the next line of a mesh file and rebuilds the mesh from it; after the last
     /// line the stream is cleared and positioned at its end. Returns the line's time.

@@ -82,8 +82,8 @@ cableType::cableType(reader& r, const std::string& name)
     if (!rhoGiven) m_rho = m_gamma0 / m_area;
     if (!gammaGiven) m_gamma0 = m_area * m_rho;
 
-    m_gammaWet = (m_rho - globals::m_rhoWater) / m_rho * m_gamma0;
-    warnImplausibleDensity(T, name);
+    m_gammaWet = (m_rho - r.settings().m_rhoWater) / m_rho * m_gamma0;
+    warnImplausibleDensity(T, name, r.settings().m_rhoWater);
 
     m_CDn = reader::read(in, T + ".CDn", 0.0);
     m_CDt = reader::read(in, T + ".CDt", 0.0);
@@ -104,10 +104,10 @@ cableType::cableType(reader& r, const std::string& name)
 
 cableType::~cableType() = default;
 
-void cableType::warnImplausibleDensity(const std::string& type, const std::string& line) const {
+void cableType::warnImplausibleDensity(const std::string& type, const std::string& line,
+                                       double water) const {
     // Mooring lines are denser than water and lighter than 20 times it; a value
     // outside is most often a unit slip (a diameter in mm, a mass in t/m).
-    const double water = globals::m_rhoWater;
     if (m_rho >= water && m_rho <= 20.0 * water) return;
     std::cout << "WARNING: The line type " << type << " of " << line << " has the density "
               << m_rho << " kg/m^3, " << (m_rho < water ? "lighter than" : "more than 20 times")

@@ -26,8 +26,9 @@ public:
     cableType(const cableType&) = delete;
     cableType& operator=(const cableType&) = delete;
 
-    /// Warns when the density lies below the water's or above 20 times it.
-    void warnImplausibleDensity(const std::string& type, const std::string& line) const;
+    /// Warns when the density lies below the water's (water, kg/m^3) or above 20 times it.
+    void warnImplausibleDensity(const std::string& type, const std::string& line,
+                                double water) const;
 
     std::string m_name;
     double m_diameter;                         // hydrodynamic diameter D, m

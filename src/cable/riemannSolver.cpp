@@ -44,7 +44,7 @@ TARVO_INLINE inline void forEachRun(const std::vector<element>& elements, Body&&
 } // namespace
 
 riemannSolver::riemannSolver(const numLib& lib)
-    : m_numLib(lib), m_nComponents(3 * globals::m_dimensionNumber), m_betaFactor1(1.0),
+    : m_numLib(lib), m_nComponents(9), m_betaFactor1(1.0),
       m_betaFactor2(1.0), m_betaFactor3(1.0) {
     buildOperators();
 }
@@ -54,7 +54,7 @@ riemannSolver::riemannSolver(const numLib& lib, reader& in) : riemannSolver(lib)
 }
 
 void riemannSolver::init(reader& in) {
-    m_nComponents = 3 * globals::m_dimensionNumber;
+    m_nComponents = 3 * in.settings().m_dimensionNumber;
     m_betaFactor1 = reader::read(in.input(), "betaFactor1", 1.0);
     m_betaFactor2 = reader::read(in.input(), "betaFactor2", 0.0);
     m_betaFactor3 = reader::read(in.input(), "betaFactor3", 1.0);
@@ -265,8 +265,8 @@ TARVO_HOT_CLONES void riemannSolver::rEquation(cable* line) {
     const cableState& s = line->m_state;
     if (s.m_elements.empty()) return;
     const int d = s.m_dim, N = s.m_nModes;
-    const double* U = s.m_q[tarvoObject::m_k];
-    double* Ud = s.m_qDot[tarvoObject::m_kDot];
+    const double* U = s.m_q[s.m_k];
+    double* Ud = s.m_qDot[s.m_kDot];
     const double kappa = m_betaFactor1 * waveSpeed(*line);
     if (kappa == 0.0) {
         // Without a penalty the position equation is dr/dt = p / gamma0 alone.
@@ -283,10 +283,10 @@ TARVO_HOT_CLONES void riemannSolver::qEquation(cable* line) {
     const cableState& s = line->m_state;
     if (s.m_elements.empty()) return;
     const int d = s.m_dim, N = s.m_nModes;
-    const double* U = s.m_q[tarvoObject::m_k];
+    const double* U = s.m_q[s.m_k];
     reserve(*line);
     equationLoop(*line, tangentEquation{U + d * N, U + 2 * d * N,
-                                        s.m_qDot[tarvoObject::m_kDot] + d * N, line->m_gamma0,
+                                        s.m_qDot[s.m_kDot] + d * N, line->m_gamma0,
                                         m_betaFactor2 * waveSpeed(*line), &line->m_startBC,
                                         &line->m_endBC, d, m_elementWork.data()});
 }
@@ -297,9 +297,9 @@ TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, c
     const int d = s.m_dim, N = s.m_nModes;
     reserve(*line);
     externalForce(*line, env, t);
-    equationLoop(*line, momentumEquation{s.m_q[tarvoObject::m_k] + 2 * d * N,
+    equationLoop(*line, momentumEquation{s.m_q[s.m_k] + 2 * d * N,
                                          line->m_tensionModes.data(),
-                                         s.m_qDot[tarvoObject::m_kDot] + 2 * d * N,
+                                         s.m_qDot[s.m_kDot] + 2 * d * N,
                                          m_betaFactor3 * waveSpeed(*line), &line->m_startBC,
                                          &line->m_endBC, m_force.data(), s.m_nQuad,
                                          m_elementWork.data()});

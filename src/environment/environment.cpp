@@ -14,7 +14,8 @@
 #include "io/reader.h"
 #include "system/tarvoObject.h"
 
-environment::environment() : m_groundLevel(-1e32) {}
+environment::environment()
+    : m_groundLevel(-1e32), m_globals(std::make_shared<const globals>()) {}
 
 environment::environment(reader& input) : environment() {
     set(input);
@@ -23,6 +24,7 @@ environment::environment(reader& input) : environment() {
 environment::~environment() = default;
 
 void environment::set(reader& input) {
+    m_globals = input.settingsPtr();
     m_groundLevel = reader::read(input.input(), "ground.level", -1e32);
     m_ground = groundFactory(input);
     m_waves = waveFactory::create(input);
@@ -30,7 +32,8 @@ void environment::set(reader& input) {
 
 std::unique_ptr<groundModel> environment::groundFactory(reader& input) {
     std::string type;
-    if (!reader::read(input.input(), "ground.type", type) || globals::m_dimensionNumber <= 1)
+    if (!reader::read(input.input(), "ground.type", type) ||
+        input.settings().m_dimensionNumber <= 1)
         return std::make_unique<groundModel>(input);
     if (type == "springDampGround") return std::make_unique<springDampGround>(input);
     if (type == "exponentialGround") return std::make_unique<exponentialGround>(input);
@@ -39,7 +42,8 @@ std::unique_ptr<groundModel> environment::groundFactory(reader& input) {
 }
 
 void environment::evaluate(double t, cable* line, double* force, double* work) {
-    const int d = globals::m_dimensionNumber;
+    const globals& settings = *m_globals;
+    const int d = settings.m_dimensionNumber;
     const int n = line->m_state.m_nQuad;
     const int dn = d * n;
     fluidState& fluid = line->m_fluid;
@@ -65,7 +69,7 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
 
     // Net weight, vertical only; gamma0 in kg/m is the scaling map's extra value.
     const double gamma0 = scales.m_extraValue;
-    const double gv = globals::m_g[d - 1];
+    const double gv = settings.m_g[d - 1];
     const double* rho = fluid.m_density.data();
     double* fv = force + (d - 1) * n;
     for (int i = 0; i < n; ++i)

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class globals;
 class reader;
 class cable;
 class groundModel;
@@ -16,7 +17,7 @@ class waveModel;
 
 class environment {
 public:
-    /// No wave model and no ground model yet.
+    /// No wave model and no ground model yet; the settings at load.
     environment();
     /// set(input).
     explicit environment(reader& input);
@@ -25,7 +26,8 @@ public:
     environment(const environment&) = delete;
     environment& operator=(const environment&) = delete;
 
-    /// Reads "ground.level", then creates the ground model and the wave model.
+    /// Keeps the reader's settings, reads "ground.level", then creates the ground model
+    /// and the wave model.
     void set(reader& input);
 
     /// A new ground model from "ground.type": none given or
@@ -42,4 +44,6 @@ public:
     double m_groundLevel;
     std::unique_ptr<waveModel> m_waves;
     std::unique_ptr<groundModel> m_ground;
+    /// The settings of the instance the environment belongs to.
+    std::shared_ptr<const globals> m_globals;
 };

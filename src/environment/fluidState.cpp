@@ -8,14 +8,16 @@
 #include "io/tarvoError.h"
 
 fluidState::fluidState()
-    : m_valuesSet(false), m_hasAcceleration(false), m_nPoints(0), m_time(0.0) {}
+    : m_valuesSet(false), m_hasAcceleration(false), m_nPoints(0), m_dimensionNumber(3),
+      m_time(0.0) {}
 
-fluidState::fluidState(int n)
-    : m_valuesSet(false), m_hasAcceleration(false), m_nPoints(n), m_time(0.0),
-      m_positions(std::size_t(globals::m_dimensionNumber) * n, 0.0),
-      m_velocity(std::size_t(globals::m_dimensionNumber) * n, 0.0),
-      m_acceleration(std::size_t(globals::m_dimensionNumber) * n, 0.0),
-      m_density(n, globals::m_rhoWater) {}
+fluidState::fluidState(int n, const globals& settings)
+    : m_valuesSet(false), m_hasAcceleration(false), m_nPoints(n),
+      m_dimensionNumber(settings.m_dimensionNumber), m_time(0.0),
+      m_positions(std::size_t(settings.m_dimensionNumber) * n, 0.0),
+      m_velocity(std::size_t(settings.m_dimensionNumber) * n, 0.0),
+      m_acceleration(std::size_t(settings.m_dimensionNumber) * n, 0.0),
+      m_density(n, settings.m_rhoWater) {}
 
 void fluidState::setFluid(const double& t, int n, const double* u, const double* a,
                           const double* rho) {
@@ -30,7 +32,7 @@ void fluidState::setFluid(const double& t, int n, const double* u, const double*
                          std::to_string(m_nPoints) + ") and number of fluid properties (" +
                          std::to_string(n) + ").");
     }
-    const int nd = globals::m_dimensionNumber * n;
+    const int nd = m_dimensionNumber * n;
     m_time = t;
     std::copy(u, u + nd, m_velocity.begin());
     std::copy(a, a + nd, m_acceleration.begin());

@@ -9,12 +9,15 @@
 
 #include <vector>
 
+class globals;
+
 class fluidState {
 public:
     /// No points, both flags false.
     fluidState();
-    /// n probes: zero positions, velocities and accelerations, water density everywhere.
-    explicit fluidState(int n);
+    /// n probes of a run with the given settings: zero positions, velocities and
+    /// accelerations, water density everywhere.
+    fluidState(int n, const globals& settings);
 
     /// Values of an external flow at time t for n probes (u, a: d n values, rho: n values).
     /// Fatal when n differs from the number of probes.
@@ -23,6 +26,7 @@ public:
     bool m_valuesSet;
     bool m_hasAcceleration;
     int m_nPoints;
+    int m_dimensionNumber;
     double m_time;
     std::vector<double> m_positions;
     std::vector<double> m_velocity;

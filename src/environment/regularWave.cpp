@@ -49,7 +49,7 @@ regularWave::regularWave(reader& input) : waveModel(input) {
     m_dirX = m_waveVector[0] / m_waveNumber;
     m_dirY = m_waveVector[1] / m_waveNumber;
 
-    const double g = -globals::m_g.back();
+    const double g = -m_globals->m_g.back();
     m_omega = std::sqrt(g * m_waveNumber * std::tanh(m_waveNumber * m_depth));
     m_period = 2.0 * pi / m_omega;
     m_isActive = true;
@@ -69,7 +69,7 @@ regularWave::regularWave(reader& input) : waveModel(input) {
 }
 
 void regularWave::evaluate(const double& t, fluidState& fluid) {
-    if (globals::m_dimensionNumber != 3) {
+    if (m_globals->m_dimensionNumber != 3) {
         warnNot3D();
         densitiesByElevation(fluid.m_nPoints, fluid.m_positions.data(), fluid.m_density.data());
         return;
@@ -82,12 +82,13 @@ void regularWave::evaluate(const double& t, fluidState& fluid) {
 
 void regularWave::evaluate(const double& t, int n, const double* p, double* u, double* a,
                            double* rho) {
-    if (globals::m_dimensionNumber != 3) {
+    const globals& settings = *m_globals;
+    if (settings.m_dimensionNumber != 3) {
         warnNot3D();
         return;
     }
-    const double swl = globals::m_stillWaterLevel;
-    const double water = globals::m_rhoWater, air = globals::m_rhoAir;
+    const double swl = settings.m_stillWaterLevel;
+    const double water = settings.m_rhoWater, air = settings.m_rhoAir;
     const double psi = m_omega * t - m_phase;
     const double kx = m_waveVector[0], ky = m_waveVector[1], k = m_waveNumber;
     const double U = m_velocityAmplitude, w = m_omega;

@@ -14,7 +14,7 @@ namespace {
 // A current or wind vector must hold one value per component of the run.
 void readVector(reader& input, const char* key, std::vector<double>& out, bool& found) {
     found = reader::read(input.input(), key, out);
-    if (found) printer::fatalCheckSize(int(out.size()), globals::m_dimensionNumber, key);
+    if (found) printer::fatalCheckSize(int(out.size()), input.settings().m_dimensionNumber, key);
 }
 
 void printVector(const std::vector<double>& v) {
@@ -26,22 +26,24 @@ void printVector(const std::vector<double>& v) {
 } // namespace
 
 waveModel::waveModel()
-    : m_depth(globals::m_stillWaterLevel + 1e6), m_isActive(false), m_hasCurrent(false),
-      m_hasWind(false) {}
+    : m_depth(globals().m_stillWaterLevel + 1e6), m_isActive(false), m_hasCurrent(false),
+      m_hasWind(false), m_globals(std::make_shared<const globals>()) {}
 
 waveModel::waveModel(reader& input) : waveModel() {
+    m_globals = input.settingsPtr();
     const double groundLevel = reader::read(input.input(), "ground.level", -1e6);
-    m_depth = reader::read(input.input(), "wave.depth", globals::m_stillWaterLevel - groundLevel);
+    m_depth = reader::read(input.input(), "wave.depth", m_globals->m_stillWaterLevel - groundLevel);
     readVector(input, "wave.current.amplitude", m_current, m_hasCurrent);
     readVector(input, "wave.wind.amplitude", m_wind, m_hasWind);
 }
 
 waveModel::~waveModel() = default;
 
-void waveModel::densitiesByElevation(int n, const double* positions, double* density) {
-    const double* z = positions + (globals::m_dimensionNumber - 1) * n;
-    const double swl = globals::m_stillWaterLevel;
-    const double water = globals::m_rhoWater, air = globals::m_rhoAir;
+void waveModel::densitiesByElevation(int n, const double* positions, double* density) const {
+    const globals& settings = *m_globals;
+    const double* z = positions + (settings.m_dimensionNumber - 1) * n;
+    const double swl = settings.m_stillWaterLevel;
+    const double water = settings.m_rhoWater, air = settings.m_rhoAir;
     for (int i = 0; i < n; ++i)
         density[i] = z[i] <= swl ? water : air;
 }
@@ -60,7 +62,7 @@ void waveModel::evaluate(const double& t, fluidState& fluid) {
 
 void waveModel::evaluate(const double&, int n, const double* positions, double* velocity,
                          double* acceleration, double* density) {
-    const int d = globals::m_dimensionNumber;
+    const int d = m_globals->m_dimensionNumber;
     const int dn = d * n;
     std::fill(velocity, velocity + dn, 0.0);
     std::fill(acceleration, acceleration + dn, 0.0);
@@ -68,7 +70,7 @@ void waveModel::evaluate(const double&, int n, const double* positions, double* 
     if (!m_hasCurrent && !m_hasWind) return;
     // Uniform current at or below the still water level, wind above it.
     const double* z = positions + (d - 1) * n;
-    const double swl = globals::m_stillWaterLevel;
+    const double swl = m_globals->m_stillWaterLevel;
     for (int i = 0; i < n; ++i) {
         if (z[i] <= swl) {
             if (m_hasCurrent) addCurrentToPoint(n, z[i], velocity + i);
@@ -113,11 +115,11 @@ void waveModel::print() {
     std::cout << std::endl;
 }
 
-void waveModel::distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
+void waveModel::distributeExternalFlow(const double& t, int d,
+                                       const std::vector<fluidState*>& states,
                                        const std::vector<int>& counts, const double* u,
                                        const double* a, const double* rho,
                                        std::vector<double>& work) {
-    const int d = globals::m_dimensionNumber;
     if (d != 3) {
         std::cout << "WARNING: External flow can only be used in 3 dimensions. \n"
                   << "Tarvos is running in " << d

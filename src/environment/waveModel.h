@@ -10,17 +10,21 @@
 // the last component vertical, up); densities hold n values. This holds for
 // the fluid states of cables and bodies alike.
 
+#include <memory>
 #include <vector>
 
+class globals;
 class reader;
 class fluidState;
 
 class waveModel {
 public:
-    /// Still water, depth from the still water level down to a ground at -1e6.
+    /// Still water under the settings at load, depth from the still water level down
+    /// to a ground at -1e6.
     waveModel();
     /// Reads "wave.depth" (default: still water level - "ground.level"),
-    /// "wave.current.amplitude" and "wave.wind.amplitude" (d values each).
+    /// "wave.current.amplitude" and "wave.wind.amplitude" (d values each); keeps the
+    /// reader's settings.
     explicit waveModel(reader& input);
     virtual ~waveModel();
 
@@ -44,10 +48,11 @@ public:
     /// Hands an external flow to the objects' fluid states. u and a hold 3 values
     /// per point (point-major), rho one per point, for all objects in order, object j
     /// with counts[j] points. Each block is transposed to component-major before
-    /// fluidState::setFluid. Outside dimension 3 only a warning is printed.
+    /// fluidState::setFluid. Outside dimension d = 3 only a warning is printed.
     /// work holds the transposed blocks (grown when too small), so that repeated calls
     /// allocate nothing.
-    static void distributeExternalFlow(const double& t, const std::vector<fluidState*>& states,
+    static void distributeExternalFlow(const double& t, int d,
+                                       const std::vector<fluidState*>& states,
                                        const std::vector<int>& counts, const double* u,
                                        const double* a, const double* rho,
                                        std::vector<double>& work);
@@ -58,8 +63,10 @@ public:
     bool m_isActive;
     bool m_hasCurrent;
     bool m_hasWind;
+    /// The settings of the instance the model belongs to.
+    std::shared_ptr<const globals> m_globals;
 
 protected:
     /// Water density at or below the still water level, air density above.
-    static void densitiesByElevation(int n, const double* positions, double* density);
+    void densitiesByElevation(int n, const double* positions, double* density) const;
 };

@@ -20,8 +20,8 @@ quasiStaticState::quasiStaticState()
       m_end(3, 0.0) {}
 
 quasiStaticState::quasiStaticState(cable* c, environment& env)
-    : m_dimension(globals::m_dimensionNumber),
-      m_gravity(globals::m_g.empty() ? 0.0 : -globals::m_g.back()),
+    : m_dimension(env.m_globals->m_dimensionNumber),
+      m_gravity(env.m_globals->m_g.empty() ? 0.0 : -env.m_globals->m_g.back()),
       m_EA(c->m_material->m_EA),
       m_weight(m_gravity * c->m_gammaWet),
       m_length(c->m_length),

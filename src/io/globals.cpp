@@ -7,18 +7,13 @@
 #include "io/reader.h"
 #include "numerics/matrixOp.h"
 
-int globals::m_dimensionNumber = 3;
-std::vector<double> globals::m_g(3, 0.0);
-double globals::m_rhoWater = 1000.0;
-double globals::m_rhoAir = 1.0;
-double globals::m_stillWaterLevel = 1e32;
-std::vector<double> globals::m_dimMap(9, 0.0);
-bool globals::m_isSet = false;
-
-globals::globals() {}
+globals::globals()
+    : m_dimensionNumber(3), m_g(3, 0.0), m_rhoWater(1000.0), m_rhoAir(1.0),
+      m_stillWaterLevel(1e32), m_dimMap(9, 0.0), m_isSet(false), m_l2Norm(&matrixOp::l2Norm3D) {}
 
 globals::globals(int d, std::vector<double> g, double rhoWater, double rhoAir,
-                 double waterLevel) {
+                 double waterLevel)
+    : globals() {
     set(d, g, rhoWater, rhoAir, waterLevel);
 }
 
@@ -79,9 +74,9 @@ void globals::set(int d, std::vector<double> g, double rhoWater, double rhoAir,
         m_dimMap[8] = 1.0;
     }
 
-    if (d == 1) matrixOp::l2Norm = &matrixOp::l2Norm1D;
-    if (d == 2) matrixOp::l2Norm = &matrixOp::l2Norm2D;
-    if (d == 3) matrixOp::l2Norm = &matrixOp::l2Norm3D;
+    if (d == 1) m_l2Norm = &matrixOp::l2Norm1D;
+    if (d == 2) m_l2Norm = &matrixOp::l2Norm2D;
+    if (d == 3) m_l2Norm = &matrixOp::l2Norm3D;
     m_isSet = true;
 }
 

@@ -73,11 +73,10 @@ void warnUnknownOptions(int argc, const char** argv) {
 
 } // namespace
 
-bool reader::binaryOutput = true;
-
 reader::reader()
-    : m_inputPath("tarvoInput.m"), m_outputName("tarvoResults"), m_sourceName(m_outputName),
-      m_oldResults(false), m_inputFile(m_inputPath) {
+    : binaryOutput(true), m_inputPath("tarvoInput.m"), m_outputName("tarvoResults"),
+      m_sourceName(m_outputName), m_oldResults(false), m_inputFile(m_inputPath),
+      m_globals(std::make_shared<globals>()), m_Nstages(1) {
     tarvoIO::logLookups(m_input, &m_lookedUp);
     tarvoIO::rejectNonNumbers(m_input, true);
 }
@@ -91,8 +90,9 @@ reader::reader(const std::vector<std::string>& options) : reader() {
 }
 
 reader::reader(const std::string& directory)
-    : m_inputPath(directory + "/setup.txt"), m_outputName(directory), m_sourceName(directory),
-      m_oldResults(true), m_inputFile(m_inputPath) {
+    : binaryOutput(true), m_inputPath(directory + "/setup.txt"), m_outputName(directory),
+      m_sourceName(directory), m_oldResults(true), m_inputFile(m_inputPath),
+      m_globals(std::make_shared<globals>()), m_Nstages(1) {
     tarvoIO::logLookups(m_input, &m_lookedUp);
     tarvoIO::rejectNonNumbers(m_input, true);
     m_input.open(m_inputPath, std::ios::in | std::ios::binary);

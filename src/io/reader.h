@@ -7,12 +7,14 @@
 
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "io/resultsLock.h"
+#include "io/globals.h"
 #include "io/tarvoIO.h"
 
 class reader {
@@ -45,8 +47,16 @@ public:
     /// The input file as the user gave it (for messages).
     const std::string& inputFile() const { return m_inputFile; }
 
-    /// Output format of all result records of the process (true: binary).
-    static bool binaryOutput;
+    /// Output format of the result records of this run (true: binary).
+    bool binaryOutput;
+
+    // The instance's own settings: physical settings (set by the system from
+    // the input) and the stage count of its time scheme. Objects built from
+    // this reader keep the settings pointer and size their stage stores with
+    // the count.
+    globals& settings() { return *m_globals; }
+    std::shared_ptr<const globals> settingsPtr() const { return m_globals; }
+    int& stageCount() { return m_Nstages; }
 
     // Typed reads for int, double, string and vectors of them. A vector read
     // appends to what out already holds.
@@ -118,4 +128,6 @@ private:
     std::string m_inputFile;
     std::set<std::string> m_lookedUp;
     resultsLock m_lock;
+    std::shared_ptr<globals> m_globals;
+    int m_Nstages;
 };

@@ -6,7 +6,7 @@
 #include "io/tarvoError.h"
 #include "numerics/mMatrix.h"
 
-matrixOp::normKernel matrixOp::l2Norm = &matrixOp::l2Norm3D;
+const matrixOp::normKernel matrixOp::l2Norm = &matrixOp::l2Norm3D;
 
 void matrixOp::redUpTri(mMatrix& A, mMatrix& B) {
     for (int k = 0; k < A.m_cols; ++k) {

@@ -29,8 +29,9 @@ public:
     /// Point-wise vector length kernel: r_i = |a_i| over n points of a component-major field.
     using normKernel = void (*)(const int& n, const double* a, double* r);
 
-    /// The length kernel of the run's dimension; l2Norm3D until globals selects another.
-    static normKernel l2Norm;
+    /// The three-component length kernel; an instance uses the kernel of its
+    /// dimension, globals::m_l2Norm.
+    static const normKernel l2Norm;
 
     // ---- solvers on mMatrix views (matrixOp.cpp) ----
 

@@ -42,13 +42,14 @@ int readLibraryKey(std::istream& in, const std::string& name, const int def) {
 mooringSystem::mooringSystem(int)
     : m_lib(), m_nConditions(0), m_nCables(0), m_nBodies(0), m_environment(),
       m_riemannSolver(m_lib), m_nPoints(0), m_settings(), m_nAdaptiveCables(0),
-      m_integratePosition(false) {}
+      m_integratePosition(false), m_globals(std::make_shared<const globals>()) {}
 
 mooringSystem::mooringSystem(reader& in, const double& t)
     : m_lib(reader::read(in.input(), "numLib.pMax", 12), reader::read(in.input(), "numLib.pType", 0),
             reader::read(in.input(), "numLib.qPointsAdded", 2)),
       m_nConditions(0), m_nCables(0), m_nBodies(0), m_environment(), m_riemannSolver(m_lib, in),
-      m_nPoints(0), m_settings(), m_nAdaptiveCables(0), m_integratePosition(false) {
+      m_nPoints(0), m_settings(), m_nAdaptiveCables(0), m_integratePosition(false),
+      m_globals(std::make_shared<const globals>()) {
     setup(in, t);
 }
 
@@ -73,8 +74,9 @@ void mooringSystem::setup(reader& in, const double& t) {
 
 void mooringSystem::initialise(reader& in) {
     std::istream& file = in.input();
-    globals::set(in);
-    const int d = globals::m_dimensionNumber;
+    in.settings().set(in);
+    m_globals = in.settingsPtr();
+    const int d = m_globals->m_dimensionNumber;
 
     const int qAdded = readLibraryKey(file, "qPointsAdded", 2);
     const int pMax = readLibraryKey(file, "pMax", 12);
@@ -221,7 +223,7 @@ void mooringSystem::checkObjects(reader& in) const {
     }
     // Gravity is off unless given: say so, as a line without it is weightless.
     bool gravity = false;
-    for (double g : globals::m_g) gravity = gravity || g != 0.0;
+    for (double g : in.settings().m_g) gravity = gravity || g != 0.0;
     if (!gravity && m_nCables > 0)
         std::cout << "WARNING: The input gives no gravity: the lines and bodies are weightless "
                      "and buoyancy is off. Add gravity = 1; for standard gravity."
@@ -278,12 +280,12 @@ const double* mooringSystem::vertexLocation(int v, const std::string& namedBy) c
 }
 
 void mooringSystem::connectObjects() {
-    const int d = globals::m_dimensionNumber;
+    const int d = m_globals->m_dimensionNumber;
     m_vertices.clear();
     std::size_t i = 0;
     while (i < m_vertexNumbers.size()) {
         m_vertices.emplace_back(static_cast<int>(m_vertexNumbers[i]), m_conditions, m_cables,
-                                m_bodyMaps);
+                                m_bodyMaps, d);
         if (m_vertices.back().m_connected) {
             ++i;
             continue;
@@ -296,14 +298,14 @@ void mooringSystem::connectObjects() {
 }
 
 int mooringSystem::pointFromVertex(int v) const {
-    const int d = globals::m_dimensionNumber;
+    const int d = m_globals->m_dimensionNumber;
     for (std::size_t i = 0; i < m_vertexNumbers.size(); ++i)
         if (m_vertexNumbers[i] == static_cast<double>(v)) return static_cast<int>(i) * d;
     return -1;
 }
 
 void mooringSystem::setStartState(reader& in, const double& t) {
-    const int d = globals::m_dimensionNumber;
+    const int d = m_globals->m_dimensionNumber;
     std::istream& file = in.input();
     updateBoundaryConditions(t);
     for (std::size_t i = 0; i < m_vertices.size(); ++i)
@@ -360,7 +362,7 @@ void mooringSystem::setStartState(reader& in, const double& t) {
                     if (relax == 0) continue;
                     for (cable* line : m_cables) {
                         const int block = line->m_state.m_nModes * d;
-                        double* p = line->m_state.m_q[tarvoObject::m_k] + 2 * block;
+                        double* p = line->m_state.m_q[line->m_state.m_k] + 2 * block;
                         for (int j = 0; j < block; ++j) p[j] *= relaxFactor;
                     }
                 }
@@ -371,7 +373,7 @@ void mooringSystem::setStartState(reader& in, const double& t) {
             if (relax != 0)
                 for (cable* line : m_cables) {
                     const int block = line->m_state.m_nModes * d;
-                    double* p = line->m_state.m_q[tarvoObject::m_k] + 2 * block;
+                    double* p = line->m_state.m_q[line->m_state.m_k] + 2 * block;
                     std::fill(p, p + block, 0.0);
                 }
             std::cout << "Looped initial condition solver " << maxIter << " times. " << std::endl;
@@ -419,7 +421,7 @@ int mooringSystem::getQuadPoints(double* out) {
 
 void mooringSystem::setExternalFlow(const double& t, const double* u, const double* a,
                                     const double* rho) {
-    waveModel::distributeExternalFlow(t, m_fluidStates, m_pointCounts, u, a, rho, m_flowWork);
+    waveModel::distributeExternalFlow(t, m_globals->m_dimensionNumber, m_fluidStates, m_pointCounts, u, a, rho, m_flowWork);
 }
 
 void mooringSystem::updateBoundaryConditions(const double& t) {
@@ -482,7 +484,7 @@ void mooringSystem::move(int from, double dt, int d, int to) {
 void mooringSystem::blend(double a, int j, double b) {
     for (tarvoObject* object : m_stagedObjects) {
         const int n = object->m_size;
-        double* x = object->m_q[tarvoObject::m_k];
+        double* x = object->m_q[object->m_k];
         const double* y = object->m_q[j];
         for (int i = 0; i < n; ++i) x[i] = a * x[i] + b * y[i];
     }
@@ -491,7 +493,7 @@ void mooringSystem::blend(double a, int j, double b) {
 void mooringSystem::blendDots(double a, int j, double b) {
     for (tarvoObject* object : m_stagedObjects) {
         const int n = object->m_size;
-        double* x = object->m_qDot[tarvoObject::m_kDot];
+        double* x = object->m_qDot[object->m_kDot];
         const double* y = object->m_qDot[j];
         for (int i = 0; i < n; ++i) x[i] = a * x[i] + b * y[i];
     }
@@ -554,13 +556,13 @@ bool allFinite(const double* x, int n) {
 void mooringSystem::stopIfNotFinite(const double& t) {
     std::string object;
     for (const cable* line : m_cables)
-        if (!allFinite(line->m_state.m_q[tarvoObject::m_k], line->m_state.m_size)) {
+        if (!allFinite(line->m_state.m_q[line->m_state.m_k], line->m_state.m_size)) {
             object = "cable " + line->m_key;
             break;
         }
     if (object.empty())
         for (const dynamicRigidBody* body : m_bodies)
-            if (!allFinite(body->m_state.m_q[tarvoObject::m_k], body->m_state.m_size)) {
+            if (!allFinite(body->m_state.m_q[body->m_state.m_k], body->m_state.m_size)) {
                 object = "rigid body " + body->m_name;
                 break;
             }

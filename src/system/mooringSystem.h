@@ -31,6 +31,7 @@ class boundaryCondition;
 class cable;
 class dynamicRigidBody;
 class fluidState;
+class globals;
 class initialCondition;
 class reader;
 class tarvoObject;
@@ -132,6 +133,8 @@ public:
     numericalSettings m_settings;
     int m_nAdaptiveCables;
     bool m_integratePosition;
+    /// The instance's settings, from the reader of initialise.
+    std::shared_ptr<const globals> m_globals;
     std::fstream m_timeFile;
     /// Time [s] of the start state: the start time of a fresh run, the time of the record
     /// read on a restart.

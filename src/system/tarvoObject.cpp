@@ -5,16 +5,14 @@
 
 #include "io/printer.h"
 
-int tarvoObject::m_Nstages = 1;
-int tarvoObject::m_k = 0;
-int tarvoObject::m_kDot = 0;
-
-tarvoObject::tarvoObject() : m_size(0), m_timeScale(1.0), m_stages(0) {}
+tarvoObject::tarvoObject()
+    : m_Nstages(1), m_k(0), m_kDot(0), m_size(0), m_timeScale(1.0), m_stages(0) {}
 
 tarvoObject::tarvoObject(int n) : tarvoObject() { init(n); }
 
 tarvoObject::tarvoObject(const tarvoObject& other)
-    : m_size(other.m_size), m_qStore(other.m_qStore), m_qDotStore(other.m_qDotStore),
+    : m_Nstages(other.m_Nstages), m_k(other.m_k), m_kDot(other.m_kDot), m_size(other.m_size),
+      m_qStore(other.m_qStore), m_qDotStore(other.m_qDotStore),
       m_q(other.m_q.size(), nullptr), m_qDot(other.m_qDot.size(), nullptr),
       m_timeScale(other.m_timeScale), m_savedState(other.m_savedState),
       m_stages(other.m_stages) {
@@ -23,6 +21,9 @@ tarvoObject::tarvoObject(const tarvoObject& other)
 
 tarvoObject& tarvoObject::operator=(const tarvoObject& other) {
     if (this == &other) return *this;
+    m_Nstages = other.m_Nstages;
+    m_k = other.m_k;
+    m_kDot = other.m_kDot;
     m_size = other.m_size;
     m_qStore = other.m_qStore;
     m_qDotStore = other.m_qDotStore;
@@ -37,8 +38,7 @@ tarvoObject& tarvoObject::operator=(const tarvoObject& other) {
 
 tarvoObject::~tarvoObject() {}
 
-// The count in force when the object is first sized stays the object's own:
-// its time scheme was constructed just before it and selects only stages below it.
+// The count in force when the object is first sized stays the object's own.
 void tarvoObject::fixStageCount() {
     if (m_stages == 0) m_stages = std::max(1, m_Nstages);
 }

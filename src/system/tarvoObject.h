@@ -6,13 +6,14 @@
 // m_qDotStore, and m_q[i], m_qDot[i] point at those entries. The capacity per
 // stage (store length / S) may exceed N; changing N with update() moves no data.
 //
-// The stage being evaluated is process-wide: evaluations read m_q[m_k] and
-// write m_qDot[m_kDot]. m_Nstages is the count requested by the time scheme
-// constructed last. Each object fixes its own count S from m_Nstages the first
-// time it is sized (init or setContainerSize) and keeps S for its stores and
-// pointer tables for good, so a later scheme of another instance in the same
-// process with a different count never changes the layout of this object's
-// stores; any use of a stage index or size beyond them is a fatal error.
+// Every object carries the stage indices of its instance: evaluations read
+// m_q[m_k] and write m_qDot[m_kDot]; the time scheme sets them on all staged
+// objects of its system at once (timeStepScheme::setStage). m_Nstages is the
+// count the instance's time scheme asks for; the owner sets it before the
+// object is first sized (init or setContainerSize), which fixes the count S
+// for the object's stores and pointer tables for good. Any use of a stage
+// index or size beyond them is a fatal error. Nothing here is shared between
+// objects, so instances may run on threads of their own.
 
 #include <vector>
 
@@ -47,9 +48,9 @@ public:
     /// Capacity per stage: store length / stageCount().
     int capacity() const;
 
-    static int m_Nstages;
-    static int m_k;
-    static int m_kDot;
+    int m_Nstages;
+    int m_k;
+    int m_kDot;
 
     int m_size;
     std::vector<double> m_qStore;

@@ -36,8 +36,9 @@ class vertex {
 public:
     /// Vertex id with its attachments found in the system's complete lists. Fatal for a
     /// single cable end with nothing else, and for a condition and a body at one vertex.
+    /// d is the dimension of the run.
     vertex(int id, std::vector<boundaryCondition*>& conditions, std::vector<cable*>& cables,
-           std::vector<vertexMap*>& bodies);
+           std::vector<vertexMap*>& bodies, int d);
 
     /// Types, clamp flags, buffers and the three maps; hands m_type to the attached cables.
     void updateConnectionMaps();

@@ -8,7 +8,7 @@ AB3::AB3() : timeStepScheme(), m_c0(23.0 / 12.0), m_c1(-4.0 / 3.0), m_c2(5.0 / 1
 
 AB3::AB3(reader& in)
     : timeStepScheme(in), m_c0(23.0 / 12.0), m_c1(-4.0 / 3.0), m_c2(5.0 / 12.0), m_steps(0) {
-    setStageCount(3);
+    setStageCount(in, 3);
 }
 
 double AB3::solve(mooringSystem& system) {

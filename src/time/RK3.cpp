@@ -11,7 +11,7 @@ RK3::RK3()
 RK3::RK3(reader& in)
     : timeStepScheme(in), m_alpha1(1.0), m_alpha2(0.25), m_alpha3(2.0 / 3.0), m_beta1(1.0),
       m_beta2(0.25), m_beta3(2.0 / 3.0) {
-    setStageCount(2);
+    setStageCount(in, 2);
 }
 
 double RK3::solve(mooringSystem& system) {

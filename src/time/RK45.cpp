@@ -8,6 +8,7 @@ RK45::RK45() : timeStepScheme() {
 
 RK45::RK45(reader& in) : timeStepScheme(in) {
     setCoefficients();
+    setStageCount(in, 3);
 }
 
 void RK45::setCoefficients() {

@@ -107,7 +107,11 @@ timeStepScheme::~timeStepScheme() {}
 
 void timeStepScheme::setStageCount(int n) {
     m_nStages = n;
-    tarvoObject::m_Nstages = n;
+}
+
+void timeStepScheme::setStageCount(reader& in, int n) {
+    setStageCount(n);
+    in.stageCount() = n;
 }
 
 double timeStepScheme::solve(mooringSystem& system, const double& tA, const double& tB) {
@@ -152,13 +156,9 @@ double timeStepScheme::setTimeStep(const double& t, mooringSystem& system) {
 }
 
 void timeStepScheme::setStage(mooringSystem& system, int k) {
-    if (system.m_nCables > 0) {
-        tarvoObject::m_k = k;
-        tarvoObject::m_kDot = k;
-    }
-    if (system.m_nBodies > 0) {
-        tarvoObject::m_k = k;
-        tarvoObject::m_kDot = k;
+    for (tarvoObject* object : system.m_stagedObjects) {
+        object->m_k = k;
+        object->m_kDot = k;
     }
 }
 

@@ -4,12 +4,12 @@
 // Courant factor times the system's stable step), lands exactly on every
 // output instant and on the end time, prints at those instants and selects
 // the stage blocks that the system's evaluations read (tarvoObject::m_k) and
-// write (tarvoObject::m_kDot). It touches cables and bodies only through the
-// system's operations.
+// write (tarvoObject::m_kDot) on every staged object of its system. It touches
+// cables and bodies only through the system's operations.
 //
 // Between steps m_k = m_kDot = 0 and the accepted unknowns are in stage 0.
-// Times are in seconds. A scheme fixes the process-wide stage count when it is
-// constructed, so it must exist before any staged object.
+// Times are in seconds. A scheme built from a reader records its stage count
+// there, so it must exist before any staged object built from that reader.
 
 #include <istream>
 #include <string>
@@ -34,7 +34,7 @@ public:
 
     /// Step from t: the Courant or fixed bound, cut at the next output instant and the end.
     double setTimeStep(const double& t, mooringSystem& system);
-    /// Selects stage k for evaluation (unknowns and derivatives).
+    /// Selects stage k for evaluation (unknowns and derivatives) on every staged object.
     void setStage(mooringSystem& system, int k);
     /// End of step: cable lags from derivative stage k, every state reset to stage 0.
     void cleanSubSteps(mooringSystem& system, int k);
@@ -61,8 +61,10 @@ protected:
     double run(mooringSystem& system);
     /// One step of the scheme from t with step dt; derivative stage 0 holds L(u(t)).
     virtual void stages(mooringSystem& system, const double& t, const double& dt) = 0;
-    /// Sets the process-wide stage count and m_nStages.
+    /// Sets m_nStages.
     void setStageCount(int n);
+    /// Sets m_nStages and the stage count of the objects built from in.
+    void setStageCount(reader& in, int n);
     /// The next output instant, or the end time when that comes first or within
     /// 1e-9 print intervals of it.
     double nextStop() const;

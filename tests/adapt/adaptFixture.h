@@ -21,9 +21,9 @@
 
 namespace adaptTest {
 
-/// Global settings of a test process: dimension d, no gravity, water 1000 kg/m^3.
+/// Settings of the test's readers: dimension d, no gravity, water 1000 kg/m^3.
 inline void setGlobals(int d = 3) {
-    globals::set(d, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+    tarvoTest::setSettings(d, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
 }
 
 /// One cable (key cable1, vertices 1 and 2, linear elastic) and the adaptivity keys.
@@ -59,9 +59,10 @@ public:
     explicit lineFixture(const deck& input, int pType = 0, int qAdded = 2, bool sized = true,
                          int stages = 3)
         : m_lib(12, pType, qAdded) {
-        tarvoObject::m_Nstages = stages;
         m_dir.write("setup.txt", input.text());
         m_in = std::make_unique<reader>(m_dir.path());
+        tarvoTest::useSettings(*m_in);
+        m_in->stageCount() = stages;
         m_cable = std::make_unique<cable>(*m_in, "cable1", m_lib);
         m_control.initialise(*m_in);
         if (sized) m_control.setContainerSizes(*m_cable);

@@ -251,6 +251,7 @@ TEST(adaptiveControl, topLevelModeIsTheDefault) {
     tarvoTest::tempDir dir;
     dir.write("setup.txt", text);
     reader in(dir.path());
+    tarvoTest::useSettings(in);
     const numLib lib(12, 0, 2);
     EXPECT_EQ(cable(in, "cable1", lib).m_adaptivity, 2);
 }

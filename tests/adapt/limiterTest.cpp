@@ -136,6 +136,7 @@ TEST_P(limiterFactoryChoice, createsTheNamedLimiter) {
     dir.write("setup.txt",
               std::string("slopeLimiter.type = ") + c.value + ";\nslopeLimiter.theta = 1.5;\n");
     reader in(dir.path());
+    tarvoTest::useSettings(in);
     std::unique_ptr<limiter> l(limiterFactory::create(in));
     EXPECT_EQ(l->m_on, c.on);
     generalisedMinMod* mm = dynamic_cast<generalisedMinMod*>(l.get());
@@ -156,6 +157,7 @@ TEST(limiterFactory, unknownNameWarnsAndLimitsNothing) {
     tarvoTest::tempDir dir;
     dir.write("setup.txt", "slopeLimiter.type = minmod;\n");
     reader in(dir.path());
+    tarvoTest::useSettings(in);
     tarvoTest::coutCapture capture;
     std::unique_ptr<limiter> l(limiterFactory::create(in));
     EXPECT_FALSE(l->m_on);

@@ -8,6 +8,10 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bc/boundaryCondition.h"
 #include "couplingFixture.h"
@@ -380,36 +384,105 @@ TEST(tarvoCoupling, instancesAdvancedInTurnDoNotDisturbEachOther) {
     EXPECT_TRUE(globalTarvoTestIndex(first + 3));
     instance d(deck(), rest);
     EXPECT_EQ(d.index(), first + 5);
-    EXPECT_NE(d.console().find("Warning: You are attempting to redefine your static global "
-                               "definitions."),
-              std::string::npos);
+    EXPECT_EQ(d.console().find("redefine"), std::string::npos);
 }
 
-// The first instance's physical settings hold for the whole process: a later
-// instance that asks for another gravity warns and runs with the first one's.
-TEST(tarvoCoupling, laterInstancesWarnAndRunWithTheFirstInstancesSettings) {
-    instance first(deck(), rest);
-    EXPECT_EQ(first.console().find("redefine"), std::string::npos);
-    instance second(deck({{"GRAVITY", "0"}}), rest);
-    EXPECT_NE(second.console().find("Warning: You are attempting to redefine your static "
-                                    "global definitions. Are you sure thats a good idea?... "
-                                    "well, you can't!\n"),
-              std::string::npos);
-    for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(second.step(fairlead(0.01 * k), 0.01 * k),
-                  first.step(fairlead(0.01 * k), 0.01 * k));
+// A deck of other physical settings: gravity switch and water density.
+std::string settingsDeck(const char* gravity, const char* waterDensity, const char* dim = "3") {
+    std::string text = deck({{"GRAVITY", gravity}, {"DIM", dim}});
+    const std::string key = "waterDensity = 1000.0;";
+    text.replace(text.find(key), key.size(), std::string("waterDensity = ") + waterDensity + ";");
+    return text;
 }
 
-TEST(tarvoCoupling, laterInstanceWithAnotherDimensionNumberIsFatal) {
-    instance first(deck(), rest);
-    tarvoTest::tempDir dir;
-    std::string text = deck({{"DIM", "2"}});
-    text.replace(text.find("{OUT}"), 5, dir.file("out"));
-    const std::string file = dir.write("case.m", text);
-    const double x0[3] = {40, 0, -10};
-    TARVO_EXPECT_FATAL(tarvoInit(file.c_str(), 3, x0, 0.0),
-                       "This instance's input sets dimensionNumber = 2, but an earlier instance "
-                       "of this process fixed the dimension number to 3");
+// The forces of steps 1 to 5 of the deck run as the only instance of a process
+// of its own (a child of this one).
+std::vector<std::vector<double>> standAlone(const std::string& text) {
+    int fd[2];
+    if (pipe(fd) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fd[0]);
+        int status = 0;
+        {
+            instance run(text, rest);
+            for (const std::vector<double>& F : runSteps(run, 1, 5))
+                if (write(fd[1], F.data(), F.size() * sizeof(double)) < 0) status = 2;
+        } // closes the instance and removes its directory
+        _exit(status);
+    }
+    close(fd[1]);
+    std::vector<std::vector<double>> forces(5, std::vector<double>(3, 0.0));
+    for (std::vector<double>& F : forces)
+        if (read(fd[0], F.data(), F.size() * sizeof(double)) !=
+            static_cast<ssize_t>(F.size() * sizeof(double)))
+            ADD_FAILURE() << "the stand-alone run ended early";
+    close(fd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return forces;
+}
+
+// Instances of other gravity, water density and dimension live side by side:
+// advanced in turn, each gives what it gives as the only instance of its
+// process, and no set-up warns.
+TEST(tarvoCoupling, instancesOfOtherSettingsGiveTheirOwnResults) {
+    const std::vector<std::string> decks = {settingsDeck("1", "1000"), settingsDeck("0.5", "1025"),
+                                            settingsDeck("1", "1025", "2")};
+    std::vector<std::vector<std::vector<double>>> alone;
+    for (const std::string& text : decks)
+        alone.push_back(standAlone(text));
+    // The settings matter: gravity and water density change the force.
+    EXPECT_NE(alone[0].back(), alone[1].back());
+    EXPECT_NE(alone[0].back(), alone[2].back());
+
+    instance a(decks[0], rest), b(decks[1], rest), c(decks[2], rest);
+    for (instance* run : {&a, &b, &c})
+        EXPECT_EQ(run->console().find("redefine"), std::string::npos);
+    for (int k = 1; k <= 5; ++k) {
+        const double t = 0.01 * k;
+        EXPECT_EQ(c.step(fairlead(t), t), alone[2][k - 1]) << "2D, step " << k;
+        EXPECT_EQ(b.step(fairlead(t), t), alone[1][k - 1]) << "light gravity, step " << k;
+        EXPECT_EQ(a.step(fairlead(t), t), alone[0][k - 1]) << "standard, step " << k;
+    }
+}
+
+// One thread per instance: four instances of different schemes, settings and
+// dimensions stepped on four threads at once give bitwise what they give when
+// run one after the other. (Instances are created and closed on this thread:
+// the registry of the C interface is not the subject here.)
+TEST(tarvoCoupling, instancesSteppedOnTheirOwnThreadsGiveTheirSequentialResults) {
+    const std::vector<std::string> decks = {
+        settingsDeck("1", "1000"), settingsDeck("0.5", "1025", "2"), otherDeck("AB3"),
+        deck({{"SCHEME", "RK45"}, {"NEL", "3"}})};
+    constexpr int steps = 20;
+    auto advance = [](instance& run, std::vector<std::vector<double>>& out) {
+        for (int k = 1; k <= steps; ++k) {
+            const double t = 0.01 * k;
+            std::vector<double> wrong = fairlead(t);
+            wrong[0] -= 0.5;
+            run.step(wrong, t);
+            out.push_back(run.repeat(fairlead(t)));
+        }
+    };
+    std::vector<std::vector<std::vector<double>>> sequential(decks.size());
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+        instance run(decks[i], rest);
+        advance(run, sequential[i]);
+    }
+
+    std::vector<std::unique_ptr<instance>> runs;
+    for (const std::string& text : decks)
+        runs.push_back(std::make_unique<instance>(text, rest));
+    std::vector<std::vector<std::vector<double>>> threaded(decks.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < decks.size(); ++i)
+        threads.emplace_back([&, i] { advance(*runs[i], threaded[i]); });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t i = 0; i < decks.size(); ++i)
+        EXPECT_EQ(threaded[i], sequential[i]) << "instance " << i;
 }
 
 // ---- probe points and external flow ------------------------------------------

@@ -13,7 +13,10 @@ namespace bcTest {
 struct inputFile {
     tarvoTest::tempDir dir;
     reader r;
-    explicit inputFile(const std::string& text) { r.input().open(dir.write("input.m", text)); }
+    explicit inputFile(const std::string& text) {
+        r.input().open(dir.write("input.m", text));
+        tarvoTest::useSettings(r);
+    }
 };
 
 /// Condition of class T named bc1, built from the given keys.

@@ -221,7 +221,7 @@ TEST(boundaryCondition, vertexExchangeCopiesTheBuffersOfItsVertex) {
 
 TEST(boundaryCondition, twoDimensionalForceIsReportedInThreeDimensions) {
     // A 2D force block is (Fx, Fz, Mx, Mz): the report is (Fx, 0, Fz), never a moment.
-    globals::set(2, {0.0, 0.0, 0.0}, 1000.0, 1.0, 0.0);
+    tarvoTest::setSettings(2, {0.0, 0.0, 0.0}, 1000.0, 1.0, 0.0);
     auto bc = make("dimensionNumber = 2;\nbc1.vertex = 1;\nbc1.type = neumann;\n"
                    "bc1.value = [1 0 2];\nbc1.rotValue = [3 0 4];\n");
     double F[4] = {0, 0, 0, 0};

@@ -18,7 +18,7 @@ namespace {
 using tarvoTest::near;
 
 void setGlobals() {
-    globals::set(3, {0.0, 0.0, -9.81}, 1000.0, 1.0, 0.0);
+    tarvoTest::setSettings(3, {0.0, 0.0, -9.81}, 1000.0, 1.0, 0.0);
 }
 
 void expectNear(const std::vector<double>& got, const std::vector<double>& want, double tol) {
@@ -146,7 +146,7 @@ TEST(externalRigidBodyBC, otherCallsStartOnTheLineThroughTheOlderPoses) {
 // block a time scheme is evaluating.
 TEST(externalRigidBodyBC, sumsTheLoadsOfItsVerticesAboutTheReferencePointInWorldAxes) {
     setGlobals();
-    tarvoObject::m_Nstages = 3;
+    tarvoTest::setStages(3);
     auto bc = bcTest::make<externalRigidBodyBC>("bc1.vertex = 1;\nbc1.slaves = [2];\n"
                                                 "bc1.slavePositions = [10 0 0];\n");
     const double pose[6] = {5, 5, -5, 0, 0, M_PI / 2};
@@ -154,7 +154,7 @@ TEST(externalRigidBodyBC, sumsTheLoadsOfItsVerticesAboutTheReferencePointInWorld
     const double master[6] = {1, 0, 0, 0, 0, 0.5};
     const double slave[6] = {0, 0, 1, 0, 0, 0};
     for (int stage : {0, 2}) {
-        tarvoObject::m_k = stage;
+        bc->m_body.m_state.m_k = stage;
         bc->setVertexForces(1, master);
         bc->setVertexForces(2, slave);
         std::vector<double> out(6, 99.0);
@@ -162,7 +162,6 @@ TEST(externalRigidBodyBC, sumsTheLoadsOfItsVerticesAboutTheReferencePointInWorld
         // Slave at R s = (0, 10, 0) from the reference point: (R s) x (0, 0, -1) = (-10, 0, 0).
         expectNear(out, {-1, -10, 0, 0, -1, -0.5}, 1e-12);
     }
-    tarvoObject::m_k = 0;
 }
 
 TEST(externalRigidBodyBC, belowThreeDimensionsIsAFatalInputErrorNamingTheCondition) {

@@ -68,7 +68,7 @@ TEST(quadraticInterpolationBC, ownKeysNeedThreeNumbers) {
 }
 
 TEST(quadraticInterpolationBC, standAloneHoldsTheVertexAtRest) {
-    globals::set(2, {0.0, 0.0, 0.0}, 1000.0, 1.0, 0.0);
+    tarvoTest::setSettings(2, {0.0, 0.0, 0.0}, 1000.0, 1.0, 0.0);
     auto bc = make<quadraticInterpolationBC>("dimensionNumber = 2;\nbc1.vertex = 1;\n"
                                              "bc1.startValue = [9 9 9];\nbc1.endValue = [1 2 3];\n"
                                              "bc1.startTime = 2;\n");
@@ -87,7 +87,7 @@ TEST(quadraticInterpolationBC, standAloneHoldsTheVertexAtRest) {
 class quadraticInterpolationBCCoupling : public ::testing::Test {
 protected:
     void SetUp() override {
-        globals::set(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 0.0);
+        tarvoTest::setSettings(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 0.0);
         bc = make<quadraticInterpolationBC>("bc1.vertex = 1;\nbc1.mode = externalPoint;\n");
         const double origin[3] = {0, 0, 0};
         bc->setCoefficients(0.0, origin);
@@ -249,7 +249,7 @@ TEST_F(quadraticInterpolationBCCoupling, hostVelocitiesGiveTheHermiteThroughPosi
 }
 
 TEST(quadraticInterpolationBC, twoDimensionalCouplingKeepsXAndZ) {
-    globals::set(2, {0.0, 0.0, 0.0}, 1000.0, 1.0, 0.0);
+    tarvoTest::setSettings(2, {0.0, 0.0, 0.0}, 1000.0, 1.0, 0.0);
     auto bc = make<quadraticInterpolationBC>("dimensionNumber = 2;\nbc1.vertex = 1;\n");
     const double location[2] = {1, -1};
     bc->setCoefficients(0.0, location);

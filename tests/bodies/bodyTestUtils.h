@@ -17,9 +17,10 @@ namespace bodyTest {
 const double rho = 1000.0;
 const double g = 9.81;
 
-/// globals of a 3D run: gravity (0, 0, -9.81), water 1000, air 1.2, still water level 0.
+/// Settings of the test's readers, a 3D run: gravity (0, 0, -9.81), water 1000, air 1.2,
+/// still water level 0.
 inline void setGlobals(int d = 3) {
-    globals::set(d, std::vector<double>{0.0, 0.0, -g}, rho, 1.2, 0.0);
+    tarvoTest::setSettings(d, std::vector<double>{0.0, 0.0, -g}, rho, 1.2, 0.0);
 }
 
 /// A reader whose open input is the given text, with its results directory in a
@@ -31,6 +32,7 @@ struct inputFile {
         r.input().open(dir.write("input.m", text));
         r.outputname() = dir.path();
         r.sourcename() = dir.path();
+        tarvoTest::useSettings(r);
     }
 };
 

@@ -21,7 +21,7 @@ protected:
 };
 
 std::vector<double> state(const dynamicRigidBody& b) {
-    const double* x = b.m_state.m_q[tarvoObject::m_k];
+    const double* x = b.m_state.m_q[b.m_state.m_k];
     return std::vector<double>(x, x + 13);
 }
 

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(angles, rigidCylinderTilt,
 // Without loads and gravity the world momentum R m v and angular momentum R I omega
 // stay constant: d/dt (R x) = R (omega x x + dx/dt).
 TEST(rigidCylinderFree, torqueFreeMotionConservesMomentum) {
-    globals::set(3, std::vector<double>{0, 0, 0}, rho, 1.2, 0.0);
+    tarvoTest::setSettings(3, std::vector<double>{0, 0, 0}, rho, 1.2, 0.0);
     const double m = 7, I1 = 3, I2 = 1.25;
     auto b = make<rigidCylinder>(
         cylinder(m, 0.01,

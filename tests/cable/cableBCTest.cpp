@@ -10,13 +10,13 @@ using cableTest::cableFixture;
 using cableTest::deck;
 
 TEST(cableBC, constructionBySide) {
-    cableTest::setGlobals();
+    const globals settings(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
     cableBC defaultRecord;
     EXPECT_EQ(defaultRecord.m_side, 1);
     EXPECT_TRUE(defaultRecord.m_evalEnd == &basis::bwdTransDown);
     EXPECT_TRUE(defaultRecord.m_rqv.empty());
 
-    cableBC start(-1), end(1);
+    cableBC start(-1, settings), end(1, settings);
     EXPECT_TRUE(start.m_evalEnd == &basis::bwdTransUp);
     EXPECT_TRUE(end.m_evalEnd == &basis::bwdTransDown);
     for (const cableBC* r : {&start, &end}) {

@@ -311,7 +311,7 @@ TEST_P(cableAddedMassCorrection, dividesNormalAndTangentialPartsByTheirFactors) 
     f.load(cableTest::straight(1.0)); // tangent along x
     c.getStrain();
     const int N = c.m_state.m_nModes, nq = f.nq();
-    double* pDot = c.m_state.m_qDot[tarvoObject::m_kDot] + 2 * 3 * N;
+    double* pDot = c.m_state.m_qDot[c.m_state.m_kDot] + 2 * 3 * N;
     const double rate[3] = {2.0, 3.0, -4.0};
     for (int k = 0; k < 3; ++k) {
         const std::vector<double> modes = modesOf(c, [&](double) { return rate[k]; });
@@ -383,7 +383,6 @@ TEST_P(cableCfl, internalDampingBindsOnAFineSpacing) {
 
 TEST(cable, getQuadPointsInTwoDimensionsLeavesTheMiddleBlockUntouched) {
     cableTest::setGlobals(2);
-    if (globals::m_dimensionNumber != 2) GTEST_SKIP() << "needs a process of its own";
     cableFixture f(deck{});
     cable& c = f.c();
     auto position = [](double s, double* r, double* q, double*) {

@@ -16,9 +16,9 @@
 
 namespace cableTest {
 
-/// Global settings of a test process: dimension d, no gravity, water 1000 kg/m^3.
+/// Settings of the test's readers: dimension d, no gravity, water 1000 kg/m^3.
 inline void setGlobals(int d = 3) {
-    globals::set(d, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+    tarvoTest::setSettings(d, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
 }
 
 /// The input of one cable and its type; a linear elastic law (EA, EI, damping xi).
@@ -61,6 +61,7 @@ public:
     explicit cableFixture(const deck& input, int qAdded = 2) : m_lib(4, 0, qAdded) {
         m_dir.write("setup.txt", input.text());
         m_in = std::make_unique<reader>(m_dir.path());
+        tarvoTest::useSettings(*m_in);
         m_cable = std::make_unique<cable>(*m_in, input.key, m_lib);
     }
 

@@ -31,6 +31,7 @@ struct run {
     run(const std::string& directory, const deck& input) {
         std::ofstream(directory + "/setup.txt") << input.text();
         in = std::make_unique<reader>(directory);
+        tarvoTest::useSettings(*in);
         c = std::make_unique<cable>(*in, input.key, lib);
     }
 };

@@ -15,7 +15,7 @@
 namespace {
 
 void setGlobals() {
-    globals::set(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+    tarvoTest::setSettings(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
 }
 
 /// A state built from the input text for the cable cable1 of length L.
@@ -23,6 +23,7 @@ struct stateFromInput {
     stateFromInput(const std::string& text, double L, int qAdded) {
         dir.write("setup.txt", text);
         in = std::make_unique<reader>(dir.path());
+        tarvoTest::useSettings(*in);
         state = std::make_unique<cableState>(*in, "cable1", L, qAdded);
     }
     tarvoTest::tempDir dir;
@@ -33,7 +34,7 @@ struct stateFromInput {
 /// Fills the active unknowns of stage k and the lag with distinct values.
 void fill(cableState& s, double offset) {
     for (int i = 0; i < s.m_size; ++i)
-        s.m_q[tarvoObject::m_k][i] = offset + 0.25 * i;
+        s.m_q[s.m_k][i] = offset + 0.25 * i;
     for (int i = 0; i < s.m_blockSize; ++i)
         s.m_lag[i] = -offset - 0.5 * i;
 }
@@ -133,7 +134,7 @@ TEST(cableState, setSizeReservesTheFinestMeshWithoutChangingTheActiveSize) {
 
 TEST(cableState, cleanupSubStepsTakesTheTangentRateAsLagAndResetsTheStage) {
     setGlobals();
-    tarvoObject::m_Nstages = 2;
+    tarvoTest::setStages(2);
     stateFromInput f("cable1.mesh.N = 1;\n", 6.0, 2);
     cableState& s = *f.state;
     const int B = s.m_blockSize;
@@ -145,12 +146,12 @@ TEST(cableState, cleanupSubStepsTakesTheTangentRateAsLagAndResetsTheStage) {
     for (int i = 0; i < B; ++i)
         EXPECT_DOUBLE_EQ(s.m_lag[i], 0.5 * (1000.0 + B + i));
 
-    tarvoObject::m_k = tarvoObject::m_kDot = 1;
+    s.m_k = s.m_kDot = 1;
     s.cleanupSubSteps(1);
     for (int i = 0; i < B; ++i)
         EXPECT_DOUBLE_EQ(s.m_lag[i], 1000.0 + B + i);
-    EXPECT_EQ(tarvoObject::m_k, 0);
-    EXPECT_EQ(tarvoObject::m_kDot, 0);
+    EXPECT_EQ(s.m_k, 0);
+    EXPECT_EQ(s.m_kDot, 0);
     for (int i = 0; i < s.m_size; ++i)
         EXPECT_EQ(s.m_q[0][i], 2.0 * i);
 

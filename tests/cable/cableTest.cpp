@@ -51,6 +51,7 @@ TEST(cable, missingVertexIsFatalNamingTheKey) {
                            "cableType.materialModel.type = biLinear;\n"
                            "cableType.materialModel.EA = 1;\n");
     reader in(dir.path());
+    tarvoTest::useSettings(in);
     numLib lib(4, 0, 2);
     TARVO_EXPECT_FATAL(cable(in, "cable1", lib), "Cannot find value of cable1.startVertex");
 }
@@ -98,6 +99,7 @@ TEST(cable, bothEndsOnOneVertexMapToTheEnd) {
                            "cableType.materialModel.type = biLinear;\n"
                            "cableType.materialModel.EA = 1;\n");
     reader in(dir.path());
+    tarvoTest::useSettings(in);
     numLib lib(4, 0, 2);
     cable loop(in, "loop", lib);
     EXPECT_EQ(loop.m_vertexEnd, (std::map<int, int>{{4, 1}}));
@@ -125,6 +127,7 @@ TEST_P(cableUnitsChoice, ownKeyOverridesTheTopLevelKey) {
         text += std::string("cable3.nonDimensionalise = ") + GetParam().ownKey + ";\n";
     dir.write("setup.txt", text);
     reader in(dir.path());
+    tarvoTest::useSettings(in);
     numLib lib(4, 0, 2);
     cable c(in, "cable3", lib);
     EXPECT_EQ(c.m_nonDimensionalise, GetParam().expected);
@@ -270,6 +273,7 @@ TEST(cable, orderLibraryWithoutOrderFourIsFatal) {
     tarvoTest::tempDir dir;
     dir.write("setup.txt", deck{}.text());
     reader in(dir.path());
+    tarvoTest::useSettings(in);
     numLib lib(2, 0, 2);
     TARVO_EXPECT_FATAL(cable(in, "cable1", lib),
                        "order library holds orders up to numLib.pMax = 2");
@@ -287,7 +291,6 @@ TEST(cable, setConnectionTypeReachesTheRecordOfThatEnd) {
 
 TEST(cable, bendingStiffnessInFewerThanThreeDimensionsIsFatal) {
     cableTest::setGlobals(2);
-    if (globals::m_dimensionNumber != 2) GTEST_SKIP() << "needs a process of its own";
     deck input;
     input.EI = 10.0;
     TARVO_EXPECT_FATAL(cableFixture f(input), "cable1 has a bending stiffness");

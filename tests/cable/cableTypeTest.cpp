@@ -18,7 +18,10 @@ namespace {
 struct inputFile {
     tarvoTest::tempDir dir;
     reader r;
-    explicit inputFile(const std::string& text) { r.input().open(dir.write("input.m", text)); }
+    explicit inputFile(const std::string& text) {
+        r.input().open(dir.write("input.m", text));
+        tarvoTest::useSettings(r);
+    }
 };
 
 // A valid law for type 1, appended to the mass keys of each case.
@@ -118,7 +121,7 @@ TEST(cableType, messageEndsWithThePrefixOfTheTypeNumber) {
 }
 
 TEST(cableType, submergedMassUsesTheGlobalWaterDensity) {
-    globals::set(3, {0.0, 0.0, 0.0}, 1025.0, 1.0, 0.0);
+    tarvoTest::setSettings(3, {0.0, 0.0, 0.0}, 1025.0, 1.0, 0.0);
     std::unique_ptr<cableType> t = makeType("cableType1.rho = 1100;\ncableType1.gamma0 = 100;\n");
     EXPECT_TRUE(tarvoTest::near(t->m_gammaWet, 6.8181818181818175, 0, 1e-14));
 }

@@ -30,8 +30,7 @@ protected:
     // unless nonDim. EA = 8 and gamma0 = 2 give the wave speed 2 in physical units.
     void build(int nel, double L, bool nonDim, bool gravity = false,
                const std::string& extra = "") {
-        if (!globals::m_isSet)
-            globals::set(3, {0.0, 0.0, gravity ? -9.81 : 0.0}, 1000.0, 1.0, m_waterLevel);
+        tarvoTest::setSettings(3, {0.0, 0.0, gravity ? -9.81 : 0.0}, 1000.0, 1.0, m_waterLevel);
         const std::string text =
             "dimensionNumber = 3;\nnonDimensionalise = " + std::to_string(nonDim ? 1 : 0) +
             ";\ncableType.gamma0 = 2.0;\ncableType.rho = 8000;\n"
@@ -41,6 +40,7 @@ protected:
             "cable1.length = " +
             std::to_string(L) + ";\ncable1.mesh.N = " + std::to_string(nel) + ";\n" + extra;
         reader in;
+        tarvoTest::useSettings(in);
         in.input().open(m_dir.write("input.txt", text));
         m_line = std::make_unique<cable>(in, "cable1", m_lib);
         m_env = std::make_unique<environment>(in);
@@ -92,8 +92,8 @@ protected:
         }
     }
 
-    const double* unknowns() const { return m_line->m_state.m_q[tarvoObject::m_k]; }
-    double* derivatives() const { return m_line->m_state.m_qDot[tarvoObject::m_kDot]; }
+    const double* unknowns() const { return m_line->m_state.m_q[m_line->m_state.m_k]; }
+    double* derivatives() const { return m_line->m_state.m_qDot[m_line->m_state.m_kDot]; }
     int size() const { return m_line->m_state.m_size; }
 
     std::vector<double> solve() {
@@ -147,7 +147,7 @@ TEST_P(riemannFluxes, interfaceFluxesAreLaxFriedrichsAndEndFluxesTheRecords) {
     const cableState& st = line.m_state;
     const int d = 3, N = st.m_nModes, nel = int(st.m_elements.size());
     // Unknowns, tension modes and end records without structure, decaying with the mode.
-    double* U = st.m_q[tarvoObject::m_k];
+    double* U = st.m_q[st.m_k];
     for (int i = 0; i < size(); ++i)
         U[i] = std::sin(1.7 * i + 0.3) / (1 + i % 5);
     for (int i = 0; i < d * N; ++i)
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(cases, riemannFluxes,
 
 TEST_F(riemannFixture, doublingEAScalesEveryPenaltyBySqrt2) {
     build(3, 6.0, false);
-    double* U = m_line->m_state.m_q[tarvoObject::m_k];
+    double* U = m_line->m_state.m_q[m_line->m_state.m_k];
     for (int i = 0; i < size(); ++i)
         U[i] = std::sin(0.7 * i) / (1 + i % 5);
     for (std::size_t i = 0; i < m_line->m_tensionModes.size(); ++i)
@@ -344,7 +344,7 @@ double tangentRateError(const cable& line, const numLib& lib) {
     const double k = 2.0 * pi;
     const cableState& st = line.m_state;
     const int d = 3, N = st.m_nModes;
-    const double* Ud = st.m_qDot[tarvoObject::m_kDot];
+    const double* Ud = st.m_qDot[st.m_kDot];
     double err = 0.0, s0 = 0.0;
     int off = 0;
     for (const element& e : st.m_elements) {

@@ -18,7 +18,7 @@
 // Regular wave with current and wind, seabed with moving average, drag and
 // added mass: every branch of the evaluation is taken.
 TEST(environment, evaluateAllocatesNothingAfterFirstCall) {
-    globals::set(3, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
+    tarvoTest::setSettings(3, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
     cableTest::deck deck;
     deck.extra = "cableType.CDn = 1.2;\ncableType.CDt = 0.2;\ncableType.CMn = 1;\n"
                  "wave.type = regular;\nwave.amplitude = 1;\nwave.k = [0.1, 0.05];\n"

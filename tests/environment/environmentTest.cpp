@@ -30,7 +30,7 @@ class environmentGroundFactory : public ::testing::TestWithParam<factoryCase> {}
 
 TEST_P(environmentGroundFactory, choosesModelByTypeAndDimension) {
     const factoryCase& c = GetParam();
-    globals::set(c.d, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
+    tarvoTest::setSettings(c.d, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
     tarvoTest::inputFile in(std::string(c.input) + "ground.level = -20;\n");
     std::unique_ptr<groundModel> g(environment::groundFactory(in.r));
     ASSERT_NE(g, nullptr);
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<factoryCase>& info) { return std::string(info.param.name); });
 
 TEST(environment, unknownGroundTypeIsFatalWithChoices) {
-    globals::set(2, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
+    tarvoTest::setSettings(2, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
     tarvoTest::inputFile in("ground.type = springDamp;\n");
     TARVO_EXPECT_FATAL(environment::groundFactory(in.r),
                        "No ground model type named springDamp \\(ground.type\\)\\. Choices are: "
@@ -59,7 +59,7 @@ TEST(environment, unknownGroundTypeIsFatalWithChoices) {
 }
 
 TEST(environment, setCreatesGroundAndWaves) {
-    globals::set(3, {0, 0, -9.81}, 1000.0, 1.0, 0.0);
+    tarvoTest::setSettings(3, {0, 0, -9.81}, 1000.0, 1.0, 0.0);
     environment empty;
     EXPECT_EQ(empty.m_ground, nullptr);
     EXPECT_EQ(empty.m_waves, nullptr);
@@ -84,7 +84,7 @@ TEST(environment, setCreatesGroundAndWaves) {
 // that weight; the normal drag opposes the horizontal motion.
 TEST(environment, weightBuoyancyContactAndDragOnACable) {
     const double g = 9.81, rhoWater = 1025.0, rhoAir = 1.2;
-    globals::set(3, {0, 0, -g}, rhoWater, rhoAir, 0.0);
+    tarvoTest::setSettings(3, {0, 0, -g}, rhoWater, rhoAir, 0.0);
     cableTest::deck deck;
     deck.extra = "cableType.CDn = 1.2;\n"
                  "ground.type = springDampGround;\nground.level = -4.5;\n"

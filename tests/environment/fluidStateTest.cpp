@@ -9,15 +9,15 @@
 #include "testUtils.h"
 
 TEST(fluidState, newStateHoldsWaterAtRest) {
-    globals::set(3, {0.0, 0.0, 0.0}, 1025.0, 1.0, 1e32);
-    fluidState f(4);
+    const globals settings(3, {0.0, 0.0, 0.0}, 1025.0, 1.0, 1e32);
+    fluidState f(4, settings);
     EXPECT_EQ(f.m_nPoints, 4);
     EXPECT_FALSE(f.m_valuesSet);
     EXPECT_FALSE(f.m_hasAcceleration);
     EXPECT_EQ(f.m_positions, std::vector<double>(12, 0.0));
     EXPECT_EQ(f.m_velocity, std::vector<double>(12, 0.0));
     EXPECT_EQ(f.m_acceleration, std::vector<double>(12, 0.0));
-    EXPECT_EQ(f.m_density, std::vector<double>(4, globals::m_rhoWater));
+    EXPECT_EQ(f.m_density, std::vector<double>(4, 1025.0));
 
     fluidState empty;
     EXPECT_EQ(empty.m_nPoints, 0);
@@ -25,8 +25,8 @@ TEST(fluidState, newStateHoldsWaterAtRest) {
 }
 
 TEST(fluidState, setFluidStoresTheExternalFlow) {
-    globals::set(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
-    fluidState f(2);
+    const globals settings(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+    fluidState f(2, settings);
     const std::vector<double> u = {1, 2, 3, 4, 5, 6}, a = {-1, -2, -3, -4, -5, -6},
                               rho = {1020, 1030};
     f.setFluid(7.5, 2, u.data(), a.data(), rho.data());
@@ -39,8 +39,8 @@ TEST(fluidState, setFluidStoresTheExternalFlow) {
 }
 
 TEST(fluidState, setFluidWithAnotherPointCountIsFatal) {
-    globals::set(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
-    fluidState f(4);
+    const globals settings(3, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+    fluidState f(4, settings);
     const std::vector<double> u(15, 0.0), rho(5, 1000.0);
     TARVO_EXPECT_FATAL(f.setFluid(0.0, 5, u.data(), u.data(), rho.data()),
                        "FATAL ERROR: There is a missmatch between number of probes and number of "

@@ -40,7 +40,7 @@ class groundContact : public ::testing::TestWithParam<groundCase> {};
 
 TEST_P(groundContact, addsContactForces) {
     const groundCase& c = GetParam();
-    globals::set(c.d, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
+    tarvoTest::setSettings(c.d, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
     tarvoTest::inputFile in(c.input);
     std::unique_ptr<groundModel> g;
     if (c.exponentialModel)
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST(springDampGround, readsKeysWithDefaults) {
-    globals::set(2, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
+    tarvoTest::setSettings(2, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
     tarvoTest::inputFile none("");
     springDampGround a(none.r);
     EXPECT_EQ(a.m_level, -1e32);

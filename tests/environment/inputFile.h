@@ -9,7 +9,10 @@
 namespace tarvoTest {
 
 struct inputFile {
-    explicit inputFile(const std::string& text) { r.input().open(dir.write("input.m", text)); }
+    explicit inputFile(const std::string& text) {
+        r.input().open(dir.write("input.m", text));
+        useSettings(r);
+    }
     tempDir dir;
     reader r;
 };

@@ -14,7 +14,7 @@ const double pi = 3.141592653589793;
 const double g = 9.81;
 
 void set3D(double waterLevel = 0.0) {
-    globals::set(3, {0, 0, -g}, 1025.0, 1.2, waterLevel);
+    tarvoTest::setSettings(3, {0, 0, -g}, 1025.0, 1.2, waterLevel);
 }
 
 struct depthCase {
@@ -116,11 +116,11 @@ TEST(regularWave, currentBelowAndWindAboveTheLevel) {
 // under water, the wave is deep-water and its kinematics vanish at z = 0, with
 // no overflow into not-a-number.
 TEST(regularWave, defaultLevelsGiveDeepWaterWithNoKinematics) {
-    globals::set(3, {0, 0, -g}, 1000.0, 1.0, 1e32);
+    tarvoTest::setSettings(3, {0, 0, -g}, 1000.0, 1.0, 1e32);
     tarvoTest::inputFile in("wave.amplitude = 1;\nwave.k = [0.1, 0];\n");
     regularWave w(in.r);
     EXPECT_EQ(w.m_deepWater, 1.0);
-    fluidState f(2);
+    fluidState f(2, in.r.settings());
     f.m_positions = {0, 50, 0, 0, 0, -100};
     w.evaluate(0.0, f);
     for (int j = 0; j < 6; ++j) {
@@ -135,11 +135,11 @@ TEST(regularWave, defaultLevelsGiveDeepWaterWithNoKinematics) {
 // Outside dimension 3 the wave warns on every call and applies no wave loads;
 // the densities still follow the elevation.
 TEST(regularWave, warnsOutside3DAndSetsDensitiesOnly) {
-    globals::set(2, {0, 0, -g}, 1000.0, 1.0, 0.0);
+    tarvoTest::setSettings(2, {0, 0, -g}, 1000.0, 1.0, 0.0);
     tarvoTest::inputFile in("wave.amplitude = 1;\nwave.k = [0.1, 0];\nwave.depth = 50;\n"
                             "wave.current.amplitude = [1, 0];\n");
     regularWave w(in.r);
-    fluidState f(2);
+    fluidState f(2, in.r.settings());
     f.m_positions = {0, 0, -1, 1};
     f.m_density = {0, 0};
     tarvoTest::coutCapture out;

@@ -13,7 +13,7 @@
 namespace {
 
 void set3D() {
-    globals::set(3, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
+    tarvoTest::setSettings(3, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
 }
 
 // Densities follow the elevation (a point at the level is under water);
@@ -24,7 +24,7 @@ TEST(waveModel, baseModelKeepsAnExternalFlow) {
     waveModel w(in.r);
     EXPECT_TRUE(w.m_hasCurrent);
     EXPECT_FALSE(w.m_isActive);
-    fluidState f(3);
+    fluidState f(3, in.r.settings());
     const std::vector<double> u{1, 2, 3, 4, 5, 6, 7, 8, 9}, a(9, -1.0), rho(3, 7.0);
     f.setFluid(0.5, 3, u.data(), a.data(), rho.data());
     f.m_positions = {0, 0, 0, 0, 0, 0, -1, 0, 1};
@@ -55,7 +55,7 @@ TEST(waveModel, baseModelCarriesCurrentAndWindWithoutWaves) {
     tarvoTest::inputFile in("wave.current.amplitude = [0.5, 0, 0];\n"
                             "wave.wind.amplitude = [0, 7, 0];\n");
     waveModel w(in.r);
-    fluidState f(3);
+    fluidState f(3, in.r.settings());
     f.m_positions = {0, 0, 0, 0, 0, 0, -30, 0, 2};
     w.evaluate(1.0, f);
     EXPECT_EQ(f.m_velocity, (std::vector<double>{0.5, 0.5, 0, 0, 0, 7, 0, 0, 0}));
@@ -63,7 +63,7 @@ TEST(waveModel, baseModelCarriesCurrentAndWindWithoutWaves) {
     EXPECT_EQ(f.m_density, (std::vector<double>{1025.0, 1025.0, 1.2}));
 
     tarvoTest::inputFile still("");
-    fluidState g(2);
+    fluidState g(2, still.r.settings());
     g.m_positions = {0, 0, 0, 0, -3, 3};
     waveModel(still.r).evaluate(1.0, g);
     EXPECT_EQ(g.m_velocity, std::vector<double>(6, 0.0));
@@ -116,8 +116,8 @@ TEST(waveFactory, unknownTypeIsFatalWithChoices) {
 // Point-major input of two objects (3 and 1 points) arrives component-major in
 // each fluid state, with its own densities.
 TEST(waveModel, externalFlowIsTransposedPerObject) {
-    set3D();
-    fluidState line(3), body(1);
+    const globals settings(3, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
+    fluidState line(3, settings), body(1, settings);
     std::vector<double> u, a;
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 3; ++c) {
@@ -126,7 +126,7 @@ TEST(waveModel, externalFlowIsTransposedPerObject) {
         }
     const std::vector<double> rho{1, 2, 3, 4};
     std::vector<double> work;
-    waveModel::distributeExternalFlow(2.5, {&line, &body}, {3, 1}, u.data(), a.data(), rho.data(),
+    waveModel::distributeExternalFlow(2.5, 3, {&line, &body}, {3, 1}, u.data(), a.data(), rho.data(),
                                       work);
     EXPECT_EQ(line.m_velocity, (std::vector<double>{0, 10, 20, 1, 11, 21, 2, 12, 22}));
     EXPECT_EQ(line.m_acceleration, (std::vector<double>{0, -10, -20, -1, -11, -21, -2, -12, -22}));
@@ -138,12 +138,12 @@ TEST(waveModel, externalFlowIsTransposedPerObject) {
 }
 
 TEST(waveModel, externalFlowOutside3DOnlyWarns) {
-    globals::set(2, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
-    fluidState line(2);
+    const globals settings(2, {0, 0, -9.81}, 1025.0, 1.2, 0.0);
+    fluidState line(2, settings);
     const std::vector<double> u(6, 1.0), rho(2, 5.0);
     tarvoTest::coutCapture out;
     std::vector<double> work;
-    waveModel::distributeExternalFlow(1.0, {&line}, {2}, u.data(), u.data(), rho.data(), work);
+    waveModel::distributeExternalFlow(1.0, 2, {&line}, {2}, u.data(), u.data(), rho.data(), work);
     EXPECT_EQ(out.str(), "WARNING: External flow can only be used in 3 dimensions. \nTarvos is "
                          "running in 2D. The fluid values are not used. Change to dimensionNumber "
                          "= 3 in the tarvo input file to use external flow functionality.\n");

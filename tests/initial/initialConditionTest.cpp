@@ -42,7 +42,7 @@ public:
     cableDeck(const std::string& extra, std::vector<double> start, std::vector<double> end,
               double length = 100.0)
         : m_lib(4, 0, 2) {
-        globals::set(3, {0.0, 0.0, -9.81}, 1000.0, 1.0, 1e32);
+        tarvoTest::setSettings(3, {0.0, 0.0, -9.81}, 1000.0, 1.0, 1e32);
         std::ostringstream s;
         s << "cable1.startVertex = 1;\ncable1.endVertex = 2;\n";
         if (length > 0) s << "cable1.length = " << length << ";\n";
@@ -54,6 +54,7 @@ public:
           << extra;
         m_dir.write("setup.txt", s.str());
         m_in = std::make_unique<reader>(m_dir.path());
+        tarvoTest::useSettings(*m_in);
         m_env = std::make_unique<environment>(*m_in);
         m_cable = std::make_unique<cable>(*m_in, "cable1", m_lib);
         moveEnds(start, end);

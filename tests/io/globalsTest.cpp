@@ -1,5 +1,6 @@
-// Process-wide settings. They are set once per process, so every test that
-// sets them is its own TEST (ctest runs each in its own process).
+// Settings of one instance: values before set-up, the keys and their reduction to
+// the run's dimension, the refused second set, and objects of different settings
+// side by side.
 #include "io/globals.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,13 @@
 
 namespace {
 
-// Sets the globals from an input text through the reader.
-void setFrom(const std::string& text) {
+// The settings that a reader on the input text gets from set(reader&).
+globals setFrom(const std::string& text) {
     tarvoTest::tempDir dir;
     reader r;
     r.input().open(dir.write("input.m", text));
-    globals::set(r);
+    r.settings().set(r);
+    return r.settings();
 }
 
 const char* const warning = "Warning: You are attempting to redefine your static global "
@@ -26,76 +28,95 @@ const char* const warning = "Warning: You are attempting to redefine your static
 
 } // namespace
 
-TEST(globals, valuesAtLoad) {
-    EXPECT_FALSE(globals::m_isSet);
-    EXPECT_EQ(globals::m_dimensionNumber, 3);
-    EXPECT_EQ(globals::m_g, (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(globals::m_rhoWater, 1000.0);
-    EXPECT_EQ(globals::m_rhoAir, 1.0);
-    EXPECT_EQ(globals::m_stillWaterLevel, 1e32);
-    EXPECT_EQ(globals::m_dimMap, std::vector<double>(9, 0.0));
-    EXPECT_EQ(matrixOp::l2Norm, &matrixOp::l2Norm3D);
+TEST(globals, valuesBeforeSetUp) {
+    const globals g;
+    EXPECT_FALSE(g.m_isSet);
+    EXPECT_EQ(g.m_dimensionNumber, 3);
+    EXPECT_EQ(g.m_g, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(g.m_rhoWater, 1000.0);
+    EXPECT_EQ(g.m_rhoAir, 1.0);
+    EXPECT_EQ(g.m_stillWaterLevel, 1e32);
+    EXPECT_EQ(g.m_dimMap, std::vector<double>(9, 0.0));
+    EXPECT_EQ(g.m_l2Norm, &matrixOp::l2Norm3D);
+    // A new reader holds settings in this state.
+    reader r;
+    EXPECT_FALSE(r.settings().m_isSet);
 }
 
 TEST(globals, absentKeysGiveDefaultsAndNoGravity) {
-    setFrom("time.end = 1;\n");
-    EXPECT_TRUE(globals::m_isSet);
-    EXPECT_EQ(globals::m_dimensionNumber, 3);
-    EXPECT_EQ(globals::m_g, (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(globals::m_rhoWater, 1000.0);
-    EXPECT_EQ(globals::m_rhoAir, 1.0);
-    EXPECT_EQ(globals::m_stillWaterLevel, 1e32);
-    EXPECT_EQ(globals::m_dimMap, (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
-    EXPECT_EQ(matrixOp::l2Norm, &matrixOp::l2Norm3D);
+    const globals g = setFrom("time.end = 1;\n");
+    EXPECT_TRUE(g.m_isSet);
+    EXPECT_EQ(g.m_dimensionNumber, 3);
+    EXPECT_EQ(g.m_g, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(g.m_rhoWater, 1000.0);
+    EXPECT_EQ(g.m_rhoAir, 1.0);
+    EXPECT_EQ(g.m_stillWaterLevel, 1e32);
+    EXPECT_EQ(g.m_dimMap, (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(g.m_l2Norm, &matrixOp::l2Norm3D);
 }
 
 TEST(globals, threeDimensionsKeepTheGravityVectorAndReadTheFluids) {
-    setFrom("dimensionNumber = 3;\nwaterDensity = 1025;\nairDensity = 1.2;\nwaterLevel = -5;\n"
-            "gravity = [0.5, -1, -9.8];\n");
-    EXPECT_EQ(globals::m_g, (std::vector<double>{0.5, -1, -9.8}));
-    EXPECT_EQ(globals::m_rhoWater, 1025.0);
-    EXPECT_EQ(globals::m_rhoAir, 1.2);
-    EXPECT_EQ(globals::m_stillWaterLevel, -5.0);
-    EXPECT_EQ(globals::m_dimMap, (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    const globals g =
+        setFrom("dimensionNumber = 3;\nwaterDensity = 1025;\nairDensity = 1.2;\nwaterLevel = -5;\n"
+                "gravity = [0.5, -1, -9.8];\n");
+    EXPECT_EQ(g.m_g, (std::vector<double>{0.5, -1, -9.8}));
+    EXPECT_EQ(g.m_rhoWater, 1025.0);
+    EXPECT_EQ(g.m_rhoAir, 1.2);
+    EXPECT_EQ(g.m_stillWaterLevel, -5.0);
+    EXPECT_EQ(g.m_dimMap, (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
 TEST(globals, twoDimensionsKeepXAndZWithStandardGravity) {
-    setFrom("dimensionNumber = 2;\ngravity = 1;\n");
-    EXPECT_EQ(globals::m_dimensionNumber, 2);
-    EXPECT_EQ(globals::m_g, (std::vector<double>{0, -9.81}));
-    EXPECT_EQ(globals::m_dimMap, (std::vector<double>{1, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(matrixOp::l2Norm, &matrixOp::l2Norm2D);
+    const globals g = setFrom("dimensionNumber = 2;\ngravity = 1;\n");
+    EXPECT_EQ(g.m_dimensionNumber, 2);
+    EXPECT_EQ(g.m_g, (std::vector<double>{0, -9.81}));
+    EXPECT_EQ(g.m_dimMap, (std::vector<double>{1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(g.m_l2Norm, &matrixOp::l2Norm2D);
 }
 
 TEST(globals, twoDimensionsDropTheYComponentOfAGivenVector) {
-    globals::set(2, {0, -9.81, 0}, 1000, 1, 0);
-    EXPECT_EQ(globals::m_g, (std::vector<double>{0, 0}));
+    const globals g(2, {0, -9.81, 0}, 1000, 1, 0);
+    EXPECT_EQ(g.m_g, (std::vector<double>{0, 0}));
 }
 
 TEST(globals, oneDimensionKeepsX) {
-    setFrom("dimensionNumber = 1;\ngravity = [2, 3, 4];\n");
-    EXPECT_EQ(globals::m_g, (std::vector<double>{2}));
-    EXPECT_EQ(globals::m_dimMap, (std::vector<double>{1, 0, 0}));
-    EXPECT_EQ(matrixOp::l2Norm, &matrixOp::l2Norm1D);
+    const globals g = setFrom("dimensionNumber = 1;\ngravity = [2, 3, 4];\n");
+    EXPECT_EQ(g.m_g, (std::vector<double>{2}));
+    EXPECT_EQ(g.m_dimMap, (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(g.m_l2Norm, &matrixOp::l2Norm1D);
 }
 
 TEST(globals, gravitySwitchScalesStandardGravity) {
-    const globals g(3, {0, 0, -9.81 * 0.5}, 1000, 1, 0);
-    EXPECT_EQ(globals::m_g, (std::vector<double>{0, 0, -4.905}));
-    setFrom("gravity = 0;\n"); // second set: ignored
-    EXPECT_EQ(globals::m_g, (std::vector<double>{0, 0, -4.905}));
+    EXPECT_EQ(setFrom("gravity = 0.5;\n").m_g, (std::vector<double>{0, 0, -4.905}));
+    EXPECT_EQ(setFrom("gravity = 0;\n").m_g, (std::vector<double>{0, 0, -0.0}));
 }
 
 TEST(globals, secondSetWarnsOnceAndKeepsTheFirstValues) {
-    globals::set(2, {0, 0, -9.81}, 1025, 1.2, 3.0);
+    globals g(2, {0, 0, -9.81}, 1025, 1.2, 3.0);
     tarvoTest::coutCapture console;
-    globals::set(3, {1, 2, 3}, 1, 1, 1);
+    g.set(3, {1, 2, 3}, 1, 1, 1);
     EXPECT_EQ(console.str(), warning);
-    EXPECT_EQ(globals::m_dimensionNumber, 2);
-    EXPECT_EQ(globals::m_g, (std::vector<double>{0, -9.81}));
-    EXPECT_EQ(globals::m_rhoWater, 1025.0);
-    EXPECT_EQ(globals::m_stillWaterLevel, 3.0);
-    EXPECT_EQ(matrixOp::l2Norm, &matrixOp::l2Norm2D);
+    EXPECT_EQ(g.m_dimensionNumber, 2);
+    EXPECT_EQ(g.m_g, (std::vector<double>{0, -9.81}));
+    EXPECT_EQ(g.m_rhoWater, 1025.0);
+    EXPECT_EQ(g.m_stillWaterLevel, 3.0);
+    EXPECT_EQ(g.m_l2Norm, &matrixOp::l2Norm2D);
+}
+
+// Two instances' settings side by side: setting one leaves the other as it was,
+// and the process-wide three-component kernel is not switched.
+TEST(globals, settingsOfTwoInstancesAreIndependent) {
+    const globals a = setFrom("dimensionNumber = 2;\ngravity = 1;\nwaterDensity = 1025;\n");
+    const globals b = setFrom("dimensionNumber = 3;\ngravity = 0.5;\nwaterDensity = 1000;\n");
+    EXPECT_EQ(a.m_dimensionNumber, 2);
+    EXPECT_EQ(a.m_g, (std::vector<double>{0, -9.81}));
+    EXPECT_EQ(a.m_rhoWater, 1025.0);
+    EXPECT_EQ(a.m_l2Norm, &matrixOp::l2Norm2D);
+    EXPECT_EQ(b.m_dimensionNumber, 3);
+    EXPECT_EQ(b.m_g, (std::vector<double>{0, 0, -4.905}));
+    EXPECT_EQ(b.m_rhoWater, 1000.0);
+    EXPECT_EQ(b.m_l2Norm, &matrixOp::l2Norm3D);
+    EXPECT_EQ(matrixOp::l2Norm, &matrixOp::l2Norm3D);
 }
 
 TEST(globals, gravityOfTwoValuesIsRejected) {
@@ -105,7 +126,8 @@ TEST(globals, gravityOfTwoValuesIsRejected) {
 
 TEST(globals, dimensionOutsideOneToThreeIsRejected) {
     TARVO_EXPECT_FATAL(setFrom("dimensionNumber = 4;\n"), "dimensionNumber must be 1, 2 or 3; found 4");
-    TARVO_EXPECT_FATAL(globals::set(0, {0, 0, 0}, 1, 1, 1), "found 0");
+    globals g;
+    TARVO_EXPECT_FATAL(g.set(0, {0, 0, 0}, 1, 1, 1), "found 0");
 }
 
 TEST(globals, printsAnInputExample) {

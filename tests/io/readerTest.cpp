@@ -419,7 +419,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct formatCase {
     const char* name;
     const char* text;
-    bool before;
     bool fromCommandLine;
     bool fromDirectory;
 };
@@ -430,16 +429,14 @@ TEST_P(readerOutputFormat, setsBinaryFlag) {
     const formatCase& c = GetParam();
     tarvoTest::tempDir dir;
     dir.write("case.m", c.text);
-    reader::binaryOutput = c.before;
     {
         reader r;
         setupWith(r, {"-f", dir.file("case.m")});
-        EXPECT_EQ(reader::binaryOutput, c.fromCommandLine);
+        EXPECT_EQ(r.binaryOutput, c.fromCommandLine);
     }
-    reader::binaryOutput = c.before;
     {
         reader fromDir(dir.file("case"));
-        EXPECT_EQ(reader::binaryOutput, c.fromDirectory);
+        EXPECT_EQ(fromDir.binaryOutput, c.fromDirectory);
         EXPECT_TRUE(fromDir.oldResults());
         EXPECT_EQ(fromDir.outputname(), dir.file("case"));
         EXPECT_EQ(fromDir.sourcename(), dir.file("case"));
@@ -448,14 +445,15 @@ TEST_P(readerOutputFormat, setsBinaryFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, readerOutputFormat,
-    ::testing::Values(formatCase{"ascii", "outputFormat = ascii;\n", true, false, false},
-                      formatCase{"txtSecondSpelling", "print.format = txt;\n", true, false, false},
-                      formatCase{"zero", "outputFormat = 0;\n", false, true, false},
-                      formatCase{"otherWord", "print.format = binary;\n", false, true, true},
-                      formatCase{"absentKeepsTrue", "a = 1;\n", true, true, true},
-                      formatCase{"absentKeepsFalse", "a = 1;\n", false, false, false},
+    ::testing::Values(formatCase{"ascii", "outputFormat = ascii;\n", false, false},
+                      formatCase{"txtSecondSpelling", "print.format = txt;\n", false, false},
+                      formatCase{"zero", "outputFormat = 0;\n", true, false},
+                      formatCase{"otherWord", "print.format = binary;\n", true, true},
+                      // Each reader has its own format: one run's choice never
+                      // reaches another run's reader.
+                      formatCase{"absentIsBinary", "a = 1;\n", true, true},
                       formatCase{"spellingsInOppositeOrder",
-                                 "outputFormat = ascii;\nprint.format = binary;\n", true, false,
+                                 "outputFormat = ascii;\nprint.format = binary;\n", false,
                                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,6 @@
 // Stage storage: layouts after init, setContainerSize and update, the end-of-step
-// reset, save and load, copies, and objects sized under different stage counts
-// in one process.
+// reset, save and load, copies, and objects of different stage counts side by
+// side.
 #include "system/tarvoObject.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +11,24 @@
 
 namespace {
 
-// The stage indices are process-wide: every test starts from the values at load.
-class tarvoObjectTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tarvoObject::m_Nstages = 1;
-        tarvoObject::m_k = 0;
-        tarvoObject::m_kDot = 0;
-    }
-};
+class tarvoObjectTest : public ::testing::Test {};
+
+// An object of the given stage count and n unknowns per stage.
+tarvoObject staged(int stages, int n) {
+    tarvoObject o;
+    o.m_Nstages = stages;
+    o.init(n);
+    return o;
+}
+
+// An object of the given stage count sized with capacity c and n active unknowns.
+tarvoObject sized(int stages, int c, int n) {
+    tarvoObject o;
+    o.m_Nstages = stages;
+    o.setContainerSize(c);
+    o.update(n);
+    return o;
+}
 
 // Fills stage i of the unknowns with 100*i + j and of the derivatives with -(100*i + j).
 void fill(tarvoObject& o) {
@@ -62,8 +71,7 @@ TEST_F(tarvoObjectTest, defaultAndInitLayouts) {
     expectLayout(single, 1, 5);
     EXPECT_EQ(single.m_qStore, std::vector<double>(5, 0.0));
 
-    tarvoObject::m_Nstages = 3;
-    tarvoObject o(4);
+    tarvoObject o = staged(3, 4);
     expectLayout(o, 3, 4);
     EXPECT_EQ(o.m_qStore, std::vector<double>(12, 0.0));
     EXPECT_EQ(o.m_qDotStore, std::vector<double>(12, 0.0));
@@ -71,8 +79,7 @@ TEST_F(tarvoObjectTest, defaultAndInitLayouts) {
 }
 
 TEST_F(tarvoObjectTest, containerSizeKeepsValuesAndUpdateRelaysWithoutMoving) {
-    tarvoObject::m_Nstages = 2;
-    tarvoObject o(3);
+    tarvoObject o = staged(2, 3);
     fill(o);
     const std::vector<double> before = o.m_qStore; // 0 1 2 100 101 102
 
@@ -102,31 +109,27 @@ TEST_F(tarvoObjectTest, containerSizeKeepsValuesAndUpdateRelaysWithoutMoving) {
 }
 
 TEST_F(tarvoObjectTest, resetCopiesTheCurrentStageIntoStageZero) {
-    tarvoObject::m_Nstages = 3;
-    tarvoObject o(2);
+    tarvoObject o = staged(3, 2);
     fill(o);
-    tarvoObject::m_kDot = 1;
+    o.m_kDot = 1;
     o.reset();
     EXPECT_EQ(stage(o, 0), (std::vector<double>{0, 1}));
-    EXPECT_EQ(tarvoObject::m_kDot, 0);
+    EXPECT_EQ(o.m_kDot, 0);
 
-    tarvoObject::m_k = 2;
-    tarvoObject::m_kDot = 2;
+    o.m_k = 2;
+    o.m_kDot = 2;
     o.reset();
     EXPECT_EQ(stage(o, 0), (std::vector<double>{200, 201}));
     EXPECT_EQ(stage(o, 2), (std::vector<double>{200, 201}));
     EXPECT_EQ(o.m_qDot[0][0], 0.0); // derivatives untouched
-    EXPECT_EQ(tarvoObject::m_k, 0);
-    EXPECT_EQ(tarvoObject::m_kDot, 0);
+    EXPECT_EQ(o.m_k, 0);
+    EXPECT_EQ(o.m_kDot, 0);
 }
 
 TEST_F(tarvoObjectTest, saveAndLoadRestoreSizeAndCurrentStage) {
-    tarvoObject::m_Nstages = 2;
-    tarvoObject o(0);
-    o.setContainerSize(6);
-    o.update(4);
+    tarvoObject o = sized(2, 6, 4);
     fill(o);
-    tarvoObject::m_k = 1;
+    o.m_k = 1;
     o.saveState();
     EXPECT_EQ(o.m_savedState, (std::vector<double>{100, 101, 102, 103}));
 
@@ -137,18 +140,21 @@ TEST_F(tarvoObjectTest, saveAndLoadRestoreSizeAndCurrentStage) {
     EXPECT_EQ(stage(o, 1), (std::vector<double>{100, 101, 102, 103}));
 
     // Loading with nothing saved leaves an empty active state.
-    tarvoObject fresh(3);
+    tarvoObject fresh = staged(2, 3);
     fresh.loadState();
     EXPECT_EQ(fresh.m_size, 0);
 }
 
 TEST_F(tarvoObjectTest, copiesPointIntoTheirOwnStores) {
-    tarvoObject::m_Nstages = 2;
-    tarvoObject a(3);
+    tarvoObject a = staged(2, 3);
     fill(a);
     a.m_timeScale = 2.5;
+    a.m_k = a.m_kDot = 1;
     tarvoObject b(a);
     expectLayout(b, 2, 3);
+    EXPECT_EQ(b.m_Nstages, 2);
+    EXPECT_EQ(b.m_k, 1);
+    EXPECT_EQ(b.m_kDot, 1);
     EXPECT_EQ(stage(b, 1), stage(a, 1));
     EXPECT_EQ(b.m_timeScale, 2.5);
     b.m_q[1][0] = 7.0;
@@ -157,20 +163,16 @@ TEST_F(tarvoObjectTest, copiesPointIntoTheirOwnStores) {
     tarvoObject c;
     c = a;
     expectLayout(c, 2, 3);
+    EXPECT_EQ(c.m_k, 1);
     EXPECT_EQ(stage(c, 1), stage(a, 1));
 }
 
-// Two instances in one process: the first built under a three-stage scheme, the
-// second under a two-stage scheme constructed afterwards. Each keeps the count
-// it was built with, whatever the process-wide count says later.
-TEST_F(tarvoObjectTest, objectsBuiltUnderDifferentStageCountsKeepTheirOwn) {
-    tarvoObject::m_Nstages = 3;
-    tarvoObject first(4);
-    tarvoObject::m_Nstages = 2;
-    tarvoObject second;
-    second.setContainerSize(6);
-    second.update(4);
-    tarvoObject::m_Nstages = 1; // a third scheme, constructed later, with one stage
+// Objects of two instances side by side: one of a three-stage scheme, one of a
+// two-stage scheme. Each keeps its own count and its own stage indices: the
+// stage one selects never reaches the other.
+TEST_F(tarvoObjectTest, objectsOfDifferentStageCountsKeepTheirOwnCountAndStage) {
+    tarvoObject first = staged(3, 4);
+    tarvoObject second = sized(2, 6, 4);
 
     // Re-sizing and re-laying use each object's own count.
     first.setContainerSize(6);
@@ -184,22 +186,20 @@ TEST_F(tarvoObjectTest, objectsBuiltUnderDifferentStageCountsKeepTheirOwn) {
     fill(first);
     fill(second);
 
-    // The first instance's three-stage step.
-    tarvoObject::m_k = tarvoObject::m_kDot = 2;
+    first.m_k = first.m_kDot = 2;
+    second.m_k = second.m_kDot = 1;
     first.saveState();
-    EXPECT_EQ(first.m_savedState, (std::vector<double>{200, 201, 202, 203, 204}));
-    first.reset();
-    EXPECT_EQ(stage(first, 0), (std::vector<double>{200, 201, 202, 203, 204}));
-
-    // The second instance's two-stage step.
-    tarvoObject::m_k = tarvoObject::m_kDot = 1;
     second.saveState();
+    EXPECT_EQ(first.m_savedState, (std::vector<double>{200, 201, 202, 203, 204}));
+    EXPECT_EQ(second.m_savedState, (std::vector<double>{100, 101, 102, 103, 104}));
+    first.reset();
+    EXPECT_EQ(second.m_k, 1); // untouched by the other object's reset
     second.reset();
+    EXPECT_EQ(stage(first, 0), (std::vector<double>{200, 201, 202, 203, 204}));
     EXPECT_EQ(stage(second, 0), (std::vector<double>{100, 101, 102, 103, 104}));
 
     first.update(3);
     second.update(2);
-    tarvoObject::m_k = 0;
     first.loadState();
     second.loadState();
     expectLayout(first, 3, 5);
@@ -207,15 +207,13 @@ TEST_F(tarvoObjectTest, objectsBuiltUnderDifferentStageCountsKeepTheirOwn) {
     EXPECT_EQ(stage(second, 0), (std::vector<double>{100, 101, 102, 103, 104}));
 
     // A stage the second object does not have is refused, not read past its store.
-    tarvoObject::m_k = 2;
+    second.m_k = 2;
     TARVO_EXPECT_FATAL(second.reset(), "reset of stage 2 on a staged object of 2 stage blocks");
     TARVO_EXPECT_FATAL(second.saveState(), "saveState of stage 2 on a staged object of 2 stage blocks");
 }
 
 TEST_F(tarvoObjectTest, activeSizeBeyondTheStoreIsFatal) {
-    tarvoObject::m_Nstages = 2;
-    tarvoObject o(0);
-    o.setContainerSize(4);
+    tarvoObject o = sized(2, 4, 0);
     TARVO_EXPECT_FATAL(o.update(5),
                        "staged object of 2 stage blocks cannot hold 5 unknowns per stage in a "
                        "store of 8 values");

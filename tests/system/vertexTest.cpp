@@ -53,6 +53,7 @@ public:
         m_rotValues = q;
         m_velocities = v;
         m_outValues.assign(3, 0.0);
+        m_dimMap = globals(m_dim, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32).m_dimMap;
     }
     void evaluate(const double&) override {}
 };
@@ -124,7 +125,7 @@ protected:
     // to ends[i].second.
     void build(int d, const std::vector<std::pair<int, int>>& ends) {
         m_d = d;
-        globals::set(d, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
+        tarvoTest::setSettings(d, {0.0, 0.0, 0.0}, 1000.0, 1.0, 1e32);
         std::string text = "dimensionNumber = " + std::to_string(d) +
                            ";\nnonDimensionalise = 0;\n"
                            "cableType.gamma0 = 2.0;\ncableType.rho = 7800;\n"
@@ -137,6 +138,7 @@ protected:
                     ".length = 10;\n" + key + ".mesh.N = 1;\n";
         }
         reader in;
+        tarvoTest::useSettings(in);
         in.input().open(m_dir.write("input.txt", text));
         for (std::size_t i = 0; i < ends.size(); ++i)
             m_cables.push_back(new cable(in, "cable" + std::to_string(i + 1), m_lib));
@@ -149,7 +151,7 @@ protected:
         const cableBC& rec = line.endRecord(vertexId);
         const int side = rec.m_side;
         const basis& b = m_lib.m_bases[line.m_state.m_elements[0].m_polyOrder];
-        double* U = line.m_state.m_q[tarvoObject::m_k];
+        double* U = line.m_state.m_q[line.m_state.m_k];
         for (int j = 0; j < d; ++j) {
             setEndValue(b, U + j * N, side, c.r[j]);
             setEndValue(b, U + (d + j) * N, side, side * c.q[j]);
@@ -243,7 +245,7 @@ TEST_P(vertexFreeJunction, takesMeanPositionAndHalfTheForceDifferences) {
         sum.F = add(sum.F, own[i].F);
         sum.M = add(sum.M, own[i].M);
     }
-    vertex v(7, m_conditions, m_cables, m_bodies);
+    vertex v(7, m_conditions, m_cables, m_bodies, m_d);
     EXPECT_EQ(v.m_type, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(v.m_clamp, (std::vector<int>{2, 2, 2}));
     EXPECT_EQ(m_cables[0]->m_endBC.m_connectionType, v.m_type);
@@ -298,7 +300,7 @@ TEST_P(vertexCondition, exchangesValuesAndForcesByComponentType) {
         own.push_back(cableValues(i));
         setEnd(i, 4, own.back());
     }
-    vertex v(4, m_conditions, m_cables, m_bodies);
+    vertex v(4, m_conditions, m_cables, m_bodies, m_d);
     EXPECT_EQ(v.m_n, p.nCables + 1);
     EXPECT_EQ(v.m_type, p.types);
     EXPECT_EQ(v.m_clamp, std::vector<int>(3, p.clamp ? 1 : 2));
@@ -378,7 +380,7 @@ TEST_F(vertexFixture, bodyPrescribesMotionAndCollectsForces) {
     const conn a = cableValues(0), b = cableValues(1);
     setEnd(0, 9, a);
     setEnd(1, 9, b);
-    vertex v(9, m_conditions, m_cables, m_bodies);
+    vertex v(9, m_conditions, m_cables, m_bodies, m_d);
     EXPECT_EQ(v.m_body, 0);
     EXPECT_EQ(v.m_type, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(v.m_clamp, (std::vector<int>{2, 2, 2}));
@@ -415,8 +417,8 @@ TEST_F(vertexFixture, setPositionImposesThePointUnlessAConditionDrivesIt) {
     setEnd(0, 1, cableValues(2));
     m_conditions.push_back(
         new testCondition(1, {1, 1, 1}, false, {7.0, 8.0, 9.0}, {1.0, 0.0, 0.0}, vec(3, 0.0)));
-    vertex junction(2, m_conditions, m_cables, m_bodies);
-    vertex driven(1, m_conditions, m_cables, m_bodies);
+    vertex junction(2, m_conditions, m_cables, m_bodies, m_d);
+    vertex driven(1, m_conditions, m_cables, m_bodies, m_d);
     junction.collectValues();
     const double p[3] = {-1.0, -2.0, -3.0};
     junction.setPosition(p);
@@ -433,7 +435,7 @@ TEST_F(vertexFixture, twoDimensionalForceBlockIsForceThenMoment) {
     build(2, {{3, 5}});
     m_conditions.push_back(new testCondition(5, {2, 2}, false, {5.0, 7.0}, {0.5, 0.7}, {0.0, 0.0}));
     setEnd(0, 5, conn{{1.0, 2.0}, {0.6, 0.8}, {0.0, 0.0}, {1.0, 2.0}, {3.0, 4.0}});
-    vertex v(5, m_conditions, m_cables, m_bodies);
+    vertex v(5, m_conditions, m_cables, m_bodies, m_d);
     v.updateT();
     EXPECT_EQ(v.m_FIn, (vec{5.0, 7.0, 0.5, 0.7, 1.0, 2.0, 3.0, 4.0}));
     EXPECT_EQ(v.m_FOut, (vec{5.0, 7.0, 0.5, 0.7, 5.0, 7.0, 0.5, 0.7}));
@@ -446,7 +448,7 @@ TEST_F(vertexFixture, twoDimensionalForceBlockIsForceThenMoment) {
 
 TEST_F(vertexFixture, singleCableEndStopsTheRun) {
     build(3, {{3, 4}, {4, 5}});
-    TARVO_EXPECT_FATAL(vertex(3, m_conditions, m_cables, m_bodies),
+    TARVO_EXPECT_FATAL(vertex(3, m_conditions, m_cables, m_bodies, m_d),
                        tarvoTest::literal("Vertex 3 is only connected to a single cable end of "
                                           "cable1. Add Neumann boundary condition with value "
                                           "(0 0 0) to simulate a free cable end. Exiting. \n"));
@@ -455,7 +457,7 @@ TEST_F(vertexFixture, singleCableEndStopsTheRun) {
 TEST_F(vertexFixture, vertexWithoutConnectionsWarnsAndBuildsNothing) {
     build(3, {{3, 4}});
     tarvoTest::coutCapture out;
-    vertex v(42, m_conditions, m_cables, m_bodies);
+    vertex v(42, m_conditions, m_cables, m_bodies, m_d);
     EXPECT_EQ(out.str(), "There is no connection of vertex 42. I'm fine with it, but is this "
                          "intentional?\n");
     EXPECT_FALSE(v.m_connected);
@@ -473,7 +475,7 @@ TEST_F(vertexFixture, conditionAndBodyAtOneVertexIsFatal) {
     conn zero{vec(3, 0.0), vec(3, 0.0), vec(3, 0.0), vec(3, 0.0), vec(3, 0.0)};
     m_bodies.push_back(new vertexMap(1));
     m_bodies.push_back(new testBody(6, zero));
-    TARVO_EXPECT_FATAL(vertex(6, m_conditions, m_cables, m_bodies),
+    TARVO_EXPECT_FATAL(vertex(6, m_conditions, m_cables, m_bodies, m_d),
                        "Vertex 6 is driven by boundary condition bcTest and also held by rigid "
                        "body number 1 \\(rbTest\\)");
 }
@@ -482,7 +484,7 @@ TEST_F(vertexFixture, conditionOfAnotherDimensionIsFatal) {
     build(3, {{6, 7}});
     m_conditions.push_back(
         new testCondition(6, {1, 1}, false, vec(2, 0.0), vec(2, 0.0), vec(2, 0.0)));
-    TARVO_EXPECT_FATAL(vertex(6, m_conditions, m_cables, m_bodies),
+    TARVO_EXPECT_FATAL(vertex(6, m_conditions, m_cables, m_bodies, m_d),
                        "Boundary condition bcTest at vertex 6 has 2 components, but the run has "
                        "dimension number 3");
 }
@@ -495,7 +497,7 @@ TEST_F(vertexFixture, exchangeAllocatesNothing) {
     m_bodies.push_back(new testBody(3, body));
     std::vector<vertex> vertices;
     for (int id : {1, 2, 3})
-        vertices.emplace_back(id, m_conditions, m_cables, m_bodies);
+        vertices.emplace_back(id, m_conditions, m_cables, m_bodies, m_d);
     const double p[3] = {1.0, 2.0, 3.0};
     const long before = tarvoTest::heapAllocations();
     for (int repeat = 0; repeat < 3; ++repeat)

@@ -45,7 +45,7 @@ TEST_P(timeStepSchemeFactoryChoice, selectsSchemeAndStageCount) {
     madeScheme made(c.input);
     EXPECT_EQ(made.console, std::string(c.line) + "\n");
     EXPECT_EQ(made.scheme->m_nStages, c.stages);
-    EXPECT_EQ(tarvoObject::m_Nstages, c.stages);
+    EXPECT_EQ(made.in->stageCount(), c.stages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
