@@ -33,10 +33,33 @@ double regularWave::deepWater(const double& x) {
 
 regularWave::regularWave(reader& input) : waveModel(input) {
     std::istream& in = input.input();
-    if (!reader::read(in, "wave.amplitude", m_amplitude))
-        printer::fatalNotFound("wave.amplitude", "1.0; % (m) wave elevation amplitude");
-    if (!reader::read(in, "wave.k", m_waveVector))
-        printer::fatalNotFound("wave.k", "(0.1, 0.0); % (1/m) wave vector (kx, ky)");
+    const double g = -m_globals->m_g.back();
+    // The amplitude or the height; the wave vector, or the period and direction
+    // (the wave number then follows from the dispersion relation at the depth).
+    double height = 0.0, period = 0.0;
+    const bool byHeight = reader::read(in, "wave.height", height);
+    const bool byPeriod = reader::read(in, "wave.period", period);
+    const bool byAmplitude = reader::read(in, "wave.amplitude", m_amplitude);
+    const bool byVector = reader::read(in, "wave.k", m_waveVector);
+    if (byHeight && byAmplitude)
+        printer::fatalError("Give either wave.amplitude or wave.height, not both.");
+    if (byPeriod && byVector) printer::fatalError("Give either wave.k or wave.period, not both.");
+    if (byHeight) {
+        if (!(height >= 0.0) || !std::isfinite(height))
+            printer::fatalBadValue("wave.height", height, "a wave height of zero or more metres");
+        m_amplitude = 0.5 * height;
+    } else if (!byAmplitude) {
+        printer::fatalNotFound("wave.amplitude", "1.0; % (m) wave elevation amplitude (or wave.height)");
+    }
+    if (byPeriod) {
+        if (!(period > 0.0) || !std::isfinite(period))
+            printer::fatalBadValue("wave.period", period, "a positive period in s");
+        const double beta = reader::read(in, "wave.direction", 0.0) * 0.017453292519943295;
+        const double k = waveNumber(2.0 * pi / period, m_depth, g);
+        m_waveVector = {k * std::cos(beta), k * std::sin(beta)};
+    } else if (!byVector) {
+        printer::fatalNotFound("wave.k", "(0.1, 0.0); % (1/m) wave vector (kx, ky) (or wave.period)");
+    }
     printer::fatalCheckSize(int(m_waveVector.size()), 2, "wave.k");
     m_phase = reader::read(in, "wave.phase", 0.0) * 0.017453292519943295;
 
@@ -49,7 +72,6 @@ regularWave::regularWave(reader& input) : waveModel(input) {
     m_dirX = m_waveVector[0] / m_waveNumber;
     m_dirY = m_waveVector[1] / m_waveNumber;
 
-    const double g = -m_globals->m_g.back();
     m_omega = std::sqrt(g * m_waveNumber * std::tanh(m_waveNumber * m_depth));
     m_period = 2.0 * pi / m_omega;
     m_isActive = true;
@@ -90,6 +112,9 @@ void regularWave::evaluate(const double& t, int n, const double* p, double* u, d
     const double swl = settings.m_stillWaterLevel;
     const double water = settings.m_rhoWater, air = settings.m_rhoAir;
     const double psi = m_omega * t - m_phase;
+    // Start ramp: r u with the acceleration r a + dr/dt u (r = 1 without one).
+    double r = 1.0, dr = 0.0;
+    ramp(t, r, dr);
     const double kx = m_waveVector[0], ky = m_waveVector[1], k = m_waveNumber;
     const double U = m_velocityAmplitude, w = m_omega;
     const double* x = p;
@@ -108,6 +133,11 @@ void regularWave::evaluate(const double& t, int n, const double* p, double* u, d
             a[i] = m_dirX * w * uh * s;
             a[n + i] = m_dirY * w * uh * s;
             a[2 * n + i] = -w * uv * c;
+            if (r != 1.0)
+                for (int j = 0; j < 3; ++j) {
+                    a[j * n + i] = r * a[j * n + i] + dr * u[j * n + i];
+                    u[j * n + i] *= r;
+                }
             rho[i] = water;
             if (m_hasCurrent) addCurrentToPoint(n, z[i], u + i);
         } else {
@@ -121,8 +151,10 @@ void regularWave::evaluate(const double& t, int n, const double* p, double* u, d
 
 void regularWave::eta(const double& t, int n, const double* x, const double* y, double* out) {
     const double psi = m_omega * t - m_phase;
+    double r = 1.0, dr = 0.0;
+    ramp(t, r, dr);
     for (int i = 0; i < n; ++i)
-        out[i] = m_amplitude * std::cos(m_waveVector[0] * x[i] + m_waveVector[1] * y[i] - psi);
+        out[i] = r * m_amplitude * std::cos(m_waveVector[0] * x[i] + m_waveVector[1] * y[i] - psi);
 }
 
 void regularWave::print() {

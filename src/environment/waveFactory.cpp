@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "environment/irregularWave.h"
 #include "environment/regularWave.h"
 #include "environment/waveModel.h"
 #include "io/reader.h"
@@ -19,6 +20,7 @@ std::map<std::string, waveFactory::maker>& waveFactory::getRegistry() {
 
 bool waveFactory::makeRegistry() {
     getRegistry()["regular"] = &waveMaker<regularWave>::create;
+    getRegistry()["irregular"] = &waveMaker<irregularWave>::create;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "environment/waveModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "environment/fluidState.h"
@@ -27,7 +28,7 @@ void printVector(const std::vector<double>& v) {
 
 waveModel::waveModel()
     : m_depth(globals().m_stillWaterLevel + 1e6), m_isActive(false), m_hasCurrent(false),
-      m_hasWind(false), m_globals(std::make_shared<const globals>()) {}
+      m_hasWind(false), m_rampTime(0.0), m_globals(std::make_shared<const globals>()) {}
 
 waveModel::waveModel(reader& input) : waveModel() {
     m_globals = input.settingsPtr();
@@ -35,6 +36,41 @@ waveModel::waveModel(reader& input) : waveModel() {
     m_depth = reader::read(input.input(), "wave.depth", m_globals->m_stillWaterLevel - groundLevel);
     readVector(input, "wave.current.amplitude", m_current, m_hasCurrent);
     readVector(input, "wave.wind.amplitude", m_wind, m_hasWind);
+    m_rampTime = reader::read(input.input(), "wave.rampTime", 0.0);
+    if (!(m_rampTime >= 0.0) || !std::isfinite(m_rampTime))
+        printer::fatalBadValue("wave.rampTime", m_rampTime, "zero (no ramp) or a positive time in s");
+}
+
+double waveModel::waveNumber(double omega, double depth, double g) {
+    const double deep = omega * omega / g;
+    if (!(depth > 0.0) || !std::isfinite(depth) || deep * depth > 50.0) return deep;
+    // Newton from an explicit approximation of the root, which is within a few
+    // tenths of a percent of it at every depth.
+    const double x = deep * depth;
+    double kh = x / std::pow(std::tanh(std::pow(x, 0.75)), 2.0 / 3.0);
+    for (int i = 0; i < 50; ++i) {
+        const double th = std::tanh(kh);
+        const double f = kh * th - x;
+        const double df = th + kh * (1.0 - th * th);
+        const double step = f / df;
+        kh -= step;
+        if (std::fabs(step) <= 1e-15 * kh) break;
+    }
+    return kh / depth;
+}
+
+void waveModel::ramp(double t, double& r, double& dr) const {
+    if (!(m_rampTime > 0.0) || t >= m_rampTime) {
+        r = 1.0;
+        dr = 0.0;
+    } else if (t <= 0.0) {
+        r = 0.0;
+        dr = 0.0;
+    } else {
+        const double pi = 3.141592653589793, w = pi / m_rampTime;
+        r = 0.5 * (1.0 - std::cos(w * t));
+        dr = 0.5 * w * std::sin(w * t);
+    }
 }
 
 waveModel::~waveModel() = default;

@@ -45,6 +45,15 @@ public:
     /// Writes the model's parameters on the console.
     virtual void print();
 
+    /// Wave number k of the linear dispersion relation omega^2 = g k tanh(k h) at
+    /// depth h (h <= 0 or infinite: deep water, k = omega^2 / g).
+    static double waveNumber(double omega, double depth, double g);
+    /// The start ramp of the waves at time t: r = (1 - cos(pi t / T)) / 2 for t in
+    /// [0, T] ("wave.rampTime" T; 1 after it and without one) and its rate dr/dt,
+    /// so that ramped kinematics r u have the acceleration r a + dr u. r and dr are
+    /// continuous (the ramp is C1): no impulsive start.
+    void ramp(double t, double& r, double& dr) const;
+
     /// Hands an external flow to the objects' fluid states. u and a hold 3 values
     /// per point (point-major), rho one per point, for all objects in order, object j
     /// with counts[j] points. Each block is transposed to component-major before
@@ -63,6 +72,7 @@ public:
     bool m_isActive;
     bool m_hasCurrent;
     bool m_hasWind;
+    double m_rampTime;
     /// The settings of the instance the model belongs to.
     std::shared_ptr<const globals> m_globals;
 

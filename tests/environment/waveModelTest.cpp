@@ -110,7 +110,7 @@ TEST(waveFactory, unknownTypeIsFatalWithChoices) {
     tarvoTest::inputFile in("wave.type = cnoidal;\n");
     TARVO_EXPECT_FATAL(waveFactory::create(in.r),
                        "FATAL ERROR: No wave model type named cnoidal\nChoices are: \n"
-                       "\tstokes\n\tregular\n\tairy\n");
+                       "\tstokes\n\tregular\n\tirregular\n\tairy\n");
 }
 
 // Point-major input of two objects (3 and 1 points) arrives component-major in
