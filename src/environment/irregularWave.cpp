@@ -248,7 +248,7 @@ void irregularWave::evaluate(const double& t, int n, const double* p, double* u,
         a[2 * n + i] = r * az + dr * uz;
         if (z[i] <= swl) {
             rho[i] = settings.m_rhoWater;
-            if (m_hasCurrent) addCurrentToPoint(n, z[i], u + i);
+            if (m_hasCurrent) addCurrentToPoint(t, n, z[i], u + i);
         } else {
             rho[i] = settings.m_rhoAir;
             if (m_hasWind) addWindToPoint(n, z[i], u + i);

@@ -139,7 +139,7 @@ void regularWave::evaluate(const double& t, int n, const double* p, double* u, d
                     u[j * n + i] *= r;
                 }
             rho[i] = water;
-            if (m_hasCurrent) addCurrentToPoint(n, z[i], u + i);
+            if (m_hasCurrent) addCurrentToPoint(t, n, z[i], u + i);
         } else {
             u[i] = u[n + i] = u[2 * n + i] = 0.0;
             a[i] = a[n + i] = a[2 * n + i] = 0.0;

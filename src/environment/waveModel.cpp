@@ -28,7 +28,9 @@ void printVector(const std::vector<double>& v) {
 
 waveModel::waveModel()
     : m_depth(globals().m_stillWaterLevel + 1e6), m_isActive(false), m_hasCurrent(false),
-      m_hasWind(false), m_rampTime(0.0), m_globals(std::make_shared<const globals>()) {}
+      m_hasWind(false), m_rampTime(0.0), m_currentProfile(currentProfile::uniform),
+      m_currentExponent(1.0 / 7.0), m_currentDepth(m_depth), m_currentRampTime(0.0),
+      m_globals(std::make_shared<const globals>()) {}
 
 waveModel::waveModel(reader& input) : waveModel() {
     m_globals = input.settingsPtr();
@@ -39,6 +41,57 @@ waveModel::waveModel(reader& input) : waveModel() {
     m_rampTime = reader::read(input.input(), "wave.rampTime", 0.0);
     if (!(m_rampTime >= 0.0) || !std::isfinite(m_rampTime))
         printer::fatalBadValue("wave.rampTime", m_rampTime, "zero (no ramp) or a positive time in s");
+    readCurrentProfile(input);
+}
+
+void waveModel::readCurrentProfile(reader& input) {
+    std::istream& in = input.input();
+    m_currentDepth = m_depth;
+    m_currentRampTime = reader::read(in, "current.rampTime", 0.0);
+    if (!(m_currentRampTime >= 0.0) || !std::isfinite(m_currentRampTime))
+        printer::fatalBadValue("current.rampTime", m_currentRampTime,
+                               "zero (no ramp) or a positive time in s");
+    const std::string profile = reader::read(in, "current.profile", std::string("uniform"));
+    if (profile == "uniform") {
+        m_currentProfile = currentProfile::uniform;
+    } else if (profile == "powerLaw") {
+        m_currentProfile = currentProfile::powerLaw;
+        m_currentExponent = reader::read(in, "current.exponent", 1.0 / 7.0);
+        if (!(m_currentExponent > 0.0) || !std::isfinite(m_currentExponent))
+            printer::fatalBadValue("current.exponent", m_currentExponent, "a positive exponent");
+        if (!(m_currentDepth > 0.0) || !(m_currentDepth < 1e5))
+            printer::fatalError("A power-law current (current.profile = powerLaw) needs the water "
+                                "depth: give wave.depth, or ground.level below waterLevel.");
+        if (!m_hasCurrent)
+            printer::fatalNotFound("wave.current.amplitude",
+                                   "(1.0, 0.0, 0.0); % (m/s) current at the still water level");
+    } else if (profile == "table") {
+        m_currentProfile = currentProfile::table;
+        std::vector<double> rows;
+        if (!reader::read(in, "current.table", rows))
+            printer::fatalNotFound("current.table",
+                                   "[0 1.0 0, 50 0.8 10, 150 0.2 20]; % depth below the level "
+                                   "(m), speed (m/s), direction (deg), per row");
+        if (rows.empty() || rows.size() % 3 != 0)
+            printer::fatalError("current.table holds " + std::to_string(rows.size()) +
+                                " numbers; it must list rows of three: depth below the still "
+                                "water level (m), speed (m/s), direction (deg from the x axis).");
+        for (std::size_t r = 0; r < rows.size(); r += 3) {
+            const double depth = rows[r], speed = rows[r + 1], direction = rows[r + 2];
+            if (!std::isfinite(depth) || !std::isfinite(speed) || !std::isfinite(direction) ||
+                (r > 0 && !(depth > m_currentTableDepth.back())))
+                printer::fatalError("current.table: the depths must be finite and increase from "
+                                    "row to row (row " + std::to_string(r / 3 + 1) + ").");
+            const double a = direction * 0.017453292519943295;
+            m_currentTableDepth.push_back(depth);
+            m_currentTableU.push_back(speed * std::cos(a));
+            m_currentTableV.push_back(speed * std::sin(a));
+        }
+        m_hasCurrent = true;
+    } else {
+        printer::fatalError("No current profile named " + profile +
+                            " (current.profile). Choices are: \n\t uniform\n\t powerLaw\n\t table");
+    }
 }
 
 double waveModel::waveNumber(double omega, double depth, double g) {
@@ -60,14 +113,18 @@ double waveModel::waveNumber(double omega, double depth, double g) {
 }
 
 void waveModel::ramp(double t, double& r, double& dr) const {
-    if (!(m_rampTime > 0.0) || t >= m_rampTime) {
+    ramp(m_rampTime, t, r, dr);
+}
+
+void waveModel::ramp(double T, double t, double& r, double& dr) {
+    if (!(T > 0.0) || t >= T) {
         r = 1.0;
         dr = 0.0;
     } else if (t <= 0.0) {
         r = 0.0;
         dr = 0.0;
     } else {
-        const double pi = 3.141592653589793, w = pi / m_rampTime;
+        const double pi = 3.141592653589793, w = pi / T;
         r = 0.5 * (1.0 - std::cos(w * t));
         dr = 0.5 * w * std::sin(w * t);
     }
@@ -96,7 +153,7 @@ void waveModel::evaluate(const double& t, fluidState& fluid) {
              fluid.m_acceleration.data(), fluid.m_density.data());
 }
 
-void waveModel::evaluate(const double&, int n, const double* positions, double* velocity,
+void waveModel::evaluate(const double& t, int n, const double* positions, double* velocity,
                          double* acceleration, double* density) {
     const int d = m_globals->m_dimensionNumber;
     const int dn = d * n;
@@ -109,7 +166,7 @@ void waveModel::evaluate(const double&, int n, const double* positions, double* 
     const double swl = m_globals->m_stillWaterLevel;
     for (int i = 0; i < n; ++i) {
         if (z[i] <= swl) {
-            if (m_hasCurrent) addCurrentToPoint(n, z[i], velocity + i);
+            if (m_hasCurrent) addCurrentToPoint(t, n, z[i], velocity + i);
         } else if (m_hasWind) {
             addWindToPoint(n, z[i], velocity + i);
         }
@@ -120,9 +177,41 @@ void waveModel::eta(const double&, int n, const double*, const double*, double* 
     std::fill(out, out + n, 0.0);
 }
 
-void waveModel::addCurrentToPoint(int stride, const double&, double* u) {
-    for (std::size_t c = 0; c < m_current.size(); ++c)
-        u[c * stride] += m_current[c];
+void waveModel::addCurrentToPoint(double t, int stride, const double& z, double* u) {
+    double r = 1.0, dr = 0.0;
+    ramp(m_currentRampTime, t, r, dr);
+    if (r == 0.0) return;
+    if (m_currentProfile != currentProfile::table) {
+        double f = r;
+        if (m_currentProfile == currentProfile::powerLaw) {
+            // Height above the seabed over the depth: 1 at the level, 0 at the bed.
+            const double above = z - (m_globals->m_stillWaterLevel - m_currentDepth);
+            f *= above <= 0.0 ? 0.0 : std::pow(std::min(above / m_currentDepth, 1.0), m_currentExponent);
+        }
+        for (std::size_t c = 0; c < m_current.size(); ++c)
+            u[c * stride] += f * m_current[c];
+        return;
+    }
+    // Table: linear in the depth below the level, its end rows beyond its ends.
+    const double depth = m_globals->m_stillWaterLevel - z;
+    const std::vector<double>& D = m_currentTableDepth;
+    double ux, uy;
+    if (depth <= D.front()) {
+        ux = m_currentTableU.front();
+        uy = m_currentTableV.front();
+    } else if (depth >= D.back()) {
+        ux = m_currentTableU.back();
+        uy = m_currentTableV.back();
+    } else {
+        std::size_t j = 1;
+        while (D[j] < depth) ++j;
+        const double w = (depth - D[j - 1]) / (D[j] - D[j - 1]);
+        ux = (1.0 - w) * m_currentTableU[j - 1] + w * m_currentTableU[j];
+        uy = (1.0 - w) * m_currentTableV[j - 1] + w * m_currentTableV[j];
+    }
+    // Horizontal: x and y in 3-D, x in 2-D and 1-D.
+    u[0] += r * ux;
+    if (m_globals->m_dimensionNumber == 3) u[stride] += r * uy;
 }
 
 void waveModel::addWindToPoint(int stride, const double&, double* u) {

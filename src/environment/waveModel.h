@@ -38,8 +38,10 @@ public:
                           double* acceleration, double* density);
     /// Surface elevation above the still water level at n horizontal positions (zeros here).
     virtual void eta(const double& t, int n, const double* x, const double* y, double* out);
-    /// Adds the current to one point's velocity whose components lie stride apart.
-    virtual void addCurrentToPoint(int stride, const double& z, double* u);
+    /// Adds the current at time t and elevation z to one point's velocity whose
+    /// components lie stride apart: its depth profile ("current.profile") times its
+    /// start ramp ("current.rampTime").
+    virtual void addCurrentToPoint(double t, int stride, const double& z, double* u);
     /// Adds the wind to one point's velocity whose components lie stride apart.
     virtual void addWindToPoint(int stride, const double& z, double* u);
     /// Writes the model's parameters on the console.
@@ -53,6 +55,8 @@ public:
     /// so that ramped kinematics r u have the acceleration r a + dr u. r and dr are
     /// continuous (the ramp is C1): no impulsive start.
     void ramp(double t, double& r, double& dr) const;
+    /// The same ramp over time T (none for T <= 0).
+    static void ramp(double T, double t, double& r, double& dr);
 
     /// Hands an external flow to the objects' fluid states. u and a hold 3 values
     /// per point (point-major), rho one per point, for all objects in order, object j
@@ -73,10 +77,23 @@ public:
     bool m_hasCurrent;
     bool m_hasWind;
     double m_rampTime;
+    /// Current profile: uniform (m_current everywhere below the level), a power law
+    /// m_current ((z - bed) / depth)^m_currentExponent, or a table of depths below
+    /// the level (ascending) and horizontal velocities (x, y) interpolated linearly.
+    enum class currentProfile { uniform, powerLaw, table };
+    currentProfile m_currentProfile;
+    double m_currentExponent;
+    double m_currentDepth;
+    std::vector<double> m_currentTableDepth;
+    std::vector<double> m_currentTableU;
+    std::vector<double> m_currentTableV;
+    double m_currentRampTime;
     /// The settings of the instance the model belongs to.
     std::shared_ptr<const globals> m_globals;
 
 protected:
+    /// Reads the current's profile and ramp ("current.*").
+    void readCurrentProfile(reader& input);
     /// Water density at or below the still water level, air density above.
     void densitiesByElevation(int n, const double* positions, double* density) const;
 };

@@ -207,3 +207,45 @@ TEST(irregularWave, elevationFileIsReproducedAtTheOrigin) {
 }
 
 } // namespace
+
+namespace {
+
+// Current at one point (x, y, z) at time t, without waves.
+std::vector<double> currentAt(waveModel& w, double t, double z) {
+    std::vector<double> p{0.0, 0.0, z}, u(3), a(3);
+    double rho = 0.0;
+    w.evaluate(t, 1, p.data(), u.data(), a.data(), &rho);
+    return u;
+}
+
+} // namespace
+
+// Depth profiles of the current: a 1/7 power law from the level (full speed) to
+// the seabed (none); a table interpolated linearly in depth, its end rows beyond
+// its ends; both ramped in by current.rampTime.
+TEST(waveModel, currentProfilesAndRamp) {
+    set3D();
+    tarvoTest::inputFile power("ground.level = -100;\nwave.current.amplitude = [1.0, 0.5, 0];\n"
+                               "current.profile = powerLaw;\n");
+    waveModel p(power.r);
+    EXPECT_NEAR(currentAt(p, 0.0, 0.0)[0], 1.0, 1e-15);
+    EXPECT_NEAR(currentAt(p, 0.0, -50.0)[0], std::pow(0.5, 1.0 / 7.0), 1e-15);
+    EXPECT_NEAR(currentAt(p, 0.0, -50.0)[1], 0.5 * std::pow(0.5, 1.0 / 7.0), 1e-15);
+    EXPECT_EQ(currentAt(p, 0.0, -100.0)[0], 0.0);
+
+    tarvoTest::inputFile table("current.profile = table;\n"
+                               "current.table = [0 1.0 0, 40 0.6 90, 100 0.2 90];\n"
+                               "current.rampTime = 10;\n");
+    waveModel w(table.r);
+    EXPECT_NEAR(currentAt(w, 20.0, 5.0)[0], 0.0, 0.0); // air: no current
+    const std::vector<double> mid = currentAt(w, 20.0, -20.0);
+    EXPECT_NEAR(mid[0], 0.5, 1e-15);
+    EXPECT_NEAR(mid[1], 0.3, 1e-15);
+    EXPECT_NEAR(currentAt(w, 20.0, -70.0)[1], 0.4, 1e-15);
+    EXPECT_NEAR(currentAt(w, 20.0, -500.0)[1], 0.2, 1e-15);
+    EXPECT_EQ(currentAt(w, 0.0, -20.0)[0], 0.0);
+    EXPECT_NEAR(currentAt(w, 5.0, -20.0)[0], 0.25, 1e-15);
+
+    tarvoTest::inputFile bad("current.profile = table;\ncurrent.table = [0 1 0, 0 1 0];\n");
+    TARVO_EXPECT_FATAL(waveModel{bad.r}, "the depths must be finite and increase");
+}
