@@ -64,7 +64,17 @@ bool resultsDirectory::sameDirectory(const std::string& a, const std::string& b)
 
 void resultsDirectory::create(const std::string& path) {
     if (mkdir(path.c_str(), 0755) == 0) return;
-    const int error = errno;
+    int error = errno;
+    if (error == ENOENT) {
+        // Missing parents are made as well (-o results/case in a fresh checkout).
+        for (std::size_t at = path.find('/', 1); at != std::string::npos;
+             at = path.find('/', at + 1)) {
+            const std::string parent = path.substr(0, at);
+            if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) break;
+        }
+        if (mkdir(path.c_str(), 0755) == 0) return;
+        error = errno;
+    }
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
     if (error == EEXIST)
