@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
@@ -41,6 +42,27 @@ void raiseOpenFileLimit() {
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// The time window of a stand-alone run. The command-line times set it whatever
+// the input's spellings say. An input whose own end lies before its start is
+// refused; a start on the command line (or a restart) beyond the end is a run
+// that has nothing left to do.
+void setTimeWindow(reader& input, timeStepScheme& scheme) {
+    if (std::isfinite(input.startTimeOption()))
+        scheme.m_startTime = scheme.m_lastPrintTime = input.startTimeOption();
+    if (std::isfinite(input.endTimeOption())) scheme.m_endTime = input.endTimeOption();
+    if (!(scheme.m_endTime < scheme.m_startTime) || input.oldResults() ||
+        std::isfinite(input.startTimeOption()) || std::isfinite(input.endTimeOption()))
+        return;
+    std::istream& file = input.input();
+    double unused = 0.0;
+    const char* startKey = reader::read(file, "startTime", unused) ? "startTime" : "time.start";
+    const char* endKey = reader::read(file, "endTime", unused) ? "endTime" : "time.end";
+    std::ostringstream message;
+    message << "The end time " << endKey << " = " << scheme.m_endTime
+            << " lies before the start time " << startKey << " = " << scheme.m_startTime << ".";
+    printer::fatalError(message.str());
+}
+
 } // namespace
 
 tarvo::tarvo() : m_system(0), m_scheme(nullptr), m_savedSchemeSteps(0) {}
@@ -51,11 +73,17 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_sa
     m_outputName = input.outputname();
     // The scheme comes first: it fixes the stage count of every staged object.
     m_scheme = timeStepSchemeFactory::create(input);
+    setTimeWindow(input, *m_scheme);
     std::cout << "Initialising mooring system... " << std::endl;
     m_system.setup(input, m_scheme->m_startTime);
-    // A restart goes on from the time of the record it read.
+    // A restart goes on from the time of the record it read, which its files hold
+    // already: writing it again would give that time two records.
     m_scheme->m_startTime = m_scheme->m_lastPrintTime = m_system.m_startTime;
-    m_system.print(m_scheme->m_startTime);
+    if (!input.oldResults()) m_system.print(m_scheme->m_startTime);
+    if (!(m_scheme->m_endTime > m_scheme->m_startTime))
+        std::cout << "The run starts at t = " << m_scheme->m_startTime
+                  << " s, at or after its end time " << m_scheme->m_endTime
+                  << " s: no step is taken." << std::endl;
     input.warnUnreadKeys();
     std::cout << "Starting time loop... " << std::endl;
     const double t = m_scheme->solve(m_system);

@@ -213,8 +213,11 @@ void mooringSystem::setStartState(reader& in, const double& t) {
         // Sized again from the mesh of the record: its base may differ from the input's.
         for (cable* line : m_cables) m_settings.m_control.setContainerSizes(*line);
         // The start state is the record read: from here on its time counts, and its mesh
-        // gives the probe counts.
+        // gives the probe counts. The keys of the initial states are not used.
         const double start = m_startTime;
+        for (const cable* line : m_cables) in.ignoreKeys(line->m_key + ".IC.");
+        in.ignoreKeys("staticSolver.");
+        in.ignoreKeys("midElementBreak");
         for (cable* line : m_cables) {
             line->setLengthFromMesh();
             line->setDimensionMap();
@@ -541,6 +544,7 @@ void mooringSystem::printOpen(reader& in, const double& t) {
     m_startTime = t;
     m_timeReadPosition = 0;
     if (!in.oldResults()) {
+        in.commitSetup();
         const int line = in.openTimeFile(m_timeFile, 't', t);
         for (cable* c : m_cables)
             c->printOpen(in, line, 't');
@@ -614,9 +618,6 @@ int mooringSystem::restartRecord(reader& in, char mode, const double& t, double&
             ends.push_back((ends.empty() ? 0 : ends.back()) + long(text.size()) + 1);
     }
     int complete = int(ends.size());
-    timeFile.clear();
-    const int asked = times.empty() ? 1 : reader::findStartTimeLine(timeFile, t, 1e-10);
-    const double askedTime = times.empty() ? t : times[asked - 1];
 
     // Records complete in every result file.
     std::string shortest = timePath;
@@ -646,21 +647,33 @@ int mooringSystem::restartRecord(reader& in, char mode, const double& t, double&
         printer::fatalError("Cannot restart from " + source + ": " + shortest +
                             " holds no complete record.");
 
+    // Without a start time a stand-alone restart continues from the last complete record.
+    const bool last = in.continuesLastRecord();
+    timeFile.clear();
+    const int asked =
+        last ? complete : times.empty() ? 1 : reader::findStartTimeLine(timeFile, t, 1e-10);
+    const double askedTime = times.empty() ? t : times[asked - 1];
+
     // A later record of the same time supersedes the earlier ones (a restart appended in
     // place, a repeated coupling step): the latest complete one is read.
     int L = 0;
     for (int j = complete; j >= asked && L == 0; --j)
         if (std::fabs(times[j - 1] - askedTime) <= 1e-8) L = j;
     std::ostringstream message;
-    if (L > 0) {
-        message << "Restarting from record " << L << " at time " << times[L - 1] << " of " << source
+    if (last) {
+        message << "Continuing from record " << L << " at t = " << times[L - 1]
+                << ", the last complete record of " << source << " (no start time was given).";
+    } else if (L > 0) {
+        message << "Continuing from record " << L << " at t = " << times[L - 1] << " of " << source
                 << ".";
     } else {
         L = complete;
-        message << "Restarting from record " << L << " at time " << times[L - 1]
-                << ", the last complete record of " << source << ": record " << asked << " at time "
+        message << "Continuing from record " << L << " at t = " << times[L - 1]
+                << ", the last complete record of " << source << ": record " << asked << " at t = "
                 << askedTime << " is not complete in " << shortest << ".";
     }
+    // Every check has passed: from here on the results directory changes.
+    in.commitSetup();
 
     // In place, records are appended after the last complete one: whatever a stopped run
     // left after it is cut off first.
