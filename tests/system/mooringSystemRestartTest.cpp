@@ -138,16 +138,15 @@ TEST_P(mooringSystemRestart, restartedRunEndsWithTheFilesOfAnUninterruptedRun) {
     const std::string console = runDriver(restart);
 
     const std::string said =
-        rc.stopped ? "Restarting from record 2 at time 0.05, the last complete record of " + B +
-                         ": record 3 at time 0.1 is not complete in " + B + "/" + rc.stopped + "."
-                   : "Restarting from record 3 at time 0.1 of " + B + ".";
+        rc.stopped ? "Continuing from record 2 at t = 0.05, the last complete record of " + B +
+                         ": record 3 at t = 0.1 is not complete in " + B + "/" + rc.stopped + "."
+                   : "Continuing from record 3 at t = 0.1 of " + B + ".";
     EXPECT_NE(
         console.find(said + (rc.stopped && rc.inPlace ? " The records after record 2" : "\n")),
         std::string::npos)
         << console;
-    EXPECT_NE(console.find("time file was not causal, cleaning all output files..."),
-              std::string::npos)
-        << console;
+    // The record of the restart time is in the files already: nothing to clean.
+    EXPECT_EQ(console.find("time file was not causal"), std::string::npos) << console;
     EXPECT_NE(console.find("simulation ended at t = 0.2 s."), std::string::npos) << console;
 
     EXPECT_EQ(tarvoTest::readFile(target + "/time.dat"), "0\n0.05\n0.1\n0.15\n0.2\n");
@@ -210,8 +209,8 @@ std::vector<std::string> lines(const std::string& path) {
 
 } // namespace
 
-// A run stopped after a restart in place, before its cleaning, leaves two records of
-// 0.05 and of 0.1; a restart from 0.1 reads the later one, which the cleaning keeps.
+// A run stopped after a restart in place from 0.05, before its cleaning, leaves two
+// records of 0.1; a restart from 0.1 reads the later one, which the cleaning keeps.
 TEST(mooringSystemRestart, supersededRecordsAreNotReadBack) {
     tarvoTest::tempDir dir;
     const std::string input = dir.write("case.m", deckFor(false));
@@ -221,21 +220,21 @@ TEST(mooringSystemRestart, supersededRecordsAreNotReadBack) {
     ASSERT_EXIT(runAndStop({"-f", input, "-o", B, "-startState", "-startTime", "0.05", "-endTime",
                             "0.1", "-addInput", "rb1.mass", "250"}),
                 ::testing::ExitedWithCode(0), "");
-    ASSERT_EQ(tarvoTest::readFile(B + "/time.dat"), "0\n0.05\n0.1\n0.05\n0.1\n");
+    ASSERT_EQ(tarvoTest::readFile(B + "/time.dat"), "0\n0.05\n0.1\n0.1\n");
     const std::vector<std::string> stopped = lines(B + "/cable1.dat");
-    ASSERT_EQ(stopped.size(), 5u);
-    ASSERT_NE(stopped[2], stopped[4]);
+    ASSERT_EQ(stopped.size(), 4u);
+    ASSERT_NE(stopped[2], stopped[3]);
 
     const std::string console = runDriver({"-f", input, "-o", B, "-startState", "-startTime", "0.1",
                                            "-endTime", "0.15", "-addInput", "rb1.mass", "250"});
-    EXPECT_NE(console.find("Restarting from record 5 at time 0.1 of " + B + ".\n"),
+    EXPECT_NE(console.find("Continuing from record 4 at t = 0.1 of " + B + ".\n"),
               std::string::npos)
         << console;
     EXPECT_EQ(tarvoTest::readFile(B + "/time.dat"), "0\n0.05\n0.1\n0.15\n");
     const std::vector<std::string> cleaned = lines(B + "/cable1.dat");
     ASSERT_EQ(cleaned.size(), 4u);
-    EXPECT_EQ(cleaned[1], stopped[3]);
-    EXPECT_EQ(cleaned[2], stopped[4]);
+    EXPECT_EQ(cleaned[1], stopped[1]);
+    EXPECT_EQ(cleaned[2], stopped[3]);
 }
 
 // When one cleaned copy cannot be written, no result file of the run is changed: every
@@ -246,8 +245,9 @@ TEST(mooringSystemRestart, failedCleaningLeavesEveryFileOfTheRun) {
     const std::string B = dir.file("B");
     runDriver({"-f", input, "-o", B, "-endTime", "0.1"});
     mkdir((B + "/tmp_cable1_tension.dat").c_str(), 0777); // blocks that copy
+    // From 0.05: the earlier record of 0.1 is superseded and is to be cleaned.
     const std::string console =
-        runDriver({"-f", input, "-o", B, "-startState", "-startTime", "0.1", "-endTime", "0.2"});
+        runDriver({"-f", input, "-o", B, "-startState", "-startTime", "0.05", "-endTime", "0.2"});
     EXPECT_NE(
         console.find("WARNING: Cleaning failed; every result file in " + B + " was left as it was"),
         std::string::npos)
