@@ -80,6 +80,15 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_sa
     // already: writing it again would give that time two records.
     m_scheme->m_startTime = m_scheme->m_lastPrintTime = m_system.m_startTime;
     if (!input.oldResults()) m_system.print(m_scheme->m_startTime);
+    AB3* ab = dynamic_cast<AB3*>(m_scheme);
+    if (ab && input.oldResults() &&
+        !ab->loadHistory(m_system, m_scheme->m_startTime,
+                         input.sourcename() + "/" + AB3::historyFile))
+        std::cout << "AB3 starts its history anew at t = " << m_scheme->m_startTime
+                  << " s (the history of " << input.sourcename()
+                  << " is kept only for the time its run ended): the continuation agrees with "
+                     "an uninterrupted run to the accuracy of the scheme, not to round-off."
+                  << std::endl;
     if (!(m_scheme->m_endTime > m_scheme->m_startTime))
         std::cout << "The run starts at t = " << m_scheme->m_startTime
                   << " s, at or after its end time " << m_scheme->m_endTime
@@ -87,6 +96,10 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_sa
     input.warnUnreadKeys();
     std::cout << "Starting time loop... " << std::endl;
     const double t = m_scheme->solve(m_system);
+    if (ab && !ab->saveHistory(m_system, t, m_outputName + "/" + AB3::historyFile))
+        std::cout << "WARNING: Cannot write " << m_outputName << "/" << AB3::historyFile
+                  << ": a restart from t = " << t << " s will start the AB3 history anew."
+                  << std::endl;
     std::cout << "simulation ended at t = " << t << " s." << std::endl;
 }
 

@@ -437,7 +437,7 @@ void reader::commitSetup() {
 
 std::vector<std::string> reader::resultFilesOf(const std::string& text) {
     const runLayout layout = layoutOf(text);
-    std::vector<std::string> files{"time.dat", "APIvalues.dat"};
+    std::vector<std::string> files{"time.dat", "APIvalues.dat", "AB3history.dat"};
     for (const std::string& key : layout.cables) {
         const std::string n = cableFileName(key);
         files.push_back(n + ".dat");

@@ -304,3 +304,109 @@ TEST(mooringSystemRestart, reloadAndReloadNextThenPrintAppends) {
         }
     }
 }
+
+namespace {
+
+// A line from a fixed anchor to vertex 2, which the block FAIRLEAD drives or
+// holds: a condition that starts and ramps by the defaults of startTime and
+// endTime, or a point buoy.
+const char* const drivenDeck = R"(dimensionNumber = 3;
+gravity = 1;
+waterDensity = 1000.0;
+waterLevel = 0.0;
+time.scheme = SCHEME;
+time.end = 0.2;
+time.cfl = 0.2;
+print.dt = 0.05;
+print.format = binary;
+vertexLocations = [1, 0.0, 0.0, -50.0, 2, 6.0, 0.0, -20.4];
+bc1.mode = fixed;
+bc1.vertex = 1;
+FAIRLEAD
+cableType1.gamma0 = 10.0;
+cableType1.diameter = 0.05;
+cableType1.CDn = 1.2;
+cableType1.CDt = 0.2;
+cableType1.CMn = 1.0;
+cableType1.materialModel.type = biLinear;
+cableType1.materialModel.EA = 1.0e6;
+cableType1.materialModel.xi = 2.0e3;
+cable1.typeNumber = 1;
+cable1.startVertex = 1;
+cable1.endVertex = 2;
+cable1.length = 30.0;
+cable1.mesh.N = 4;
+cable1.IC.type = preStrain;
+)";
+
+struct fairleadCase {
+    const char* name;
+    const char* block;
+};
+
+const fairleadCase fairleads[] = {
+    {"sine", "bc2.mode = sine;\nbc2.vertex = 2;\nbc2.amplitude = [1.0 0.0 0.5];\n"
+             "bc2.frequency = 2.0;\n"},
+    {"rampedSine", "bc2.mode = sine;\nbc2.vertex = 2;\nbc2.amplitude = [1.0 0.0 0.5];\n"
+                   "bc2.frequency = 2.0;\nbc2.rampTime = 0.3;\n"},
+    {"quadraticInterpolation", "bc2.mode = quadraticInterpolation;\nbc2.vertex = 2;\n"
+                               "bc2.startValue = [6 0 -20.4];\nbc2.endValue = [7 0 -20];\n"
+                               "bc2.startVelocity = [0 0 0];\n"},
+    {"body", "rb1.type = point;\nrb1.vertex = 2;\nrb1.mass = 200.0;\nrb1.volume = 1.0;\n"
+             "rb1.CD = 1.0;\nrb1.CM = 0.5;\n"},
+};
+
+struct continuationCase {
+    std::string name;
+    const char* scheme;
+    const fairleadCase* fairlead;
+};
+
+std::vector<continuationCase> continuationCases() {
+    std::vector<continuationCase> out;
+    for (const char* scheme : {"eulerFwd", "RK3", "RK45", "AB3"})
+        for (const fairleadCase& f : fairleads)
+            out.push_back({std::string(scheme) + "_" + f.name, scheme, &f});
+    return out;
+}
+
+class mooringSystemContinuation : public ::testing::TestWithParam<continuationCase> {};
+
+} // namespace
+
+// A run stopped at 0.1 and continued to 0.2, with either spelling of the start time
+// or none, writes the same binary records as a run without a break: the restart
+// continues the conditions, the body and the scheme of the run it continues.
+TEST_P(mooringSystemContinuation, restartedRunRepeatsTheUninterruptedRunBitwise) {
+    const continuationCase& c = GetParam();
+    tarvoTest::tempDir dir;
+    std::string text = drivenDeck;
+    text.replace(text.find("SCHEME"), 6, c.scheme);
+    text.replace(text.find("FAIRLEAD"), 8, c.fairlead->block);
+    const std::string input = dir.write("case.m", text);
+    const std::string A = dir.file("A");
+    runDriver({"-f", input, "-o", A});
+    const std::vector<std::string> spellings[] = {
+        {"-startTime", "0.1", "-endTime", "0.2"}, {"-time.start", "0.1", "-time.end", "0.2"},
+        {"-endTime", "0.2"}};
+    int k = 0;
+    for (const std::vector<std::string>& times : spellings) {
+        const std::string B = dir.file("B" + std::to_string(k++));
+        runDriver({"-f", input, "-o", B, "-endTime", "0.1"});
+        std::vector<std::string> restart{"-f", input, "-o", B, "-startState"};
+        restart.insert(restart.end(), times.begin(), times.end());
+        const std::string console = runDriver(restart);
+        EXPECT_NE(console.find("Continuing from record 3 at t = 0.1"), std::string::npos)
+            << console;
+        EXPECT_EQ(tarvoTest::readFile(B + "/time.dat"), tarvoTest::readFile(A + "/time.dat"));
+        for (const char* name : {"cable1.dat", "cable1_position.dat", "cable1_tension.dat",
+                                 "rb1.dat"}) {
+            const std::string a = tarvoTest::readFile(A + "/" + name);
+            EXPECT_TRUE(a == tarvoTest::readFile(B + "/" + name)) << name << " " << times[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, mooringSystemContinuation,
+                         ::testing::ValuesIn(continuationCases()),
+                         [](const auto& info) { return info.param.name; });
