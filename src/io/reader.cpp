@@ -70,10 +70,6 @@ void warnUnknownOptions(int argc, const char** argv) {
 }
 
 
-// Stops the run when path names something other than a regular file (a
-// directory, a FIFO, a device such as /dev/zero): reading it would fail with
-// an exception, block for ever or never end. A missing file is left to the
-// reader of it, which reports it.
 void refuseIrregularFile(const std::string& path, const std::string& what) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
@@ -150,6 +146,10 @@ bool isNumber(const char* text, double& value) {
 } // namespace
 
 bool reader::binaryOutput = true;
+
+void reader::requireRegularFile(const std::string& path, const std::string& what) {
+    refuseIrregularFile(path, what);
+}
 
 reader::reader()
     : m_inputPath("tarvoInput.m"), m_outputName("tarvoResults"), m_sourceName(m_outputName),

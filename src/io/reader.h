@@ -28,6 +28,12 @@ public:
     void setup(int argc, const char** argv);
     void setup(std::vector<std::string> options);
 
+    /// Stops the run when path names something other than a regular file (a
+    /// directory, a FIFO, a device such as /dev/zero): reading it would fail with
+    /// an exception, block for ever or never end. A missing file is left to the
+    /// reader of it, which reports it. what names the file in the message.
+    static void requireRegularFile(const std::string& path, const std::string& what);
+
     static bool findFlag(const std::string& flag, int argc, const char** argv, int& index);
     bool copyInput(const std::string& inputFile, std::ostream& out, int argc, const char** argv);
 
