@@ -315,6 +315,16 @@ void reader::readTimeOptions(int argc, const char** argv) {
             break;
         }
     }
+    // "-addInput time.start t" asks for that start as well.
+    int at = argc;
+    if (std::isfinite(m_startTimeOption) || !findFlag("-addInput", argc, argv, at)) return;
+    for (int k = at + 1; k + 1 < argc && argv[k][0] != '-'; k += 2) {
+        double value = 0.0;
+        if (std::string(argv[k]) == "time.start" && isNumber(argv[k + 1], value)) {
+            m_startTimeOption = value;
+            return;
+        }
+    }
 }
 
 void reader::checkRestartSource() {
