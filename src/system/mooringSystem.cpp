@@ -555,12 +555,17 @@ void mooringSystem::printOpen(reader& in, const double& t) {
     // Restart: every file carries the records up to the restart record over.
     const char mode = in.outputname() == in.sourcename() ? 'a' : 'c';
     const int line = restartRecord(in, mode, t, m_startTime);
+    // Into another directory the new files are created: its earlier run goes first.
+    if (mode != 'a') finishRestart(in, mode);
     in.openFile(m_timeFile, "time", mode, line);
     m_bodyReadPositions.clear();
     for (cable* c : m_cables)
         c->printOpen(in, line, mode, m_startTime);
     for (dynamicRigidBody* body : m_bodies)
         body->printOpen(in, line, mode, m_startTime);
+    // In place the files are opened for appending and the record is read before
+    // anything is cut.
+    if (mode == 'a') finishRestart(in, mode);
 }
 
 namespace {
@@ -597,7 +602,7 @@ bool cutTo(const std::string& path, long length) {
 
 } // namespace
 
-int mooringSystem::restartRecord(reader& in, char mode, const double& t, double& recordTime) {
+int mooringSystem::restartRecord(reader& in, char, const double& t, double& recordTime) {
     const std::string& source = in.sourcename();
     const std::string timePath = source + "/time.dat";
     std::ifstream timeFile(timePath, std::ios::in | std::ios::binary);
@@ -672,13 +677,24 @@ int mooringSystem::restartRecord(reader& in, char mode, const double& t, double&
                 << ", the last complete record of " << source << ": record " << asked << " at t = "
                 << askedTime << " is not complete in " << shortest << ".";
     }
+    // In place, records are appended after the last complete one: whatever a stopped run
+    // left after it is cut off (finishRestart), once every file has been opened and read.
+    m_restart.complete = complete;
+    m_restart.timeBytes = ends[complete - 1];
+    m_restart.incomplete = most > complete || tail;
+    m_restart.message = message.str();
+    recordTime = times[L - 1];
+    return L;
+}
+
+void mooringSystem::finishRestart(reader& in, char mode) {
     // Every check has passed: from here on the results directory changes.
     in.commitSetup();
-
-    // In place, records are appended after the last complete one: whatever a stopped run
-    // left after it is cut off first.
+    std::string message = m_restart.message;
     if (mode == 'a') {
-        bool cut = cutTo(timePath, ends[complete - 1]);
+        const std::string& source = in.sourcename();
+        const int complete = m_restart.complete;
+        bool cut = cutTo(source + "/time.dat", m_restart.timeBytes);
         for (cable* c : m_cables)
             cut = c->cutRecords(source, complete) && cut;
         for (dynamicRigidBody* body : m_bodies)
@@ -689,13 +705,11 @@ int mooringSystem::restartRecord(reader& in, char mode, const double& t, double&
             printer::fatalError("Cannot restart in place from " + source +
                                 ": the records after record " + std::to_string(complete) +
                                 " could not be removed from every result file.");
-        if (most > complete || tail)
-            message << " The records after record " << complete
-                    << ", not complete in every file, were removed.";
+        if (m_restart.incomplete)
+            message += " The records after record " + std::to_string(complete) +
+                       ", not complete in every file, were removed.";
     }
-    std::cout << message.str() << std::endl;
-    recordTime = times[L - 1];
-    return L;
+    std::cout << message << std::endl;
 }
 
 void mooringSystem::printClose() {
