@@ -1,9 +1,11 @@
 #include "api/tarvo.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -96,10 +98,13 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_sa
     input.warnUnreadKeys();
     std::cout << "Starting time loop... " << std::endl;
     const double t = m_scheme->solve(m_system);
-    if (ab && !ab->saveHistory(m_system, t, m_outputName + "/" + AB3::historyFile))
-        std::cout << "WARNING: Cannot write " << m_outputName << "/" << AB3::historyFile
-                  << ": a restart from t = " << t << " s will start the AB3 history anew."
-                  << std::endl;
+    // The history belongs to the state at t of this run; one left by an earlier run
+    // of another scheme would be read by a later AB3 restart at its time.
+    const std::string history = m_outputName + "/" + AB3::historyFile;
+    if (!ab || !ab->saveHistory(m_system, t, history)) std::remove(history.c_str());
+    if (ab && access(history.c_str(), F_OK) != 0)
+        std::cout << "WARNING: Cannot write " << history << ": a restart from t = " << t
+                  << " s will start the AB3 history anew." << std::endl;
     std::cout << "simulation ended at t = " << t << " s." << std::endl;
 }
 

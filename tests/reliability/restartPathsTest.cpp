@@ -174,3 +174,26 @@ TEST(restartPaths, startAfterTheEndTakesNoStep) {
               std::string::npos)
         << inverted.output;
 }
+
+// The AB3 history is kept for the time its run ended: a restart at another time
+// starts it anew and says so; a run of another scheme removes it.
+TEST(restartPaths, ab3HistoryOnlyForTheTimeItsRunEnded) {
+    tarvoTest::tempDir dir;
+    dir.write("case.m", reliabilityTest::deck(buoyDeck, "", {{"SCHEME", "AB3"}, {"CFL", "0.2"}}));
+    ASSERT_EQ(runDriver({"-f", "case.m", "-o", "B"}, dir.path()).status, 0);
+    ASSERT_EQ(access(dir.file("B/AB3history.dat").c_str(), F_OK), 0);
+    const runResult atEnd = runDriver({"-o", "B", "-startState", "-endTime", "0.3"}, dir.path());
+    ASSERT_EQ(atEnd.status, 0) << atEnd.output;
+    EXPECT_EQ(atEnd.output.find("AB3 starts its history anew"), std::string::npos)
+        << atEnd.output;
+    const runResult earlier =
+        runDriver({"-o", "B", "-startState", "-startTime", "0.1", "-endTime", "0.3"}, dir.path());
+    ASSERT_EQ(earlier.status, 0) << earlier.output;
+    EXPECT_NE(earlier.output.find("AB3 starts its history anew at t = 0.1 s"), std::string::npos)
+        << earlier.output;
+    const runResult other = runDriver(
+        {"-o", "B", "-startState", "-endTime", "0.4", "-addInput", "time.scheme", "RK3"},
+        dir.path());
+    ASSERT_EQ(other.status, 0) << other.output;
+    EXPECT_NE(access(dir.file("B/AB3history.dat").c_str(), F_OK), 0);
+}
