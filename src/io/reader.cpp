@@ -256,12 +256,16 @@ void reader::setup(int argc, const char** argv) {
     }
     // A results directory that holds another run: its setup.txt names the result
     // files that a new run there removes before it writes its own.
+    // (A source that is the results directory under another name is never cleared.)
     const bool inPlace = m_oldResults && m_outputName == m_sourceName;
     std::string earlierText;
     m_earlierFiles.clear();
-    struct stat info;
-    if (!inPlace && stat(m_inputPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        readWholeFile(m_inputPath, earlierText))
+    struct stat info, source;
+    const bool sourceHere = m_oldResults && stat(m_sourceName.c_str(), &source) == 0 &&
+                            stat(m_outputName.c_str(), &info) == 0 &&
+                            source.st_dev == info.st_dev && source.st_ino == info.st_ino;
+    if (!inPlace && !sourceHere && stat(m_inputPath.c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode) && readWholeFile(m_inputPath, earlierText))
         m_earlierFiles = resultFilesOf(earlierText);
 
     std::ostringstream text;

@@ -5,6 +5,7 @@
 // lookups of every constructor. Also opens, copies and cleans result files on
 // restart.
 
+#include <cmath>
 #include <fstream>
 #include <istream>
 #include <set>
@@ -53,7 +54,7 @@ public:
     /// A stand-alone restart without a start time: it continues from the last
     /// complete record of its source.
     bool continuesLastRecord() const {
-        return m_oldResults && !m_optionList && !(m_startTimeOption == m_startTimeOption);
+        return m_oldResults && !m_optionList && !std::isfinite(m_startTimeOption);
     }
     /// Writes setup.txt into the results directory, when set-up left that to
     /// the moment the result files are opened (a restart in place, or a results
