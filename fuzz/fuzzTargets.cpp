@@ -1,7 +1,15 @@
 #include "fuzzTargets.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -11,6 +19,7 @@
 #include "io/tarvoIO.h"
 #include "system/mooringSystem.h"
 #include "time/timeStepScheme.h"
+#include "time/AB3.h"
 #include "time/timeStepSchemeFactory.h"
 
 namespace tarvoFuzz {
@@ -105,6 +114,82 @@ void driverSetup(const uint8_t* data, std::size_t size, const std::string& workD
         system.print(system.m_startTime);
         input.warnUnreadKeys();
     }
+}
+
+const char* const restartFiles[] = {
+    "setup.txt",           "time.dat",         "cable1.dat",         "cable1_mesh.dat",
+    "cable1_position.dat", "cable1_velocity.dat", "cable1_tangent.dat", "cable1_tension.dat",
+    "cable1_strain.dat",   "cable1_strainRate.dat", "rb1.dat",          "AB3history.dat"};
+const std::size_t restartFileCount = sizeof(restartFiles) / sizeof(restartFiles[0]);
+
+namespace {
+
+// Every file of a directory with its content.
+std::map<std::string, std::string> filesOf(const std::string& directory) {
+    std::map<std::string, std::string> files;
+    if (DIR* d = opendir(directory.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            std::ifstream in(directory + "/" + name, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            files[name] = text.str();
+        }
+        closedir(d);
+    }
+    return files;
+}
+
+std::map<std::string, std::string>& unpacked() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
+} // namespace
+
+void restartInPlace(const uint8_t* data, std::size_t size, const std::string& workDir) {
+    const std::string directory = workDir + "/restart";
+    mkdir(directory.c_str(), 0755);
+    for (const auto& file : filesOf(directory))
+        std::remove((directory + "/" + file.first).c_str());
+    std::map<std::string, std::string> files;
+    const bool withStartTime = size > 0 && (data[0] & 1) != 0;
+    for (std::size_t at = size > 0 ? 1 : 0; at + 5 <= size;) {
+        const char* name = restartFiles[data[at] % restartFileCount];
+        std::size_t length = std::size_t(data[at + 1]) | std::size_t(data[at + 2]) << 8 |
+                             std::size_t(data[at + 3]) << 16 | std::size_t(data[at + 4]) << 24;
+        at += 5;
+        length = std::min(length, size - at);
+        files[name].append(reinterpret_cast<const char*>(data + at), length);
+        at += length;
+    }
+    for (const auto& file : files) {
+        std::ofstream out(directory + "/" + file.first, std::ios::binary | std::ios::trunc);
+        out << file.second;
+    }
+    unpacked() = filesOf(directory);
+
+    std::vector<const char*> argv{"tarvo", "-o", directory.c_str(), "-startState"};
+    if (withStartTime)
+        for (const char* o : {"-startTime", "0.1"})
+            argv.push_back(o);
+    reader input(int(argv.size()), argv.data());
+    std::unique_ptr<timeStepScheme> scheme = timeStepSchemeFactory::create(input);
+    {
+        mooringSystem system(0);
+        system.initialise(input);
+        system.setStartState(input, scheme->m_startTime);
+        if (AB3* ab = dynamic_cast<AB3*>(scheme.get()))
+            ab->loadHistory(system, system.m_startTime, directory + "/" + AB3::historyFile);
+        input.warnUnreadKeys();
+    }
+}
+
+void restartCheck(const std::string& workDir) {
+    if (filesOf(workDir + "/restart") == unpacked()) return;
+    std::cerr << "A refused restart changed the results directory." << std::endl;
+    std::abort();
 }
 
 } // namespace tarvoFuzz

@@ -23,4 +23,21 @@ void inputLanguage(const uint8_t* data, std::size_t size, const std::string& wor
 /// before its time loop. workDir: a writable directory.
 void driverSetup(const uint8_t* data, std::size_t size, const std::string& workDir);
 
+/// A restart in place on a results directory unpacked from data (an archive of
+/// entries: one byte that picks the file, four bytes of length, little-endian,
+/// then its bytes; see restartFiles): the driver's restart set-up, from the
+/// reader to the opened and read result files, with or without a start time
+/// (bit 0 of the first byte). The directory is workDir + "/restart"; its files
+/// as unpacked are kept for restartCheck.
+void restartInPlace(const uint8_t* data, std::size_t size, const std::string& workDir);
+
+/// After restartInPlace ended with a fatal error: aborts (a finding) unless every
+/// file of the directory is as it was unpacked; a refused restart changes nothing.
+void restartCheck(const std::string& workDir);
+
+/// The files an archive entry of restartInPlace can name, by its first byte
+/// (modulo their count).
+extern const char* const restartFiles[];
+extern const std::size_t restartFileCount;
+
 } // namespace tarvoFuzz

@@ -472,6 +472,10 @@ class Results:
         keys = self.input.object_names("cableObject") or self.input.object_names("cable")
         names = [k[:5] + k[11:] if "Object" in k else k for k in keys]
         names = [n for n in names if (self.directory / f"{n}_mesh.dat").exists()]
+        if keys:
+            # setup.txt names the cables of the run: files of other cables
+            # belong to an earlier run in the directory.
+            return names
         for mesh in sorted(self.directory.glob("*_mesh.dat")):
             name = mesh.name[:-len("_mesh.dat")]
             if name not in names:

@@ -164,6 +164,9 @@ std::vector<double>& APImap::outputValues() {
 }
 
 bool APImap::printOpen(reader& in, const double& t0) {
+    // The first result file of a coupled run: setup.txt (and the removal of an
+    // earlier run's files) comes first.
+    in.commitSetup();
     m_historyPath = in.outputname() + "/" + historyName + ".dat";
     if (!in.oldResults()) {
         in.openFile(m_historyFile, historyName, 't', 0);

@@ -1,10 +1,13 @@
 #include "api/tarvo.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -82,6 +85,27 @@ void reportStop(int argc, const char** argv, int signal, double t, double lastRe
               << command.str() << std::endl;
 }
 
+// The time window of a stand-alone run. The command-line times set it whatever
+// the input's spellings say. An input whose own end lies before its start is
+// refused; a start on the command line (or a restart) beyond the end is a run
+// that has nothing left to do.
+void setTimeWindow(reader& input, timeStepScheme& scheme) {
+    if (std::isfinite(input.startTimeOption()))
+        scheme.m_startTime = scheme.m_lastPrintTime = input.startTimeOption();
+    if (std::isfinite(input.endTimeOption())) scheme.m_endTime = input.endTimeOption();
+    if (!(scheme.m_endTime < scheme.m_startTime) || input.oldResults() ||
+        std::isfinite(input.startTimeOption()) || std::isfinite(input.endTimeOption()))
+        return;
+    std::istream& file = input.input();
+    double unused = 0.0;
+    const char* startKey = reader::read(file, "startTime", unused) ? "startTime" : "time.start";
+    const char* endKey = reader::read(file, "endTime", unused) ? "endTime" : "time.end";
+    std::ostringstream message;
+    message << "The end time " << endKey << " = " << scheme.m_endTime
+            << " lies before the start time " << startKey << " = " << scheme.m_startTime << ".";
+    printer::fatalError(message.str());
+}
+
 } // namespace
 
 tarvo::tarvo() : m_system(0), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {}
@@ -102,14 +126,36 @@ void tarvo::run(int argc, const char** argv) {
     m_outputName = input.outputname();
     // The scheme comes first: it fixes the stage count of every staged object.
     m_scheme = timeStepSchemeFactory::create(input);
+    setTimeWindow(input, *m_scheme);
     std::cout << "Initialising mooring system... " << std::endl;
     m_system.setup(input, m_scheme->m_startTime);
-    // A restart goes on from the time of the record it read.
+    // A restart goes on from the time of the record it read, which its files hold
+    // already: writing it again would give that time two records.
     m_scheme->m_startTime = m_scheme->m_lastPrintTime = m_system.m_startTime;
-    m_system.print(m_scheme->m_startTime);
+    if (!input.oldResults()) m_system.print(m_scheme->m_startTime);
+    AB3* ab = dynamic_cast<AB3*>(m_scheme.get());
+    if (ab && input.oldResults() &&
+        !ab->loadHistory(m_system, m_scheme->m_startTime,
+                         input.sourcename() + "/" + AB3::historyFile))
+        std::cout << "AB3 starts its history anew at t = " << m_scheme->m_startTime
+                  << " s (the history of " << input.sourcename()
+                  << " is kept only for the time its run ended): the continuation agrees with "
+                     "an uninterrupted run to the accuracy of the scheme, not to round-off."
+                  << std::endl;
+    if (!(m_scheme->m_endTime > m_scheme->m_startTime))
+        std::cout << "The run starts at t = " << m_scheme->m_startTime
+                  << " s, at or after its end time " << m_scheme->m_endTime
+                  << " s: no step is taken." << std::endl;
     input.warnUnreadKeys();
     std::cout << "Starting time loop... " << std::endl;
     const double t = m_scheme->solve(m_system);
+    // The history belongs to the state at t of this run; one left by an earlier run
+    // of another scheme would be read by a later AB3 restart at its time.
+    const std::string history = m_outputName + "/" + AB3::historyFile;
+    if (!ab || !ab->saveHistory(m_system, t, history)) std::remove(history.c_str());
+    if (ab && access(history.c_str(), F_OK) != 0)
+        std::cout << "WARNING: Cannot write " << history << ": a restart from t = " << t
+                  << " s will start the AB3 history anew." << std::endl;
     if (stopSignal::received() != 0 && t < m_scheme->m_endTime) {
         // The files are finalised first (the destructor then finds them closed), so
         // that the report comes last.

@@ -243,6 +243,8 @@ void exitOnError(int status) {
 std::vector<std::string> tarvoApiOptions(const std::string& inputFile,
                                          std::vector<std::string>& names) {
     std::vector<std::string> options{"-f", inputFile};
+    // A directory, FIFO or device is refused before it is read.
+    reader::requireRegularFile(inputFile, "input file");
     // A file that cannot be opened reads every key as absent; the driver's
     // set-up then reports the missing input file.
     std::ifstream in(inputFile, std::ios::in | std::ios::binary);

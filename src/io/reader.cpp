@@ -1,12 +1,14 @@
 #include "io/reader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -71,12 +73,93 @@ void warnUnknownOptions(int argc, const char** argv) {
     }
 }
 
+
+void refuseIrregularFile(const std::string& path, const std::string& what) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    const char* kind = S_ISDIR(info.st_mode)                               ? "a directory"
+                       : S_ISFIFO(info.st_mode)                            ? "a FIFO (named pipe)"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)    ? "a device"
+                       : S_ISSOCK(info.st_mode)                            ? "a socket"
+                                                                           : "no regular file";
+    printer::fatalError("The " + what + " " + path + " is " + kind +
+                        ", not a regular file: give the path of a file.");
+}
+
+const char* const additionsBanner = "% Additional commands for tarvo++ simulation %";
+const char* const originalBanner = "% Original input file for tarvo++ simulation %";
+const char* const oldInputLine = "% Input from old results directory \n";
+
+// The settings that fix how the records of a run are laid out in its result
+// files, as an effective input text gives them. A restart continues the files
+// of the earlier run, so all of them must agree.
+struct runLayout {
+    bool binary = true;
+    std::string format; // as given, for messages
+    int dimension = 3;
+    int qPointsAdded = 2;
+    int printMode = 1;
+    std::vector<std::string> cables;
+    std::vector<std::string> bodies;
+};
+
+runLayout layoutOf(const std::string& text) {
+    std::istringstream in(text);
+    runLayout layout;
+    layout.format = "binary (no format key)";
+    std::string format;
+    if (tarvoIO::read(in, "outputFormat", format) || tarvoIO::read(in, "print.format", format)) {
+        layout.binary = !(format == "ascii" || format == "txt");
+        layout.format = format;
+    }
+    tarvoIO::read(in, "dimensionNumber", layout.dimension);
+    int q = 2;
+    tarvoIO::read(in, "numSet.qPointsAdded", q);
+    tarvoIO::read(in, "numLib.qPointsAdded", q);
+    layout.qPointsAdded = q;
+    tarvoIO::read(in, "print.mode", layout.printMode);
+    layout.cables = reader::objectNames(in, "cableObject");
+    if (layout.cables.empty()) layout.cables = reader::objectNames(in, "cable");
+    layout.bodies = reader::objectNames(in, "rigidBody");
+    if (layout.bodies.empty()) layout.bodies = reader::objectNames(in, "rb");
+    return layout;
+}
+
+// The name of the result files of a cable (cableObject12 writes cable12*.dat).
+std::string cableFileName(const std::string& key) {
+    if (key.find("Object") != std::string::npos && key.size() >= 11)
+        return key.substr(0, 5) + key.substr(11);
+    return key;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    if (names.empty()) return "none";
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+bool isNumber(const char* text, double& value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end && *end == '\0' && std::isfinite(value);
+}
+
 } // namespace
+
+void reader::requireRegularFile(const std::string& path, const std::string& what) {
+    refuseIrregularFile(path, what);
+}
 
 reader::reader()
     : binaryOutput(true), m_inputPath("tarvoInput.m"), m_outputName("tarvoResults"),
       m_sourceName(m_outputName), m_oldResults(false), m_inputFile(m_inputPath),
-      m_globals(std::make_shared<globals>()), m_Nstages(1) {
+      m_globals(std::make_shared<globals>()), m_Nstages(1),
+      m_startTimeOption(std::numeric_limits<double>::quiet_NaN()),
+      m_endTimeOption(std::numeric_limits<double>::quiet_NaN()), m_optionList(false),
+      m_setupPending(false) {
     tarvoIO::logLookups(m_input, &m_lookedUp);
     tarvoIO::rejectNonNumbers(m_input, true);
 }
@@ -92,7 +175,10 @@ reader::reader(const std::vector<std::string>& options) : reader() {
 reader::reader(const std::string& directory)
     : binaryOutput(true), m_inputPath(directory + "/setup.txt"), m_outputName(directory),
       m_sourceName(directory), m_oldResults(true), m_inputFile(m_inputPath),
-      m_globals(std::make_shared<globals>()), m_Nstages(1) {
+      m_globals(std::make_shared<globals>()), m_Nstages(1),
+      m_startTimeOption(std::numeric_limits<double>::quiet_NaN()),
+      m_endTimeOption(std::numeric_limits<double>::quiet_NaN()), m_optionList(false),
+      m_setupPending(false) {
     tarvoIO::logLookups(m_input, &m_lookedUp);
     tarvoIO::rejectNonNumbers(m_input, true);
     m_input.open(m_inputPath, std::ios::in | std::ios::binary);
@@ -123,6 +209,7 @@ void reader::setup(std::vector<std::string> options) {
         std::cout << option << std::endl;
         argv.push_back(option.c_str());
     }
+    m_optionList = true;
     setup(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -153,22 +240,15 @@ void reader::setup(int argc, const char** argv) {
     }
     if (!sourceNamed) m_sourceName = m_outputName;
 
-    // Results directory (an existing one is fine), held for this run alone, and
-    // restart detection.
+    readTimeOptions(argc, argv);
+    // Results directory (an existing one is fine), held for this run alone; a
+    // source that is the results directory under another name becomes its name.
     prepareResultsDirectory(sourceNamed);
-    m_inputPath = m_outputName + "/setup.txt";
+    // Everything else is checked before anything in the results directory changes.
     m_oldResults = false;
-    if (restart) {
-        std::ifstream old(m_sourceName + "/setup.txt", std::ios::in | std::ios::binary);
-        if (old.is_open()) {
-            m_oldResults = true;
-        } else {
-            std::cout << "WARNING: No previous results available. Cannot find source file: "
-                      << m_sourceName
-                      << "/setup.txt. \n Starting a new tarvo simulation with results output to: "
-                      << m_outputName << "/setup.txt." << std::endl;
-        }
-    }
+    if (restart) checkRestartSource();
+    if (inputGiven || !m_oldResults) refuseIrregularFile(inputFile, "input file");
+    m_inputPath = m_outputName + "/setup.txt";
 
     // The earlier input is read before anything is written: the source may be
     // the results directory itself.
@@ -178,47 +258,47 @@ void reader::setup(int argc, const char** argv) {
                   << "/setup.txt." << std::endl;
         throw tarvoError("Cannot read previous input file " + m_sourceName + "/setup.txt.");
     }
+    // A results directory that holds another run: its setup.txt names the result
+    // files that a new run there removes before it writes its own.
+    // (A source that is the results directory under another name is never cleared.)
+    const bool inPlace = m_oldResults && m_outputName == m_sourceName;
+    std::string earlierText;
+    m_earlierFiles.clear();
+    struct stat info, source;
+    const bool sourceHere = m_oldResults && stat(m_sourceName.c_str(), &source) == 0 &&
+                            stat(m_outputName.c_str(), &info) == 0 &&
+                            source.st_dev == info.st_dev && source.st_ino == info.st_ino;
+    if (!inPlace && !sourceHere && stat(m_inputPath.c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode) && readWholeFile(m_inputPath, earlierText))
+        m_earlierFiles = resultFilesOf(earlierText);
 
-    // The effective input is written next to its final place and moved there
-    // in one step, so that a failed write never destroys an earlier setup.txt.
-    const std::string temporary =
-        m_outputName + "/" + resultsDirectory::temporaryName("setup.txt");
-    std::ofstream out;
-    resultsDirectory::open(out, temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) {
-        std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
-                  << " into the results directory " << m_outputName << "." << std::endl;
-        throw tarvoError("Cannot write the input file " + m_inputPath +
-                         " into the results directory " + m_outputName + ".");
-    }
+    std::ostringstream text;
     if (inputGiven || !m_oldResults) {
-        copyInput(inputFile, out, argc, argv);
+        copyInput(inputFile, text, argc, argv);
     } else {
-        // The command-line additions are written with the input file only; a
-        // restart that names no input file keeps the earlier input unchanged.
-        for (const char* option : {"-addInput", "-startTime", "-time.start", "-endTime",
-                                   "-time.end"}) {
-            int at = argc;
-            if (findFlag(option, argc, argv, at))
-                std::cout << "WARNING: " << option
-                          << " is ignored: a restart without -f keeps the input of "
-                          << m_sourceName << "/setup.txt. Give -f with the input file to change it."
-                          << std::endl;
-        }
+        // A restart that names no input file keeps the earlier input; the
+        // command-line additions go in front of it.
+        std::ostringstream additions;
+        copyInput("", additions, argc, argv);
+        if (additions.str().find(";\n") != std::string::npos) text << additions.str();
     }
-    if (m_oldResults) out << "% Input from old results directory \n" << oldText;
-    out.close();
-    if (out.fail() || std::rename(temporary.c_str(), m_inputPath.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
-                  << " into the results directory " << m_outputName << "." << std::endl;
-        throw tarvoError("Cannot write the input file " + m_inputPath +
-                         " into the results directory " + m_outputName + ".");
+    if (m_oldResults) {
+        text << oldInputLine << oldText;
+        checkRestartLayout(text.str(), oldText);
     }
 
-    m_input.close();
-    m_input.clear();
-    m_input.open(m_inputPath, std::ios::in | std::ios::binary);
+    // Where an earlier run has its files, setup.txt is written only when the
+    // result files are opened (commitSetup); the lookups read a copy until then.
+    m_setupPending = inPlace || !m_earlierFiles.empty();
+    if (m_setupPending) {
+        m_setupText = text.str();
+        openPendingInput(m_setupText);
+    } else {
+        writeSetupFile(text.str());
+        m_input.close();
+        m_input.clear();
+        m_input.open(m_inputPath, std::ios::in | std::ios::binary);
+    }
     tarvoIO::rejectNonNumbers(m_input, true); // a new text: its statements are parsed anew
 
     std::string format;
@@ -235,55 +315,237 @@ void reader::prepareResultsDirectory(bool sourceNamed) {
         m_sourceName = m_outputName;
 }
 
-bool reader::copyInput(const std::string& inputFile, std::ofstream& out, int argc,
-                       const char** argv) {
-    std::ifstream in(inputFile, std::ios::in | std::ios::binary);
-    in.peek();
-    if (!in.good()) {
-        std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
-        throw tarvoError("Cannot find input file: " + inputFile);
+void reader::readTimeOptions(int argc, const char** argv) {
+    const char* const spellings[2][2] = {{"startTime", "time.start"}, {"endTime", "time.end"}};
+    double* const values[2] = {&m_startTimeOption, &m_endTimeOption};
+    for (int k = 0; k < 2; ++k) {
+        *values[k] = std::numeric_limits<double>::quiet_NaN();
+        for (const char* key : spellings[k]) {
+            const std::string option = std::string("-") + key;
+            int at = argc;
+            if (!findFlag(option, argc, argv, at)) continue;
+            if (at + 1 >= argc) missingValue("time", option);
+            double value = 0.0;
+            if (!isNumber(argv[at + 1], value))
+                printer::fatalError("The option " + option + " takes a time in seconds; \"" +
+                                    argv[at + 1] + "\" is not a finite number.");
+            *values[k] = value;
+            break;
+        }
     }
+    // "-addInput time.start t" asks for that start as well.
+    int at = argc;
+    if (std::isfinite(m_startTimeOption) || !findFlag("-addInput", argc, argv, at)) return;
+    for (int k = at + 1; k + 1 < argc && argv[k][0] != '-'; k += 2) {
+        double value = 0.0;
+        if (std::string(argv[k]) == "time.start" && isNumber(argv[k + 1], value)) {
+            m_startTimeOption = value;
+            return;
+        }
+    }
+}
+
+void reader::checkRestartSource() {
+    const std::string path = m_sourceName + "/setup.txt";
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        refuseIrregularFile(path, "input file of the earlier run");
+        m_oldResults = true;
+        return;
+    }
+    // A coupled run reboots when it finds results and starts anew otherwise.
+    if (m_optionList) {
+        std::cout << "WARNING: No previous results available. Cannot find source file: "
+                  << m_sourceName
+                  << "/setup.txt. \n Starting a new tarvo simulation with results output to: "
+                  << m_outputName << "/setup.txt." << std::endl;
+        return;
+    }
+    printer::fatalError("Cannot restart from " + m_sourceName + ": " + path +
+                        " does not exist, so it holds no results of an earlier run to continue. "
+                        "Nothing was changed. Leave out -startState to start a new run.");
+}
+
+void reader::checkRestartLayout(const std::string& newText, const std::string& oldText) const {
+    const runLayout was = layoutOf(oldText);
+    const runLayout now = layoutOf(newText);
+    std::ostringstream differs;
+    if (was.binary != now.binary)
+        differs << "print.format: the earlier run wrote " << (was.binary ? "binary" : "text")
+                << " records (" << was.format << "), this input asks for "
+                << (now.binary ? "binary" : "text") << " ones (" << now.format << ")";
+    else if (was.dimension != now.dimension)
+        differs << "dimensionNumber: the earlier run has " << was.dimension << ", this input "
+                << now.dimension;
+    else if (was.qPointsAdded != now.qPointsAdded)
+        differs << "numLib.qPointsAdded: the earlier run has " << was.qPointsAdded
+                << ", this input " << now.qPointsAdded;
+    else if ((was.printMode == 1) != (now.printMode == 1))
+        differs << "print.mode: the earlier run has " << was.printMode << ", this input "
+                << now.printMode;
+    else if (was.cables != now.cables)
+        differs << "the cables: the earlier run has " << listed(was.cables) << ", this input "
+                << listed(now.cables);
+    else if (was.bodies != now.bodies)
+        differs << "the bodies: the earlier run has " << listed(was.bodies) << ", this input "
+                << listed(now.bodies);
+    if (differs.str().empty()) return;
+    printer::fatalError("Cannot restart from " + m_sourceName + ": the input differs from the "
+                        "earlier run in " + differs.str() + ". A restart continues the result "
+                        "files of the earlier run and needs its layout; nothing was changed. "
+                        "Start a new run into another results directory to change it.");
+}
+
+void reader::writeSetupFile(const std::string& text) {
+    // The effective input is written next to its final place and moved there
+    // in one step, so that a failed write never destroys an earlier setup.txt.
+    const std::string temporary =
+        m_outputName + "/" + resultsDirectory::temporaryName("setup.txt");
+    std::ofstream out;
+    resultsDirectory::open(out, temporary, std::ios::out | std::ios::trunc | std::ios::binary);
+    const bool opened = out.is_open();
+    if (opened) {
+        out << text;
+        out.close();
+    }
+    if (!opened || out.fail() || std::rename(temporary.c_str(), m_inputPath.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
+                  << " into the results directory " << m_outputName << "." << std::endl;
+        throw tarvoError("Cannot write the input file " + m_inputPath +
+                         " into the results directory " + m_outputName + ".");
+    }
+}
+
+void reader::openPendingInput(const std::string& text) {
+    // A copy that no other run can see: it is unlinked once open, so that it
+    // vanishes with the process however the run ends.
+    std::string name = m_outputName + "/.setup-XXXXXX";
+    std::vector<char> path(name.begin(), name.end());
+    path.push_back('\0');
+    const int fd = mkstemp(path.data());
+    bool ok = fd >= 0;
+    if (ok) {
+        std::size_t done = 0;
+        while (ok && done < text.size()) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            ok = n > 0;
+            if (ok) done += std::size_t(n);
+        }
+        ok = close(fd) == 0 && ok;
+        m_input.close();
+        m_input.clear();
+        if (ok) m_input.open(path.data(), std::ios::in | std::ios::binary);
+        ok = ok && m_input.is_open();
+        unlink(path.data());
+    }
+    if (!ok) {
+        std::cout << "FATAL ERROR: Cannot write the input file " << m_inputPath
+                  << " into the results directory " << m_outputName << "." << std::endl;
+        throw tarvoError("Cannot write the input file " + m_inputPath +
+                         " into the results directory " + m_outputName + ".");
+    }
+}
+
+void reader::commitSetup() {
+    if (!m_setupPending) return;
+    m_setupPending = false;
+    std::vector<std::string> removed;
+    for (const std::string& name : m_earlierFiles) {
+        const std::string path = m_outputName + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) continue;
+        if (std::remove(path.c_str()) == 0) removed.push_back(name);
+    }
+    if (!removed.empty())
+        std::cout << "Removed the " << removed.size() << " result files of the earlier run in "
+                  << m_outputName << " (as its setup.txt lists them): " << listed(removed) << "."
+                  << std::endl;
+    m_earlierFiles.clear();
+    writeSetupFile(m_setupText);
+    m_setupText.clear();
+}
+
+std::vector<std::string> reader::resultFilesOf(const std::string& text) {
+    const runLayout layout = layoutOf(text);
+    std::vector<std::string> files{"time.dat", "APIvalues.dat", "APIoutput.dat", "AB3history.dat"};
+    for (const std::string& key : layout.cables) {
+        const std::string n = cableFileName(key);
+        files.push_back(n + ".dat");
+        files.push_back(n + "_mesh.dat");
+        if (layout.printMode != 1) continue;
+        for (const char* suffix : {"_position", "_velocity", "_tangent", "_tension", "_strain",
+                                   "_strainRate", "_sPlot"})
+            files.push_back(n + suffix + ".dat");
+    }
+    for (const std::string& body : layout.bodies) files.push_back(body + ".dat");
+    return files;
+}
+
+bool reader::copyInput(const std::string& inputFile, std::ostream& out, int argc,
+                       const char** argv) {
+    // An empty name writes the command-line additions alone (a restart that
+    // keeps the earlier input).
     std::ostringstream text;
-    text << in.rdbuf();
-    in.close();
+    if (!inputFile.empty()) {
+        std::ifstream in(inputFile, std::ios::in | std::ios::binary);
+        in.peek();
+        if (!in.good()) {
+            std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
+            throw tarvoError("Cannot find input file: " + inputFile);
+        }
+        text << in.rdbuf();
+        in.close();
+    }
 
     if (argc > 1) {
-        out << "% Additional commands for tarvo++ simulation %"
-            << "\n";
+        out << additionsBanner << "\n";
         int i = argc;
         if (findFlag("-addInput", argc, argv, i) && i + 1 < argc - 1) {
             for (int k = i + 1; k + 1 < argc && argv[k][0] != '-'; k += 2)
                 out << argv[k] << " = " << argv[k + 1] << ";\n";
         }
-        const char* const timeOptions[2][2] = {{"startTime", "time.start"},
-                                               {"endTime", "time.end"}};
+        // The time options set the time window of the run. They are written as
+        // time.start and time.end whichever spelling was used: startTime and
+        // endTime are also the default start and end of every condition, and
+        // a restart must continue the conditions of the run it continues.
+        const char* const timeOptions[2][3] = {{"startTime", "time.start", "time.start"},
+                                               {"endTime", "time.end", "time.end"}};
         for (const auto& spellings : timeOptions) {
-            for (const char* key : spellings) {
+            for (int s = 0; s < 2; ++s) {
                 int k = argc;
-                if (!findFlag(std::string("-") + key, argc, argv, k)) continue;
-                if (k + 1 >= argc) missingValue("time", std::string("-") + key);
-                out << key << " = " << argv[k + 1] << ";\n";
+                if (!findFlag(std::string("-") + spellings[s], argc, argv, k)) continue;
+                if (k + 1 >= argc) missingValue("time", std::string("-") + spellings[s]);
+                out << spellings[2] << " = " << argv[k + 1] << ";\n";
                 break;
             }
         }
-        out << "% Original input file for tarvo++ simulation %"
-            << "\n";
+        out << originalBanner << "\n";
     }
     out << text.str();
     return true;
 }
 
 std::vector<std::string> reader::getKeys(const std::string& prefix) {
-    std::vector<std::string> names;
     if (!m_input.good()) {
         m_input.clear();
         m_input.seekg(0, std::ios::beg);
         m_input.clear();
-        return names;
+        return {};
     }
+    std::vector<std::string> names = objectNames(m_input, prefix);
+    m_lookedUp.insert(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> reader::objectNames(std::istream& in, const std::string& prefix) {
+    std::vector<std::string> names;
+    in.clear();
+    in.seekg(0, std::ios::beg);
     std::unordered_set<std::string> seen;
     std::string line;
-    while (std::getline(m_input, line)) {
+    while (std::getline(in, line)) {
         if (line.compare(0, prefix.size(), prefix) != 0) continue;
         size_t end = line.find('=', prefix.size());
         std::istringstream rest(line.substr(
@@ -302,10 +564,9 @@ std::vector<std::string> reader::getKeys(const std::string& prefix) {
                                 "': object names may hold only letters, digits, \"_\" and "
                                 "\"-\", as they name the result files.");
         if (seen.insert(name).second) names.push_back(name);
-        m_lookedUp.insert(name);
     }
-    m_input.clear();
-    m_input.seekg(0, std::ios::beg);
+    in.clear();
+    in.seekg(0, std::ios::beg);
     return names;
 }
 
@@ -321,8 +582,8 @@ void reader::warnUnreadKeys(const std::vector<std::string>& readElsewhere) {
     // setup.txt: [additions banner, additions, original-input banner,] the
     // input file, [old-input line, the earlier run's input]. Lines are named
     // as the user wrote them: in the input file or on the command line.
-    const std::string additions = "% Additional commands for tarvo++ simulation %";
-    const std::string original = "% Original input file for tarvo++ simulation %";
+    const std::string additions = additionsBanner;
+    const std::string original = originalBanner;
     const std::string oldInput = "% Input from old results directory";
     size_t firstOfFile = 0;
     if (!lines.empty() && lines[0].compare(0, additions.size(), additions) == 0) {
@@ -349,6 +610,9 @@ void reader::warnUnreadKeys(const std::vector<std::string>& readElsewhere) {
         if (i >= endOfInput) break;
         const std::string& key = a.key;
         if (m_lookedUp.count(key) || !warned.insert(key).second) continue;
+        if (std::any_of(m_ignoredPrefixes.begin(), m_ignoredPrefixes.end(),
+                        [&key](const std::string& p) { return key.compare(0, p.size(), p) == 0; }))
+            continue;
         if (std::find(readElsewhere.begin(), readElsewhere.end(), key) != readElsewhere.end())
             continue;
         std::cout << "WARNING: The input key " << key;

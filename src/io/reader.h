@@ -5,6 +5,7 @@
 // lookups of every constructor. Also opens, copies and cleans result files on
 // restart.
 
+#include <cmath>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -32,8 +33,14 @@ public:
     void setup(int argc, const char** argv);
     void setup(std::vector<std::string> options);
 
+    /// Stops the run when path names something other than a regular file (a
+    /// directory, a FIFO, a device such as /dev/zero): reading it would fail with
+    /// an exception, block for ever or never end. A missing file is left to the
+    /// reader of it, which reports it. what names the file in the message.
+    static void requireRegularFile(const std::string& path, const std::string& what);
+
     static bool findFlag(const std::string& flag, int argc, const char** argv, int& index);
-    bool copyInput(const std::string& inputFile, std::ofstream& out, int argc, const char** argv);
+    bool copyInput(const std::string& inputFile, std::ostream& out, int argc, const char** argv);
 
     std::string& outputname() { return m_outputName; }
     std::string& sourcename() { return m_sourceName; }
@@ -46,6 +53,29 @@ public:
     resultsLock takeLock() { return std::move(m_lock); }
     /// The input file as the user gave it (for messages).
     const std::string& inputFile() const { return m_inputFile; }
+
+    // Restart and reused results directories. The start and end time given on
+    // the command line (-startTime or -time.start, -endTime or -time.end), NaN
+    // when absent: they set the time window of the run only, never the start or
+    // end of the conditions.
+    double startTimeOption() const { return m_startTimeOption; }
+    double endTimeOption() const { return m_endTimeOption; }
+    /// A stand-alone restart without a start time: it continues from the last
+    /// complete record of its source.
+    bool continuesLastRecord() const {
+        return m_oldResults && !m_optionList && !std::isfinite(m_startTimeOption);
+    }
+    /// Writes setup.txt into the results directory, when set-up left that to
+    /// the moment the result files are opened (a restart in place, or a results
+    /// directory that holds an earlier run, whose result files a fresh run
+    /// removes first). Until then nothing in the directory has changed, so a
+    /// run that stops earlier leaves every byte as it was. Does nothing when
+    /// called again.
+    void commitSetup();
+    /// Keys that start with prefix count as read for warnUnreadKeys: a restart
+    /// takes its start state from the records, not from the initial-state keys.
+    void ignoreKeys(const std::string& prefix) { m_ignoredPrefixes.push_back(prefix); }
+
 
     /// Output format of the result records of this run (true: binary).
     bool binaryOutput;
@@ -109,6 +139,13 @@ public:
     static void copyBinValues(std::istream& source, std::ostream& target, int count);
     static bool checkCausality(std::istream& in, std::vector<bool>& keep);
 
+    /// Names of the objects of an input text whose keys start with prefix
+    /// followed by a digit, in order of first appearance (as getKeys).
+    static std::vector<std::string> objectNames(std::istream& in, const std::string& prefix);
+    /// The result files (names in the results directory) of a run whose
+    /// effective input is text.
+    static std::vector<std::string> resultFilesOf(const std::string& text);
+
 private:
     // Creates and locks the results directory; a source that is the results
     // directory under another name becomes its name.
@@ -130,4 +167,20 @@ private:
     resultsLock m_lock;
     std::shared_ptr<globals> m_globals;
     int m_Nstages;
+    std::vector<std::string> m_ignoredPrefixes;
+
+    double m_startTimeOption;
+    double m_endTimeOption;
+    bool m_optionList; // set up from the option list of the C interface
+    // setup.txt still to be written by commitSetup, and the result files of
+    // the earlier run in the results directory that it removes first.
+    bool m_setupPending;
+    std::string m_setupText;
+    std::vector<std::string> m_earlierFiles;
+
+    void readTimeOptions(int argc, const char** argv);
+    void checkRestartSource();
+    void checkRestartLayout(const std::string& newText, const std::string& oldText) const;
+    void writeSetupFile(const std::string& text);
+    void openPendingInput(const std::string& text);
 };

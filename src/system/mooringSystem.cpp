@@ -320,8 +320,11 @@ void mooringSystem::setStartState(reader& in, const double& t) {
         // Sized again from the mesh of the record: its base may differ from the input's.
         for (cable* line : m_cables) m_settings.m_control.setContainerSizes(*line);
         // The start state is the record read: from here on its time counts, and its mesh
-        // gives the probe counts.
+        // gives the probe counts. The keys of the initial states are not used.
         const double start = m_startTime;
+        for (const cable* line : m_cables) in.ignoreKeys(line->m_key + ".IC.");
+        in.ignoreKeys("staticSolver.");
+        in.ignoreKeys("midElementBreak");
         for (cable* line : m_cables) {
             line->setLengthFromMesh();
             line->setDimensionMap();
@@ -648,6 +651,7 @@ void mooringSystem::printOpen(reader& in, const double& t) {
     m_startTime = t;
     m_timeReadPosition = 0;
     if (!in.oldResults()) {
+        in.commitSetup();
         const int line = in.openTimeFile(m_timeFile, 't', t);
         for (cable* c : m_cables)
             c->printOpen(in, line, 't');
@@ -658,12 +662,17 @@ void mooringSystem::printOpen(reader& in, const double& t) {
     // Restart: every file carries the records up to the restart record over.
     const char mode = in.outputname() == in.sourcename() ? 'a' : 'c';
     const int line = restartRecord(in, mode, t, m_startTime);
+    // Into another directory the new files are created: its earlier run goes first.
+    if (mode != 'a') finishRestart(in, mode);
     in.openFile(m_timeFile, "time", mode, line);
     m_bodyReadPositions.clear();
     for (cable* c : m_cables)
         c->printOpen(in, line, mode, m_startTime);
     for (dynamicRigidBody* body : m_bodies)
         body->printOpen(in, line, mode, m_startTime);
+    // In place the files are opened for appending and the record is read before
+    // anything is cut.
+    if (mode == 'a') finishRestart(in, mode);
 }
 
 namespace {
@@ -700,7 +709,7 @@ bool cutTo(const std::string& path, long length) {
 
 } // namespace
 
-int mooringSystem::restartRecord(reader& in, char mode, const double& t, double& recordTime) {
+int mooringSystem::restartRecord(reader& in, char, const double& t, double& recordTime) {
     const std::string& source = in.sourcename();
     const std::string timePath = source + "/time.dat";
     std::ifstream timeFile(timePath, std::ios::in | std::ios::binary);
@@ -721,9 +730,6 @@ int mooringSystem::restartRecord(reader& in, char mode, const double& t, double&
             ends.push_back((ends.empty() ? 0 : ends.back()) + long(text.size()) + 1);
     }
     int complete = int(ends.size());
-    timeFile.clear();
-    const int asked = times.empty() ? 1 : reader::findStartTimeLine(timeFile, t, 1e-10);
-    const double askedTime = times.empty() ? t : times[asked - 1];
 
     // Records complete in every result file.
     std::string shortest = timePath;
@@ -753,26 +759,49 @@ int mooringSystem::restartRecord(reader& in, char mode, const double& t, double&
         printer::fatalError("Cannot restart from " + source + ": " + shortest +
                             " holds no complete record.");
 
+    // Without a start time a stand-alone restart continues from the last complete record.
+    const bool last = in.continuesLastRecord();
+    timeFile.clear();
+    const int asked =
+        last ? complete : times.empty() ? 1 : reader::findStartTimeLine(timeFile, t, 1e-10);
+    const double askedTime = times.empty() ? t : times[asked - 1];
+
     // A later record of the same time supersedes the earlier ones (a restart appended in
     // place, a repeated coupling step): the latest complete one is read.
     int L = 0;
     for (int j = complete; j >= asked && L == 0; --j)
         if (std::fabs(times[j - 1] - askedTime) <= 1e-8) L = j;
     std::ostringstream message;
-    if (L > 0) {
-        message << "Restarting from record " << L << " at time " << times[L - 1] << " of " << source
+    if (last) {
+        message << "Continuing from record " << L << " at t = " << times[L - 1]
+                << ", the last complete record of " << source << " (no start time was given).";
+    } else if (L > 0) {
+        message << "Continuing from record " << L << " at t = " << times[L - 1] << " of " << source
                 << ".";
     } else {
         L = complete;
-        message << "Restarting from record " << L << " at time " << times[L - 1]
-                << ", the last complete record of " << source << ": record " << asked << " at time "
+        message << "Continuing from record " << L << " at t = " << times[L - 1]
+                << ", the last complete record of " << source << ": record " << asked << " at t = "
                 << askedTime << " is not complete in " << shortest << ".";
     }
-
     // In place, records are appended after the last complete one: whatever a stopped run
-    // left after it is cut off first.
+    // left after it is cut off (finishRestart), once every file has been opened and read.
+    m_restart.complete = complete;
+    m_restart.timeBytes = ends[complete - 1];
+    m_restart.incomplete = most > complete || tail;
+    m_restart.message = message.str();
+    recordTime = times[L - 1];
+    return L;
+}
+
+void mooringSystem::finishRestart(reader& in, char mode) {
+    // Every check has passed: from here on the results directory changes.
+    in.commitSetup();
+    std::string message = m_restart.message;
     if (mode == 'a') {
-        bool cut = cutTo(timePath, ends[complete - 1]);
+        const std::string& source = in.sourcename();
+        const int complete = m_restart.complete;
+        bool cut = cutTo(source + "/time.dat", m_restart.timeBytes);
         for (cable* c : m_cables)
             cut = c->cutRecords(source, complete) && cut;
         for (dynamicRigidBody* body : m_bodies)
@@ -783,13 +812,11 @@ int mooringSystem::restartRecord(reader& in, char mode, const double& t, double&
             printer::fatalError("Cannot restart in place from " + source +
                                 ": the records after record " + std::to_string(complete) +
                                 " could not be removed from every result file.");
-        if (most > complete || tail)
-            message << " The records after record " << complete
-                    << ", not complete in every file, were removed.";
+        if (m_restart.incomplete)
+            message += " The records after record " + std::to_string(complete) +
+                       ", not complete in every file, were removed.";
     }
-    std::cout << message.str() << std::endl;
-    recordTime = times[L - 1];
-    return L;
+    std::cout << message << std::endl;
 }
 
 void mooringSystem::printClose() {

@@ -145,6 +145,18 @@ private:
     /// The record of the source to restart from (1-based) for the start time t, and its
     /// time; in mode a the incomplete records at the end of the files are cut off.
     int restartRecord(reader& in, char mode, const double& t, double& recordTime);
+    /// After the checks of a restart: writes setup.txt, cuts the incomplete records
+    /// of a stopped run (in place) and says what the restart does.
+    void finishRestart(reader& in, char mode);
+    /// What restartRecord found: the last record complete in every file, the bytes
+    /// of the time file up to it, whether any file holds more, the message.
+    struct restartPlan {
+        int complete = 0;
+        long timeBytes = 0;
+        bool incomplete = false;
+        std::string message;
+    };
+    restartPlan m_restart;
     /// Where reloadNext continues in the time file and in each body's file.
     std::streampos m_timeReadPosition = 0;
     /// The results directory (set by printOpen), for messages about its files.

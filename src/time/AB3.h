@@ -22,6 +22,17 @@ public:
     /// Steps taken so far (the history of older derivatives grows over the first two).
     int m_steps;
 
+    /// Name of the file in the results directory that keeps the derivative
+    /// history at the end of a stand-alone run.
+    static const char* const historyFile;
+    /// Writes the step count and derivative stages 1 and 2 of every staged object
+    /// at time t to path, so that a restart at t steps on as the run would have.
+    /// False when the file cannot be written.
+    bool saveHistory(const mooringSystem& system, double t, const std::string& path) const;
+    /// Reads a history written by saveHistory when it belongs to time t and fits
+    /// the staged objects; false (and nothing changed) otherwise.
+    bool loadHistory(mooringSystem& system, double t, const std::string& path);
+
 protected:
     void stages(mooringSystem& system, const double& t, const double& dt) override;
 };

@@ -47,15 +47,10 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
     std::string key;
     const std::string firstName = reader::read(file, "time.scheme", std::string("RK3"));
     m_name = reader::read(file, "timeStepScheme", firstName);
-    std::string startKey;
-    m_startTime = readPair(file, "time.start", "startTime", 0.0, startKey);
+    // The time window is checked by the stand-alone driver: a coupled run takes its
+    // interval from the host at every step.
+    m_startTime = readPair(file, "time.start", "startTime", 0.0, key);
     m_endTime = readPair(file, "time.end", "endTime", 1.0, key);
-    if (m_endTime < m_startTime) {
-        std::ostringstream message;
-        message << "The end time " << key << " = " << m_endTime << " lies before the start time "
-                << startKey << " = " << m_startTime << ".";
-        printer::fatalError(message.str());
-    }
     m_dt = readPair(file, "time.dt", "timeStep", 0.0001, key);
     if (!(m_dt > 0.0) || !std::isfinite(m_dt)) notPositive(key, m_dt, "time step");
     m_printInterval = readPair(file, "print.dt", "saveInterval", 0.01, key);

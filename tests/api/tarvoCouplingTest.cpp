@@ -830,3 +830,12 @@ TEST(tarvoCoupling, repeatedStepsWithVelocitiesDependOnlyOnTheLatestValues) {
 } // namespace smooth
 
 } // namespace
+
+// A coupled run takes its interval from the host: a start time after the input's
+// end time (here the default 1 s) is no error.
+TEST(tarvoCoupling, startAfterTheInputEndTimeIsNoError) {
+    instance run(deck({}, "time.start = 5;\n"), rest, 5.0);
+    ASSERT_TRUE(globalTarvoTestIndex(run.index())) << run.console();
+    const std::vector<double> F = run.step(rest, 5.01);
+    EXPECT_TRUE(std::isfinite(F[0]) && std::isfinite(F[2]) && F[2] != 0.0);
+}

@@ -3,6 +3,8 @@
 // exports of the shared library.
 #include "api/tarvoWrapper.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -246,3 +248,15 @@ TEST(tarvoWrapper, sharedLibraryExportsOnlyTheCInterface) {
 }
 
 } // namespace
+
+// An input that is no regular file is refused with a message naming it, before
+// anything reads it (a directory made the read throw, a FIFO blocked, /dev/zero
+// never ended).
+TEST(tarvoWrapper, initRefusesAnInputThatIsNoRegularFile) {
+    tarvoTest::tempDir dir;
+    const std::string fifo = dir.file("fifo.m");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& input : {dir.path(), fifo, std::string("/dev/zero")})
+        TARVO_EXPECT_FATAL(tarvoInit(input.c_str(), 0, nullptr, 0.0),
+                           tarvoTest::literal("The input file " + input + " is not a regular file"));
+}

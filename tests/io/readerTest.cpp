@@ -2,9 +2,11 @@
 // required numbers, defaults, and the number readers used on result files.
 #include "io/reader.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -147,12 +149,14 @@ std::string expand(std::string text, const std::string& dir) {
     return text;
 }
 
-// Runs the set-up on program name + args (with "{d}" expanded).
+// Runs the set-up on program name + args (with "{d}" expanded), then writes
+// setup.txt as the opening of the result files does.
 void setupWith(reader& r, const std::vector<std::string>& args) {
     std::vector<const char*> argv{"tarvo"};
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     r.setup(static_cast<int>(argv.size()), argv.data());
+    r.commitSetup();
 }
 
 const char* const caseText = "a = 1;\n";
@@ -160,6 +164,20 @@ const char* const oldText = "a = 0;\nb = 2;\n";
 const char* const additions = "% Additional commands for tarvo++ simulation %\n";
 const char* const original = "% Original input file for tarvo++ simulation %\n";
 const char* const fromOld = "% Input from old results directory \n";
+
+// The names in a directory, sorted.
+// The files of a directory, less the lock that a reader holds on it while it lives.
+std::vector<std::string> listDir(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && std::string(e->d_name) != "tarvo.lock")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // A directory with an input file case.m and earlier results in old/.
 struct setupFixture {
@@ -229,12 +247,6 @@ const layoutCase layoutCases[] = {
      "{d}/y",
      false,
      std::string(additions) + original + caseText},
-    {"sourceWithoutSetupStartsFresh",
-     {"-f", "{d}/case.m", "-startState", "{d}"},
-     "{d}/case",
-     "{d}",
-     false,
-     std::string(additions) + original + caseText},
     {"startStateFollowedByOption",
      {"-startState", "-f", "{d}/case.m", "-o", "{d}/old"},
      "{d}/old",
@@ -270,7 +282,7 @@ const layoutCase layoutCases[] = {
      "{d}/case",
      "{d}/case",
      false,
-     std::string(additions) + "startTime = 3;\nendTime = 8;\n" + original + caseText},
+     std::string(additions) + "time.start = 3;\ntime.end = 8;\n" + original + caseText},
 };
 
 INSTANTIATE_TEST_SUITE_P(cases, readerSetupLayout, ::testing::ValuesIn(layoutCases),
@@ -288,14 +300,67 @@ TEST(readerSetup, restartInPlaceWithoutWarningAndPrefixesEachTime) {
               std::string(fromOld) + fromOld + oldText);
 }
 
-TEST(readerSetup, restartWithoutInputFileWarnsThatAdditionsAreIgnored) {
+// Without -f the earlier input is kept, behind the command-line additions: the
+// restart command is the same with and without the input file.
+TEST(readerSetup, restartWithoutInputFilePutsTheAdditionsBeforeTheEarlierInput) {
     setupFixture f;
+    reader r;
+    setupWith(r, f.args({"-o", "{d}/old", "-startState", "-addInput", "a", "1", "-startTime", "4",
+                         "-endTime", "9"}));
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("old/setup.txt")),
+              std::string(additions) + "a = 1;\ntime.start = 4;\ntime.end = 9;\n" + original +
+                  fromOld + oldText);
+    EXPECT_EQ(r.startTimeOption(), 4.0);
+    EXPECT_EQ(r.endTimeOption(), 9.0);
+    EXPECT_FALSE(r.continuesLastRecord());
+}
+
+// An in-place restart changes nothing in the results directory until the result
+// files are opened: a run that stops before leaves every byte as it was.
+TEST(readerSetup, restartInPlaceWritesSetupOnlyWhenCommitted) {
+    setupFixture f;
+    const std::vector<std::string> args = f.args({"-f", "{d}/case.m", "-o", "{d}/old", "-startState"});
+    std::vector<const char*> argv{"tarvo"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    reader r;
+    r.setup(int(argv.size()), argv.data());
+    EXPECT_TRUE(r.continuesLastRecord());
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("old/setup.txt")), oldText);
+    EXPECT_EQ(reader::read(r.input(), "b", 0), 2); // the lookups see the merged input
+    EXPECT_EQ(reader::read(r.input(), "a", 0), 1);
+    r.commitSetup();
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("old/setup.txt")),
+              std::string(additions) + original + caseText + fromOld + oldText);
+    EXPECT_EQ(listDir(f.dir.file("old")), std::vector<std::string>{"setup.txt"});
+}
+
+// A fresh run into a directory of another case removes the result files that the
+// earlier setup.txt lists, and only those.
+TEST(readerSetup, freshRunRemovesTheListedFilesOfAnEarlierRun) {
+    setupFixture f;
+    f.dir.write("old/setup.txt", "cable1.length = 1;\ncable2.length = 1;\nprint.mode = 0;\n"
+                                 "rb1.mass = 1;\n");
+    for (const char* name : {"time.dat", "cable1.dat", "cable1_mesh.dat", "cable2.dat",
+                             "cable2_mesh.dat", "rb1.dat", "notes.txt", "cable2_extra.dat"})
+        f.dir.write(std::string("old/") + name, "x\n");
     tarvoTest::coutCapture capture;
     reader r;
-    setupWith(r, f.args({"-o", "{d}/old", "-startState", "-addInput", "a", "1", "-endTime", "9"}));
-    EXPECT_NE(capture.str().find("WARNING: -addInput is ignored"), std::string::npos);
-    EXPECT_NE(capture.str().find("WARNING: -endTime is ignored"), std::string::npos);
-    EXPECT_EQ(tarvoTest::readFile(f.dir.file("old/setup.txt")), std::string(fromOld) + oldText);
+    setupWith(r, f.args({"-f", "{d}/case.m", "-o", "{d}/old"}));
+    EXPECT_EQ(listDir(f.dir.file("old")),
+              (std::vector<std::string>{"cable2_extra.dat", "notes.txt", "setup.txt"}));
+    EXPECT_NE(capture.str().find("Removed the 6 result files of the earlier run in "),
+              std::string::npos)
+        << capture.str();
+}
+
+TEST(readerSetup, optionListWithoutEarlierResultsStartsFresh) {
+    setupFixture f;
+    tarvoTest::coutCapture capture;
+    reader r(std::vector<std::string>{"-f", f.dir.file("case.m"), "-o", f.dir.file("api"),
+                                      "-startState"});
+    EXPECT_FALSE(r.oldResults());
+    EXPECT_NE(capture.str().find("WARNING: No previous results available."), std::string::npos);
 }
 
 TEST(readerSetup, argumentsThatAreNoOptionWarn) {
@@ -304,6 +369,8 @@ TEST(readerSetup, argumentsThatAreNoOptionWarn) {
     reader r;
     // Values of options may look like options: an -addInput value of -2, a name "-x"
     // after -o would be one too; -startState followed by an option names no source.
+    mkdir(f.dir.file("out").c_str(), 0777);
+    f.dir.write("out/setup.txt", caseText);
     setupWith(r, f.args({"-f", "{d}/case.m", "-time.cfl", "0.5", "-o", "{d}/out", "-addInput",
                          "a", "-2", "b", "3", "-startState", "-endTime", "-1", "--verbose"}));
     const std::string out = capture.str();
@@ -314,19 +381,6 @@ TEST(readerSetup, argumentsThatAreNoOptionWarn) {
     for (const char* value : {"WARNING: -2 ", "WARNING: -1 ", "WARNING: -startState ",
                               "WARNING: -o ", "WARNING: -f "})
         EXPECT_EQ(out.find(value), std::string::npos) << value << "\n" << out;
-}
-
-TEST(readerSetup, missingSourceWarns) {
-    setupFixture f;
-    tarvoTest::coutCapture capture;
-    reader r;
-    setupWith(r, f.args({"-f", "{d}/case.m", "-o", "{d}/out", "-startState", "{d}/none"}));
-    EXPECT_EQ(capture.str(),
-              expand("WARNING: No previous results available. Cannot find source file: "
-                     "{d}/none/setup.txt. \n Starting a new tarvo simulation with results "
-                     "output to: {d}/out/setup.txt.\n",
-                     f.dir.path()));
-    EXPECT_FALSE(r.oldResults());
 }
 
 TEST(readerSetup, withoutArgumentsCopiesDefaultInputUnchanged) {
@@ -382,9 +436,13 @@ class readerSetupFatal : public ::testing::TestWithParam<fatalSetupCase> {};
 TEST_P(readerSetupFatal, exitsWith1) {
     setupFixture f;
     f.dir.write("empty.m", "");
+    mkfifo(f.dir.file("fifo.m").c_str(), 0600);
     reader r;
     TARVO_EXPECT_FATAL(setupWith(r, f.args(GetParam().args)),
                        tarvoTest::literal(expand(GetParam().message, f.dir.path())));
+    // Refused before anything changed: the earlier results are as they were.
+    EXPECT_EQ(tarvoTest::readFile(f.dir.file("old/setup.txt")), oldText);
+    EXPECT_EQ(listDir(f.dir.file("old")), std::vector<std::string>{"setup.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -413,7 +471,47 @@ INSTANTIATE_TEST_SUITE_P(
                        "Fatal error: Cannot find input file: {d}/empty.m\n"},
         fatalSetupCase{"timeOptionIsLast",
                        {"-f", "{d}/case.m", "-o", "{d}/r", "-endTime"},
-                       "FATAL ERROR: Expected time after -endTime."}),
+                       "FATAL ERROR: Expected time after -endTime."},
+        fatalSetupCase{"timeOptionIsNoNumber",
+                       {"-f", "{d}/case.m", "-o", "{d}/r", "-startTime", "1s"},
+                       "The option -startTime takes a time in seconds; \"1s\" is not a finite "
+                       "number."},
+        fatalSetupCase{"inputIsADirectory",
+                       {"-f", "{d}", "-o", "{d}/r"},
+                       "The input file {d} is a directory, not a regular file"},
+        fatalSetupCase{"inputIsAFifo",
+                       {"-f", "{d}/fifo.m", "-o", "{d}/r"},
+                       "The input file {d}/fifo.m is a FIFO (named pipe), not a regular file"},
+        fatalSetupCase{"inputIsADevice",
+                       {"-f", "/dev/zero", "-o", "{d}/r"},
+                       "The input file /dev/zero is a device, not a regular file"},
+        fatalSetupCase{"restartSourceWithoutSetup",
+                       {"-f", "{d}/case.m", "-o", "{d}/old", "-startState", "{d}/none"},
+                       "Cannot restart from {d}/none: {d}/none/setup.txt does not exist, so it "
+                       "holds no results of an earlier run to continue. Nothing was changed."},
+        fatalSetupCase{"restartInAnotherFormat",
+                       {"-f", "{d}/case.m", "-o", "{d}/old", "-startState", "-addInput",
+                        "print.format", "ascii"},
+                       "the input differs from the earlier run in print.format: the earlier run "
+                       "wrote binary records (binary (no format key)), this input asks for text "
+                       "ones (ascii)."},
+        fatalSetupCase{"restartInAnotherDimension",
+                       {"-f", "{d}/case.m", "-o", "{d}/old", "-startState", "-addInput",
+                        "dimensionNumber", "2"},
+                       "in dimensionNumber: the earlier run has 3, this input 2."},
+        fatalSetupCase{"restartWithOtherQuadraturePoints",
+                       {"-o", "{d}/c", "-startState", "{d}/old", "-addInput",
+                        "numLib.qPointsAdded", "3"},
+                       "in numLib.qPointsAdded: the earlier run has 2, this input 3."},
+        fatalSetupCase{"restartWithOtherPointFiles",
+                       {"-o", "{d}/old", "-startState", "-addInput", "print.mode", "0"},
+                       "in print.mode: the earlier run has 1, this input 0."},
+        fatalSetupCase{"restartWithAnotherCable",
+                       {"-o", "{d}/old", "-startState", "-addInput", "cable1.length", "5"},
+                       "in the cables: the earlier run has none, this input cable1."},
+        fatalSetupCase{"restartWithAnotherBody",
+                       {"-o", "{d}/old", "-startState", "-addInput", "rb1.mass", "5"},
+                       "in the bodies: the earlier run has none, this input rb1."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct formatCase {

@@ -143,9 +143,13 @@ def test_arc_length_file_and_mesh_agree(tmp_path):
 def test_cable_names_from_the_input(tmp_path):
     make_run(tmp_path, "cableObject1.length = 20;\ncableType1.EA = 1;\n", FIXED)
     write_cable(tmp_path, "cable7", [0.0, 0.5, 1.0], FIXED, 3, 2, True)
-    res = tarvo.read_results(tmp_path)
-    # cableObject1 writes the files of cable1; cable7 is found by its mesh file.
-    assert list(res.cables) == ["cable1", "cable7"]
+    # cableObject1 writes the files of cable1; the files of cable7, which
+    # setup.txt does not name, are those of an earlier run in the directory.
+    assert list(tarvo.read_results(tmp_path).cables) == ["cable1"]
+    # When setup.txt names no cable they are found by their mesh files.
+    (tmp_path / "setup.txt").write_text("cableType1.EA = 1;\n")
+    write_cable(tmp_path, "cable1", [0.0, 0.5, 1.0], FIXED, 3, 2, True)
+    assert list(tarvo.read_results(tmp_path).cables) == ["cable1", "cable7"]
 
 
 def quaternion_from_rpy(roll, pitch, yaw):

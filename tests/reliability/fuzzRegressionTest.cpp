@@ -71,6 +71,32 @@ INSTANTIATE_TEST_SUITE_P(corpus, fuzzRegression, ::testing::ValuesIn(regressionI
                              return name;
                          });
 
+// The seeds of the restart target (results directories of short runs, restarted
+// in place) end cleanly.
+TEST(fuzzRegression, restartSeedsEndCleanly) {
+    const std::string dir = std::string(TARVO_SOURCE_DIR) + "/fuzz/corpus/restart";
+    std::vector<std::string> seeds;
+    if (DIR* d = opendir(dir.c_str())) {
+        for (dirent* e = readdir(d); e; e = readdir(d))
+            if (e->d_name[0] != '.') seeds.push_back(dir + "/" + e->d_name);
+        closedir(d);
+    }
+    ASSERT_FALSE(seeds.empty());
+    for (const std::string& seed : seeds) {
+        const std::string bytes = tarvoTest::readFile(seed);
+        tarvoTest::tempDir work;
+        EXPECT_EXIT(
+            {
+                std::cout.rdbuf(nullptr);
+                tarvoFuzz::restartInPlace(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                          bytes.size(), work.path());
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << seed;
+    }
+}
+
 TEST(fuzzRegression, corpusIsThere) {
     EXPECT_FALSE(regressionInputs().empty());
 }

@@ -59,7 +59,7 @@ TEST_P(sameDirectorySpelling, restartsInPlace) {
                                      "-time.start", "0.2", "-time.end", "0.4"},
                                     dir.path());
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Restarting from record 3 at time 0.2 of r2."), std::string::npos)
+    EXPECT_NE(run.output.find("Continuing from record 3 at t = 0.2 of r2."), std::string::npos)
         << run.output;
     EXPECT_EQ(tarvoTest::readFile(dir.file("r2/time.dat")), "0\n0.1\n0.2\n0.3\n0.4\n");
     for (const char* file : {"cable1.dat", "cable1_tension.dat"})
@@ -240,7 +240,7 @@ TEST_P(stoppedBySignal, closesEveryFileAndPrintsTheRestartCommand) {
     words.push_back(std::to_string(tLast + 0.2));
     const runResult again = runDriver(words, dir.path());
     EXPECT_EQ(again.status, 0) << again.output;
-    EXPECT_NE(again.output.find("Restarting from record " + std::to_string(times.size())),
+    EXPECT_NE(again.output.find("Continuing from record " + std::to_string(times.size())),
               std::string::npos)
         << again.output;
     const std::vector<std::string> continued = lines(dir.file("r/time.dat"));

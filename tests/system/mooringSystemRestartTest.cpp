@@ -139,16 +139,15 @@ TEST_P(mooringSystemRestart, restartedRunEndsWithTheFilesOfAnUninterruptedRun) {
     const std::string console = runDriver(restart);
 
     const std::string said =
-        rc.stopped ? "Restarting from record 2 at time 0.05, the last complete record of " + B +
-                         ": record 3 at time 0.1 is not complete in " + B + "/" + rc.stopped + "."
-                   : "Restarting from record 3 at time 0.1 of " + B + ".";
+        rc.stopped ? "Continuing from record 2 at t = 0.05, the last complete record of " + B +
+                         ": record 3 at t = 0.1 is not complete in " + B + "/" + rc.stopped + "."
+                   : "Continuing from record 3 at t = 0.1 of " + B + ".";
     EXPECT_NE(
         console.find(said + (rc.stopped && rc.inPlace ? " The records after record 2" : "\n")),
         std::string::npos)
         << console;
-    EXPECT_NE(console.find("time file was not causal, cleaning all output files..."),
-              std::string::npos)
-        << console;
+    // The record of the restart time is in the files already: nothing to clean.
+    EXPECT_EQ(console.find("time file was not causal"), std::string::npos) << console;
     EXPECT_NE(console.find("simulation ended at t = 0.2 s."), std::string::npos) << console;
 
     EXPECT_EQ(tarvoTest::readFile(target + "/time.dat"), "0\n0.05\n0.1\n0.15\n0.2\n");
@@ -211,8 +210,8 @@ std::vector<std::string> lines(const std::string& path) {
 
 } // namespace
 
-// A run stopped after a restart in place, before its cleaning, leaves two records of
-// 0.05 and of 0.1; a restart from 0.1 reads the later one, which the cleaning keeps.
+// A run stopped after a restart in place from 0.05, before its cleaning, leaves two
+// records of 0.1; a restart from 0.1 reads the later one, which the cleaning keeps.
 TEST(mooringSystemRestart, supersededRecordsAreNotReadBack) {
     tarvoTest::tempDir dir;
     const std::string input = dir.write("case.m", deckFor(false));
@@ -222,21 +221,21 @@ TEST(mooringSystemRestart, supersededRecordsAreNotReadBack) {
     ASSERT_EXIT(runAndStop({"-f", input, "-o", B, "-startState", "-startTime", "0.05", "-endTime",
                             "0.1", "-addInput", "rb1.mass", "250"}),
                 ::testing::ExitedWithCode(0), "");
-    ASSERT_EQ(tarvoTest::readFile(B + "/time.dat"), "0\n0.05\n0.1\n0.05\n0.1\n");
+    ASSERT_EQ(tarvoTest::readFile(B + "/time.dat"), "0\n0.05\n0.1\n0.1\n");
     const std::vector<std::string> stopped = lines(B + "/cable1.dat");
-    ASSERT_EQ(stopped.size(), 5u);
-    ASSERT_NE(stopped[2], stopped[4]);
+    ASSERT_EQ(stopped.size(), 4u);
+    ASSERT_NE(stopped[2], stopped[3]);
 
     const std::string console = runDriver({"-f", input, "-o", B, "-startState", "-startTime", "0.1",
                                            "-endTime", "0.15", "-addInput", "rb1.mass", "250"});
-    EXPECT_NE(console.find("Restarting from record 5 at time 0.1 of " + B + ".\n"),
+    EXPECT_NE(console.find("Continuing from record 4 at t = 0.1 of " + B + ".\n"),
               std::string::npos)
         << console;
     EXPECT_EQ(tarvoTest::readFile(B + "/time.dat"), "0\n0.05\n0.1\n0.15\n");
     const std::vector<std::string> cleaned = lines(B + "/cable1.dat");
     ASSERT_EQ(cleaned.size(), 4u);
-    EXPECT_EQ(cleaned[1], stopped[3]);
-    EXPECT_EQ(cleaned[2], stopped[4]);
+    EXPECT_EQ(cleaned[1], stopped[1]);
+    EXPECT_EQ(cleaned[2], stopped[3]);
 }
 
 // When one cleaned copy cannot be written, no result file of the run is changed: every
@@ -247,8 +246,9 @@ TEST(mooringSystemRestart, failedCleaningLeavesEveryFileOfTheRun) {
     const std::string B = dir.file("B");
     runDriver({"-f", input, "-o", B, "-endTime", "0.1"});
     mkdir((B + "/" + resultsDirectory::temporaryName("cable1_tension.dat")).c_str(), 0777); // blocks that copy
+    // From 0.05: the earlier record of 0.1 is superseded and is to be cleaned.
     const std::string console =
-        runDriver({"-f", input, "-o", B, "-startState", "-startTime", "0.1", "-endTime", "0.2"});
+        runDriver({"-f", input, "-o", B, "-startState", "-startTime", "0.05", "-endTime", "0.2"});
     EXPECT_NE(
         console.find("WARNING: Cleaning failed; every result file in " + B + " was left as it was"),
         std::string::npos)
@@ -306,3 +306,109 @@ TEST(mooringSystemRestart, reloadAndReloadNextThenPrintAppends) {
         }
     }
 }
+
+namespace {
+
+// A line from a fixed anchor to vertex 2, which the block FAIRLEAD drives or
+// holds: a condition that starts and ramps by the defaults of startTime and
+// endTime, or a point buoy.
+const char* const drivenDeck = R"(dimensionNumber = 3;
+gravity = 1;
+waterDensity = 1000.0;
+waterLevel = 0.0;
+time.scheme = SCHEME;
+time.end = 0.2;
+time.cfl = 0.2;
+print.dt = 0.05;
+print.format = binary;
+vertexLocations = [1, 0.0, 0.0, -50.0, 2, 6.0, 0.0, -20.4];
+bc1.mode = fixed;
+bc1.vertex = 1;
+FAIRLEAD
+cableType1.gamma0 = 10.0;
+cableType1.diameter = 0.05;
+cableType1.CDn = 1.2;
+cableType1.CDt = 0.2;
+cableType1.CMn = 1.0;
+cableType1.materialModel.type = biLinear;
+cableType1.materialModel.EA = 1.0e6;
+cableType1.materialModel.xi = 2.0e3;
+cable1.typeNumber = 1;
+cable1.startVertex = 1;
+cable1.endVertex = 2;
+cable1.length = 30.0;
+cable1.mesh.N = 4;
+cable1.IC.type = preStrain;
+)";
+
+struct fairleadCase {
+    const char* name;
+    const char* block;
+};
+
+const fairleadCase fairleads[] = {
+    {"sine", "bc2.mode = sine;\nbc2.vertex = 2;\nbc2.amplitude = [1.0 0.0 0.5];\n"
+             "bc2.frequency = 2.0;\n"},
+    {"rampedSine", "bc2.mode = sine;\nbc2.vertex = 2;\nbc2.amplitude = [1.0 0.0 0.5];\n"
+                   "bc2.frequency = 2.0;\nbc2.rampTime = 0.3;\n"},
+    {"quadraticInterpolation", "bc2.mode = quadraticInterpolation;\nbc2.vertex = 2;\n"
+                               "bc2.startValue = [6 0 -20.4];\nbc2.endValue = [7 0 -20];\n"
+                               "bc2.startVelocity = [0 0 0];\n"},
+    {"body", "rb1.type = point;\nrb1.vertex = 2;\nrb1.mass = 200.0;\nrb1.volume = 1.0;\n"
+             "rb1.CD = 1.0;\nrb1.CM = 0.5;\n"},
+};
+
+struct continuationCase {
+    std::string name;
+    const char* scheme;
+    const fairleadCase* fairlead;
+};
+
+std::vector<continuationCase> continuationCases() {
+    std::vector<continuationCase> out;
+    for (const char* scheme : {"eulerFwd", "RK3", "RK45", "AB3"})
+        for (const fairleadCase& f : fairleads)
+            out.push_back({std::string(scheme) + "_" + f.name, scheme, &f});
+    return out;
+}
+
+class mooringSystemContinuation : public ::testing::TestWithParam<continuationCase> {};
+
+} // namespace
+
+// A run stopped at 0.1 and continued to 0.2, with either spelling of the start time
+// or none, writes the same binary records as a run without a break: the restart
+// continues the conditions, the body and the scheme of the run it continues.
+TEST_P(mooringSystemContinuation, restartedRunRepeatsTheUninterruptedRunBitwise) {
+    const continuationCase& c = GetParam();
+    tarvoTest::tempDir dir;
+    std::string text = drivenDeck;
+    text.replace(text.find("SCHEME"), 6, c.scheme);
+    text.replace(text.find("FAIRLEAD"), 8, c.fairlead->block);
+    const std::string input = dir.write("case.m", text);
+    const std::string A = dir.file("A");
+    runDriver({"-f", input, "-o", A});
+    const std::vector<std::string> spellings[] = {
+        {"-startTime", "0.1", "-endTime", "0.2"}, {"-time.start", "0.1", "-time.end", "0.2"},
+        {"-endTime", "0.2"}};
+    int k = 0;
+    for (const std::vector<std::string>& times : spellings) {
+        const std::string B = dir.file("B" + std::to_string(k++));
+        runDriver({"-f", input, "-o", B, "-endTime", "0.1"});
+        std::vector<std::string> restart{"-f", input, "-o", B, "-startState"};
+        restart.insert(restart.end(), times.begin(), times.end());
+        const std::string console = runDriver(restart);
+        EXPECT_NE(console.find("Continuing from record 3 at t = 0.1"), std::string::npos)
+            << console;
+        EXPECT_EQ(tarvoTest::readFile(B + "/time.dat"), tarvoTest::readFile(A + "/time.dat"));
+        for (const char* name : {"cable1.dat", "cable1_position.dat", "cable1_tension.dat",
+                                 "rb1.dat"}) {
+            const std::string a = tarvoTest::readFile(A + "/" + name);
+            EXPECT_TRUE(a == tarvoTest::readFile(B + "/" + name)) << name << " " << times[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, mooringSystemContinuation,
+                         ::testing::ValuesIn(continuationCases()),
+                         [](const auto& info) { return info.param.name; });
