@@ -30,6 +30,7 @@
 #include "cable/element.h"
 #include "environment/fluidState.h"
 #include "io/dimensionMap.h"
+#include "io/recordBuffer.h"
 
 class numLib;
 class reader;
@@ -216,6 +217,10 @@ public:
     std::fstream m_tensionFile;
     std::fstream m_strainFile;
     std::fstream m_strainRateFile;
+    /// One record at a time, written to its file in one call.
+    recordBuffer m_record;
+    /// The mesh file holds its line (a fixed mesh writes one line for the whole run).
+    bool m_meshWritten = false;
     int m_isDimensional;
     dimensionMap m_scales;
     int m_nonDimensionalise;
@@ -225,6 +230,8 @@ public:
     int m_printMode;
 
 private:
+    /// Sizes m_record for the records of the current mesh.
+    void reserveRecord();
     /// Rebuilds the mesh from a mesh line of path; fatal when the line is not complete.
     void restoreMesh(const std::string& line, const std::string& path);
     /// Reads the state record at byte position of the state stream, then leaves the stream
