@@ -13,7 +13,7 @@ Only numpy is needed (matplotlib for the plots).
 """
 
 from .inputfile import InputFile
-from .results import (APIValues, BodyResults, CableResults, Results, UNITS, read_results,
+from .results import (APIValues, BodyResults, CableResults, Channels, Results, UNITS, read_results,
                       rpy_from_quaternion)
 
 __version__ = "0.1.0"
@@ -27,5 +27,5 @@ def __getattr__(name):
     raise AttributeError(f"module 'tarvo' has no attribute {name!r}")
 
 
-__all__ = ["APIValues", "BodyResults", "CableResults", "InputFile", "Instance", "Library",
+__all__ = ["APIValues", "BodyResults", "CableResults", "Channels", "InputFile", "Instance", "Library",
            "Results", "UNITS", "load_library", "read_results", "rpy_from_quaternion"]

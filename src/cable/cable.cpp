@@ -7,6 +7,7 @@
 #include "cable/elementKernels.h"
 #include "io/globals.h"
 #include "io/printer.h"
+#include "system/channelOutput.h"
 #include "io/reader.h"
 #include "material/materialModel.h"
 #include "numerics/basis.h"
@@ -66,7 +67,7 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
     if (m_nonDimensionalise != 0 && m_nonDimensionalise != 1)
         printer::fatalBadValue(key + ".nonDimensionalise (or nonDimensionalise)",
                                m_nonDimensionalise, "0 (physical units) or 1 (scaled units)");
-    m_printMode = reader::read(input, "print.mode", 1);
+    m_printMode = printModeSetting::read(input).fields;
     // Adaptivity mode: 0 none, 1 orders, 2 mesh, 3 both; the top-level mode is the default.
     m_adaptivity = reader::read(input, key + ".adaptivity", reader::read(input, "adaptivity.mode", 0));
     if (m_adaptivity < 0 || m_adaptivity > 3)

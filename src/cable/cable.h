@@ -227,7 +227,10 @@ public:
     bool m_binary;
     int m_adaptivity;
     cableState* m_adaptState;
+    /// 1: state, mesh and point files; 0: state and mesh files; -1: no files.
     int m_printMode;
+    /// Force the line exerts on its start (end 0) or end (end 1) point, d physical values.
+    void endForce(int end, double* F);
 
 private:
     /// Sizes m_record for the records of the current mesh.

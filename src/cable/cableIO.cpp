@@ -170,6 +170,7 @@ void cable::printOpen(reader& in, int L, char mode) {
 void cable::printOpen(reader& in, int L, char mode, double recordTime) {
     std::fstream* points[6] = {&m_positionFile, &m_velocityFile, &m_tangentFile,
                                &m_tensionFile,  &m_strainFile,   &m_strainRateFile};
+    if (m_printMode < 0) return; // channels only: no files of the cable
     const std::string meshLine = in.openFile(m_meshFile, m_cableName + "_mesh", mode, L);
     reserveRecord();
     m_meshWritten = false;
@@ -253,7 +254,16 @@ void cable::reserveRecord() {
     m_record.reserve(values * (m_binary ? sizeof(double) : recordBuffer::maxNumberLength + 1));
 }
 
+void cable::endForce(int end, double* F) {
+    // vertexForces gives the end's flux force (side x tension); the line pulls
+    // its end point the other way.
+    double values[6];
+    vertexForces(end == 0 ? m_startVertex : m_endVertex, values);
+    for (int c = 0; c < m_state.m_dim; ++c) F[c] = 0.0 - values[c]; // no -0 in the files
+}
+
 void cable::print(double t) {
+    if (m_printMode < 0) return;
     // Each record is assembled in m_record and reaches its file in one write.
     m_state.print(m_record, t, m_binary);
     m_record.writeTo(m_stateFile);
@@ -341,13 +351,14 @@ std::string cable::failedResultFile() const {
                                     &m_velocityFile, &m_tangentFile,   &m_tensionFile,
                                     &m_strainFile,   &m_strainRateFile};
     // The names are built only for a failed file: printing allocates nothing.
-    const std::size_t count = m_printMode == 1 ? 8 : 2;
+    const std::size_t count = m_printMode == 1 ? 8 : (m_printMode == 0 ? 2 : 0);
     for (std::size_t f = 0; f < count; ++f)
         if (!files[f]->good()) return resultFileNames()[f];
     return std::string();
 }
 
 std::vector<std::string> cable::resultFileNames() const {
+    if (m_printMode < 0) return {};
     std::vector<std::string> names{m_cableName + ".dat", m_cableName + "_mesh.dat"};
     if (m_printMode == 1)
         for (const char* suffix : pointSuffixes)
@@ -460,6 +471,7 @@ bool cable::writeCleanCopies(const std::string& directory, const std::vector<boo
 }
 
 bool cable::printCloseAndClean(const std::string& directory, const std::vector<bool>& keep) {
+    if (m_printMode < 0) return true;
     std::vector<std::string> copies;
     bool ok = writeCleanCopies(directory, keep, copies);
     // All files of the cable or none: their records stay in step with each other.

@@ -24,6 +24,7 @@
 #include "cable/riemannSolver.h"
 #include "environment/environment.h"
 #include "numerics/numLib.h"
+#include "system/channelOutput.h"
 #include "system/vertex.h"
 
 class boundaryCondition;
@@ -132,6 +133,9 @@ public:
     int m_nAdaptiveCables;
     bool m_integratePosition;
     std::fstream m_timeFile;
+    /// Which result files the run writes ("print.mode") and its channel file.
+    printModeSetting m_printMode;
+    channelOutput m_channels;
     /// Time [s] of the start state: the start time of a fresh run, the time of the record
     /// read on a restart.
     double m_startTime = 0.0;
@@ -141,6 +145,8 @@ private:
     /// The record of the source to restart from (1-based) for the start time t, and its
     /// time; in mode a the incomplete records at the end of the files are cut off.
     int restartRecord(reader& in, char mode, const double& t, double& recordTime);
+    /// Fatal when the source holds only channels or when this run writes only channels.
+    void refuseRestartWithoutState(reader& in) const;
     /// Where reloadNext continues in the time file and in each body's file.
     std::streampos m_timeReadPosition = 0;
     /// The results directory (set by printOpen), for messages about its files.
