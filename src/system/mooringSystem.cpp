@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "adapt/limiter.h"
 #include "bc/bcFactory.h"
 #include "bc/boundaryCondition.h"
 #include "bodies/dynamicRigidBody.h"
@@ -403,6 +404,17 @@ bool mooringSystem::adapt(const double& t) {
     rebuildStagedObjects();
     updatePointSize();
     return true;
+}
+
+bool mooringSystem::adaptHasWork() const {
+    // Without adaptive cables, limiter, position integration and strain memory,
+    // adapt(t) only evaluates the conditions, which the right-hand side at t
+    // that follows does again.
+    if (m_nAdaptiveCables > 0 || m_integratePosition) return true;
+    if (m_settings.m_limiter && m_settings.m_limiter->m_on) return true;
+    for (const cable* line : m_cables)
+        if (line->m_material->hasMemory()) return true;
+    return false;
 }
 
 double mooringSystem::cflCondition() {

@@ -89,6 +89,9 @@ public:
     bool adapt(const double& t);
     /// Stable time step [s]: the minimum over the cables; 1e12 without cables.
     double cflCondition();
+    /// False when adapt(t) would change nothing (no adaptive cable, limiter, position
+    /// integration or strain memory): the time schemes then skip it.
+    bool adaptHasWork() const;
     /// Probe point counts of every cable and body, and their sum.
     void updatePointSize();
     /// Fatal when the unknowns of stage m_k of a cable or body hold a value that is not

@@ -158,9 +158,10 @@ void timeStepScheme::finalise(double& t, mooringSystem& system) {
 
 double timeStepScheme::run(mooringSystem& system) {
     double t = m_startTime;
+    const bool adaptStep = system.adaptHasWork();
     while (m_endTime > t) {
         showProgress(t);
-        system.adapt(t);
+        if (adaptStep) system.adapt(t);
         system.solve(t);
         if (t == m_lastPrintTime + m_printInterval) {
             system.print(t);
