@@ -95,6 +95,8 @@ public:
     void getStrain();
     /// m_strainRate = unit tangent . nodal values of m_lag.
     void getStrainRate();
+    /// True when m_lagNodal holds the point values of the current m_lag and mesh.
+    bool lagNodalIsCurrent() const;
     /// m_moment = EI t x dt/ds at the points; nothing when EI = 0.
     void getMoment();
     /// Tension magnitude, tension vector with bending shear, m_tensionModes; t physical time.
@@ -205,6 +207,11 @@ public:
     std::vector<double> m_work1;
     std::vector<double> m_work2;
     std::vector<double> m_work3;
+    /// Point values of m_lag (d components), and the modes and element orders they were
+    /// transformed from (see getStrainRate).
+    std::vector<double> m_lagNodal;
+    std::vector<double> m_lagSeen;
+    std::vector<int> m_lagSeenOrders;
     std::vector<double> m_modeWork1;
     std::vector<double> m_modeWork2;
     /// Element work space of dds (highest order of the library + 1 values).
