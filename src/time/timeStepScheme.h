@@ -14,6 +14,8 @@
 #include <istream>
 #include <string>
 
+#include "time/denseOutput.h"
+
 class mooringSystem;
 class reader;
 
@@ -53,6 +55,11 @@ public:
     double m_cfl;
     int m_nStages;
     int m_progress;
+    /// "print.interpolate": stand-alone runs reach output instants by interpolation
+    /// between step ends instead of cutting the steps.
+    bool m_interpolate = false;
+    /// Steps taken by run() so far (all calls).
+    long m_stepCount = 0;
 
 protected:
     /// The common frame of every scheme: per step progress, adaptation, evaluation at t
@@ -65,4 +72,12 @@ protected:
     /// The next output instant, or the end time when that comes first or within
     /// 1e-9 print intervals of it.
     double nextStop() const;
+
+private:
+    /// Output instants up to t (the current step end, evaluated into derivative stage 0)
+    /// by interpolation; the end time itself is left to finalise when beforeEnd.
+    void printInterpolated(mooringSystem& system, double t, bool beforeEnd);
+    /// Interpolation is in use for this call of run().
+    bool interpolating() const { return m_interpolate && !m_coupled; }
+    denseOutput m_dense;
 };
