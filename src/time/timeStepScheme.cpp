@@ -189,12 +189,10 @@ void timeStepScheme::printInterpolated(mooringSystem& system, double t, bool bef
         }
         m_lastPrintTime = tau;
     }
-    if (!moved) return;
-    // Back to the step end: its unknowns, and the fields that the step size and
-    // the next step read (derivative stage 0 was not touched).
-    m_dense.restore(system);
-    system.updateBoundaryConditions(t);
-    system.updateTensionValues(t);
+    // Back to the unknowns of the step end. Its fields are not evaluated again:
+    // the step size was taken before, the next step evaluates anew and only
+    // reads derivative stage 0, which was not touched.
+    if (moved) m_dense.restore(system);
 }
 
 double timeStepScheme::run(mooringSystem& system) {
@@ -210,15 +208,18 @@ double timeStepScheme::run(mooringSystem& system) {
         showProgress(t);
         if (adaptStep) system.adapt(t);
         system.solve(t);
-        if (dense) {
-            if (m_dense.valid()) printInterpolated(system, t, false);
-            m_dense.store(system, t);
-        } else if (t == m_lastPrintTime + m_printInterval) {
+        if (!dense && t == m_lastPrintTime + m_printInterval) {
             system.print(t);
             m_lastPrintTime = t;
         }
         const double target = nextStop();
         const double dt = setTimeStep(t, system);
+        if (dense) {
+            // After the step size, which reads the fields at t that the
+            // interpolated instants overwrite.
+            if (m_dense.valid()) printInterpolated(system, t, false);
+            m_dense.store(system, t);
+        }
         if (!(dt > 0.0) || !(t + dt > t)) {
             std::ostringstream message;
             message << "The time step " << dt << " at t = " << t

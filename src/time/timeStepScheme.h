@@ -75,7 +75,8 @@ protected:
 
 private:
     /// Output instants up to t (the current step end, evaluated into derivative stage 0)
-    /// by interpolation; the end time itself is left to finalise when beforeEnd.
+    /// by interpolation; the end time itself is left to finalise when beforeEnd. Leaves
+    /// the unknowns of t in stage 0 but the fields of the last instant printed.
     void printInterpolated(mooringSystem& system, double t, bool beforeEnd);
     /// Interpolation is in use for this call of run().
     bool interpolating() const { return m_interpolate && !m_coupled; }

@@ -68,13 +68,14 @@ struct denseRun {
 
 // The smooth free vibration of a taut line (as the order tests of the schemes use),
 // with Courant steps that do not divide the print interval.
-denseRun vibrate(const std::string& scheme, double cfl, bool interpolate) {
+denseRun vibrate(const std::string& scheme, double cfl, bool interpolate,
+               const std::string& printInterval = "0.01") {
     std::ostringstream c;
     c << cfl;
     systemTest::run sim(systemTest::deck({{"SCHEME", scheme},
                                           {"GRAVITY", "0"},
                                           {"END", "0.1"},
-                                          {"PRINT", "0.01"},
+                                          {"PRINT", printInterval},
                                           {"CFL", c.str()},
                                           {"START", "0 0 -10"},
                                           {"FINISH", "10.1 0 -10"},
@@ -134,6 +135,17 @@ TEST_P(denseOutputRun, interpolatedRecordsAgreeWithCutStepsAtTheSchemeOrder) {
     // Both runs carry the scheme's error, the interpolant adds O(dt^4).
     EXPECT_GT(std::log2(e[0] / e[1]), 2.6) << e[0] << " " << e[1];
     EXPECT_LT(e[1], 1e-4);
+}
+
+TEST_P(denseOutputRun, outputDoesNotChangeTheSteps) {
+    // The same steps with output every 0.01 s as with none before the end: the
+    // records of the end time agree to the bit.
+    const denseRun often = vibrate(GetParam(), 0.7, true, "0.01");
+    const denseRun once = vibrate(GetParam(), 0.7, true, "0.1");
+    ASSERT_EQ(once.times.size(), 2u);
+    EXPECT_EQ(often.steps, once.steps);
+    EXPECT_EQ(often.times.back(), once.times.back());
+    EXPECT_EQ(often.positions.back(), once.positions.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(denseOutput, denseOutputRun, ::testing::Values("RK3", "RK45", "AB3"));
