@@ -144,11 +144,13 @@ def main():
                 ir, _ = instructions(program, work, extra, args.cg_end)
                 # Steps and evaluations of this build's stepping (the same for the
                 # older build: its results are bitwise those of this one).
-                counted = figures(run([bench, "-f", CASE, "-o", os.path.join(work, "count"),
-                                       "-addInput"] + BASE_KEYS +
-                                      ["time.end", str(args.cg_end)] + extra, work))
+                def count(end):
+                    return figures(run([bench, "-f", CASE, "-o", os.path.join(work, "count"),
+                                        "-addInput"] + BASE_KEYS + ["time.end", str(end)] +
+                                       extra, work))
+                counted = count(args.cg_end)
                 steps, evals = counted["steps"], counted["evaluations"]
-                rows.append((label, name, steps * args.end / args.cg_end, median, fastest, size,
+                rows.append((label, name, count(args.end)["steps"], median, fastest, size,
                              calls, ir, ir / steps, ir / evals))
                 print(label, name, median, calls, ir, flush=True)
     finally:
@@ -166,7 +168,7 @@ def main():
              f"calls) of {args.cg_end:g} s, per step and per right-hand side (RK45: 5 per "
              "step; the interpolated run adds the evaluations of the tensions at each output "
              "instant, counted in its figures).", "",
-             "| output | build | steps | wall [s] | fastest [s] | bytes written | write | writev "
+             "| output | build | steps in the run | wall [s] | fastest [s] | bytes written | write | writev "
              "| lseek | access | instructions per step | per evaluation |",
              "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for label, name, steps, median, fastest, size, calls, ir, per_step, per_eval in rows:
@@ -175,6 +177,24 @@ def main():
                      f"{calls.get('lseek', 0)} | {calls.get('access', 0)} | {per_step:,.0f} | "
                      f"{per_eval:,.0f} |")
     lines.append("")
+    by = {(r[0], r[1]): r for r in rows}
+    base = args.base_label
+    notes = []
+    none, none_base = by.get((CONFIGS[-1][0], "now")), by.get((CONFIGS[-1][0], base))
+    if none and none_base:
+        notes.append(f"Without output a step costs {none[8]:,.0f} instructions "
+                     f"({none[9]:,.0f} per evaluation), {base}: {none_base[8]:,.0f} "
+                     f"({none_base[9]:,.0f}); the results are bitwise the same.")
+    for label, _, _ in CONFIGS[:-1]:
+        now, old = by.get((label, "now")), by.get((label, base))
+        if now and none:
+            text = (f"{label}: {(now[7] - none[7]) / 1e6 * args.end / args.cg_end:,.0f} million "
+                    f"instructions more than no output over {args.end:g} s (cut steps included)")
+            if old and none_base:
+                text += (f", {base}: "
+                         f"{(old[7] - none_base[7]) / 1e6 * args.end / args.cg_end:,.0f} million")
+            notes.append(text + ".")
+    lines += ["- " + n for n in notes] + [""]
     section = "\n".join(lines) + "\n"
 
     text = open(RESULTS).read() if os.path.exists(RESULTS) else "# Benchmark results\n\n"

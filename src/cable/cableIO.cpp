@@ -425,6 +425,7 @@ bool cable::cutRecords(const std::string& directory, int n) {
 
 bool cable::writeCleanCopies(const std::string& directory, const std::vector<bool>& keep,
                              std::vector<std::string>& copies) {
+    if (m_printMode < 0) return true; // channels only: the cable has no files
     std::cout << "Cleaning files of cable : " << m_cableName << " ... " << std::endl;
     printClose();
     const int n = int(keep.size());

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "api/tarvo.h"
+#include "system/systemDeck.h"
 #include "testUtils.h"
 
 namespace {
@@ -196,3 +197,25 @@ TEST_F(channelRunDeathTest, anUnknownModeIsFatalAndNamesTheKey) {
                                 "channel"}),
                        "print.mode = channel is not one of");
 }
+
+// Records of a time computed again (a repeated coupled step) are removed at close
+// from the channel file as from every other file, with or without field files.
+class channelCleaning : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(channelCleaning, repeatedTimesKeepTheLatestRecord) {
+    std::string text = systemTest::deck({}, std::string("print.mode = ") + GetParam() + ";\n");
+    text.replace(text.find("print.format = ascii"), 20, "print.format = binary");
+    systemTest::run sim(text);
+    for (double t : {0.1, 0.2, 0.1}) sim.m_system.print(t);
+    tarvoTest::coutCapture capture;
+    sim.m_system.printCloseAndClean(sim.dir().file("out"));
+    EXPECT_NE(capture.str().find("not causal"), std::string::npos);
+    EXPECT_EQ(capture.str().find("WARNING"), std::string::npos) << capture.str();
+    EXPECT_EQ(tarvoTest::readFile(sim.results("time.dat")), "0\n0.1\n");
+    const table t = readChannels(sim.results("channels.csv"));
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0][0], 0.0);
+    EXPECT_EQ(t.rows[1][0], 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, channelCleaning, ::testing::Values("channels", "both"));
