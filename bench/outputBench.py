@@ -189,7 +189,7 @@ def main():
         now, old = by.get((label, "now")), by.get((label, base))
         if now and none:
             text = (f"{label}: {(now[7] - none[7]) / 1e6 * args.end / args.cg_end:,.0f} million "
-                    f"instructions more than no output over {args.end:g} s (cut steps included)")
+                    f"instructions more than no output over {args.end:g} s (with the steps that cutting adds, where steps are cut)")
             if old and none_base:
                 text += (f", {base}: "
                          f"{(old[7] - none_base[7]) / 1e6 * args.end / args.cg_end:,.0f} million")
