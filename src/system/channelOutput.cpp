@@ -28,10 +28,11 @@ printModeSetting printModeSetting::read(std::istream& input) {
         s.fields = 1;
         s.channels = true;
     } else {
-        printer::fatalError("print.mode = " + word +
-                            " is not one of full (or 1: every field file), 0 (or another "
-                            "number: state and mesh files only), channels (channels.csv only) or both (every field "
-                            "file and channels.csv).");
+        printer::fatalError(
+            "print.mode = " + word +
+            " is not one of full (or 1: every field file), 0 (or another "
+            "number: state and mesh files only), channels (channels.csv only) or both (every field "
+            "file and channels.csv).");
     }
     return s;
 }
@@ -70,7 +71,8 @@ std::vector<std::string> firstLines(const std::string& path, int count) {
 
 std::string joined(const std::vector<std::string>& names) {
     std::string header;
-    for (std::size_t i = 0; i < names.size(); ++i) header += (i ? "," : "") + names[i];
+    for (std::size_t i = 0; i < names.size(); ++i)
+        header += (i ? "," : "") + names[i];
     return header;
 }
 
@@ -102,13 +104,13 @@ void channelOutput::open(const std::string& directory, const std::string& source
         }
     }
     m_file.open(path(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!m_file.is_open())
-        printer::fatalError("Cannot create the channel file " + path() + ".");
+    if (!m_file.is_open()) printer::fatalError("Cannot create the channel file " + path() + ".");
     if (kept.empty()) kept.push_back(header);
     // Records line up with the time file only when every earlier record was carried over.
     m_aligned = mode == 't' || int(kept.size()) == L + 1;
     std::string text;
-    for (const std::string& line : kept) text += line + "\n";
+    for (const std::string& line : kept)
+        text += line + "\n";
     m_file << text;
     m_file.flush();
 }
@@ -121,14 +123,16 @@ bool channelOutput::print(double t) {
         for (int end = 0; end < 2; ++end) {
             line->endForce(end, v);
             double T2 = 0.0;
-            for (int c = 0; c < d; ++c) T2 += v[c] * v[c];
+            for (int c = 0; c < d; ++c)
+                T2 += v[c] * v[c];
             v[d] = std::sqrt(T2);
             v += d + 1;
         }
     }
     for (dynamicRigidBody* body : m_bodies) {
         const double* q = body->m_state.m_q[tarvoObject::m_k];
-        for (int i = 0; i < 7; ++i) *v++ = q[i];
+        for (int i = 0; i < 7; ++i)
+            *v++ = q[i];
     }
     m_record.addNumber(t);
     m_record.addNumbers(int(m_values.size()) - 1, m_values.data(), 1.0, ',');

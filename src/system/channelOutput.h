@@ -39,9 +39,8 @@ public:
     /// restart keeps the header and the records of the source's file
     /// (sourceDirectory) that the time file keeps: the first L for a copy ('c'),
     /// as many as directory/time.dat holds in place ('a').
-    void open(const std::string& directory, const std::string& sourceDirectory, char mode,
-              int L, const std::vector<cable*>& cables,
-              const std::vector<dynamicRigidBody*>& bodies);
+    void open(const std::string& directory, const std::string& sourceDirectory, char mode, int L,
+              const std::vector<cable*>& cables, const std::vector<dynamicRigidBody*>& bodies);
     bool isOpen() const { return m_file.is_open(); }
     /// One record at time t; false when the file did not take it.
     bool print(double t);

@@ -3,8 +3,8 @@
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
 
-void stageArithmetic::moveBlend(mooringSystem& system, int from, double dt, int d, double a,
-                                int j, double b, int to) {
+void stageArithmetic::moveBlend(mooringSystem& system, int from, double dt, int d, double a, int j,
+                                double b, int to) {
     for (tarvoObject* object : system.m_stagedObjects) {
         const int n = object->m_size;
         const double s = dt / object->m_timeScale;
@@ -19,8 +19,8 @@ void stageArithmetic::moveBlend(mooringSystem& system, int from, double dt, int 
     }
 }
 
-void stageArithmetic::blendMove(mooringSystem& system, double a, int i, double b, int j,
-                                double dt, int d, int to) {
+void stageArithmetic::blendMove(mooringSystem& system, double a, int i, double b, int j, double dt,
+                                int d, int to) {
     for (tarvoObject* object : system.m_stagedObjects) {
         const int n = object->m_size;
         const double s = dt / object->m_timeScale;
@@ -35,8 +35,8 @@ void stageArithmetic::blendMove(mooringSystem& system, double a, int i, double b
     }
 }
 
-void stageArithmetic::blend3Move2(mooringSystem& system, double a, double b, int i, double c,
-                                  int j, double dt1, int d1, double dt2, int d2, int to) {
+void stageArithmetic::blend3Move2(mooringSystem& system, double a, double b, int i, double c, int j,
+                                  double dt1, int d1, double dt2, int d2, int to) {
     for (tarvoObject* object : system.m_stagedObjects) {
         const int n = object->m_size;
         const double s1 = dt1 / object->m_timeScale;

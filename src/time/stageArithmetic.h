@@ -14,8 +14,8 @@ public:
     static void moveBlend(mooringSystem& system, int from, double dt, int d, double a, int j,
                           double b, int to);
     /// u_to = (a u_i + b u_j) + s L_d      (a blend, then move(to, dt, d, to)).
-    static void blendMove(mooringSystem& system, double a, int i, double b, int j, double dt,
-                          int d, int to);
+    static void blendMove(mooringSystem& system, double a, int i, double b, int j, double dt, int d,
+                          int to);
     /// u_to = (((a u_to + b u_i) + c u_j) + s1 L_d1) + s2 L_d2   (two blends, two moves).
     static void blend3Move2(mooringSystem& system, double a, double b, int i, double c, int j,
                             double dt1, int d1, double dt2, int d2, int to);

@@ -68,7 +68,8 @@ TEST(recordBuffer, growsPastItsReservedSize) {
     recordBuffer b;
     b.reserve(8);
     std::vector<double> values(1000);
-    for (int i = 0; i < 1000; ++i) values[i] = i * 0.25;
+    for (int i = 0; i < 1000; ++i)
+        values[i] = i * 0.25;
     b.binaryRecord(1.0, 1000, values.data());
     ASSERT_EQ(b.size(), 8u * 1001u);
     double last = 0.0;

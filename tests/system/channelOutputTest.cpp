@@ -49,7 +49,8 @@ cable1.IC.type = preStrain;
 
 std::string runDriver(const std::vector<std::string>& options) {
     std::vector<const char*> argv{"tarvo"};
-    for (const std::string& o : options) argv.push_back(o.c_str());
+    for (const std::string& o : options)
+        argv.push_back(o.c_str());
     tarvoTest::coutCapture capture;
     { tarvo run(int(argv.size()), argv.data()); }
     return capture.str();
@@ -66,11 +67,13 @@ table readChannels(const std::string& path) {
     std::string line;
     std::getline(text, line);
     std::istringstream header(line);
-    for (std::string name; std::getline(header, name, ',');) t.columns.push_back(name);
+    for (std::string name; std::getline(header, name, ',');)
+        t.columns.push_back(name);
     while (std::getline(text, line)) {
         std::vector<double> row;
         std::istringstream fields(line);
-        for (std::string f; std::getline(fields, f, ',');) row.push_back(std::strtod(f.c_str(), nullptr));
+        for (std::string f; std::getline(fields, f, ',');)
+            row.push_back(std::strtod(f.c_str(), nullptr));
         EXPECT_EQ(row.size(), t.columns.size()) << line;
         t.rows.push_back(row);
     }
@@ -97,7 +100,8 @@ std::set<std::string> filesIn(const std::string& directory) {
 /// A driver run whose console stays on std::cout (for the death tests).
 void runLoud(const std::vector<std::string>& options) {
     std::vector<const char*> argv{"tarvo"};
-    for (const std::string& o : options) argv.push_back(o.c_str());
+    for (const std::string& o : options)
+        argv.push_back(o.c_str());
     tarvo run(int(argv.size()), argv.data());
 }
 
@@ -121,10 +125,10 @@ TEST_F(channelRun, bothWritesEndForcesAndBodyPosesOfEveryRecord) {
     const std::string out = run("both", "both");
     const table t = readChannels(out + "/channels.csv");
     const std::vector<std::string> expected{
-        "time",          "cable1.start.Fx", "cable1.start.Fy", "cable1.start.Fz",
+        "time",           "cable1.start.Fx", "cable1.start.Fy", "cable1.start.Fz",
         "cable1.start.T", "cable1.end.Fx",   "cable1.end.Fy",   "cable1.end.Fz",
-        "cable1.end.T",  "rb1.x",           "rb1.y",           "rb1.z",
-        "rb1.qw",        "rb1.qx",          "rb1.qy",          "rb1.qz"};
+        "cable1.end.T",   "rb1.x",           "rb1.y",           "rb1.z",
+        "rb1.qw",         "rb1.qx",          "rb1.qy",          "rb1.qz"};
     ASSERT_EQ(t.columns, expected);
     EXPECT_EQ(tarvoTest::readFile(out + "/time.dat"), "0\n0.05\n0.1\n0.15\n0.2\n");
     ASSERT_EQ(t.rows.size(), 5u);
@@ -149,7 +153,8 @@ TEST_F(channelRun, bothWritesEndForcesAndBodyPosesOfEveryRecord) {
         EXPECT_DOUBLE_EQ(row[8], std::sqrt(end2));
         EXPECT_GT(row[8], 100.0);
         // Body position and quaternion, exactly as in its binary file.
-        for (int i = 0; i < 7; ++i) EXPECT_EQ(row[9 + i], body[r * 14 + 1 + i]) << r << " " << i;
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(row[9 + i], body[r * 14 + 1 + i]) << r << " " << i;
     }
     EXPECT_NE(t.rows[4][11], t.rows[0][11]); // the buoy moved
 }
@@ -193,9 +198,9 @@ TEST_F(channelRunDeathTest, restartsThatNeedStateFilesAreRefused) {
 
 TEST_F(channelRunDeathTest, anUnknownModeIsFatalAndNamesTheKey) {
     const std::string input = m_dir.write("case.m", deckText);
-    TARVO_EXPECT_FATAL(runLoud({"-f", input, "-o", m_dir.file("bad"), "-addInput", "print.mode",
-                                "channel"}),
-                       "print.mode = channel is not one of");
+    TARVO_EXPECT_FATAL(
+        runLoud({"-f", input, "-o", m_dir.file("bad"), "-addInput", "print.mode", "channel"}),
+        "print.mode = channel is not one of");
 }
 
 // Records of a time computed again (a repeated coupled step) are removed at close
@@ -206,7 +211,8 @@ TEST_P(channelCleaning, repeatedTimesKeepTheLatestRecord) {
     std::string text = systemTest::deck({}, std::string("print.mode = ") + GetParam() + ";\n");
     text.replace(text.find("print.format = ascii"), 20, "print.format = binary");
     systemTest::run sim(text);
-    for (double t : {0.1, 0.2, 0.1}) sim.m_system.print(t);
+    for (double t : {0.1, 0.2, 0.1})
+        sim.m_system.print(t);
     tarvoTest::coutCapture capture;
     sim.m_system.printCloseAndClean(sim.dir().file("out"));
     EXPECT_NE(capture.str().find("not causal"), std::string::npos);

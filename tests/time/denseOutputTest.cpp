@@ -43,9 +43,11 @@ double interpolationError(double h) {
     const double tau = 1.0 + 0.3 * h;
     dense.interpolate(system, 1.0 + h, tau);
     double e = 0.0;
-    for (int k = 0; k < 4; ++k) e = std::max(e, std::fabs(x.m_q[0][k] - g.u(tau, k)));
+    for (int k = 0; k < 4; ++k)
+        e = std::max(e, std::fabs(x.m_q[0][k] - g.u(tau, k)));
     dense.restore(system);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(x.m_q[0][k], g.u(1.0 + h, k));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(x.m_q[0][k], g.u(1.0 + h, k));
     return e;
 }
 
@@ -69,7 +71,7 @@ struct denseRun {
 // The smooth free vibration of a taut line (as the order tests of the schemes use),
 // with Courant steps that do not divide the print interval.
 denseRun vibrate(const std::string& scheme, double cfl, bool interpolate,
-               const std::string& printInterval = "0.01") {
+                 const std::string& printInterval = "0.01") {
     std::ostringstream c;
     c << cfl;
     systemTest::run sim(systemTest::deck({{"SCHEME", scheme},
@@ -98,7 +100,8 @@ denseRun vibrate(const std::string& scheme, double cfl, bool interpolate,
         double t = 0.0;
         fields >> t;
         std::vector<double> values(d * N);
-        for (double& v : values) fields >> v;
+        for (double& v : values)
+            fields >> v;
         r.times.push_back(t);
         r.positions.push_back(values);
     }
@@ -153,9 +156,10 @@ INSTANTIATE_TEST_SUITE_P(denseOutput, denseOutputRun, ::testing::Values("RK3", "
 TEST(denseOutput, adaptiveLinesAreRefused) {
     TARVO_EXPECT_FATAL(
         {
-            systemTest::run sim(systemTest::deck({{"END", "0.01"}, {"CFL", "0.5"}},
-                                                 "print.interpolate = 1;\ncable1.adaptivity = 2;\n"),
-                                true);
+            systemTest::run sim(
+                systemTest::deck({{"END", "0.01"}, {"CFL", "0.5"}},
+                                 "print.interpolate = 1;\ncable1.adaptivity = 2;\n"),
+                true);
             sim.m_scheme->solve(sim.m_system);
         },
         "print.interpolate = 1 needs lines with a fixed mesh");
