@@ -45,6 +45,15 @@ CONFIGS = [
 ]
 
 
+# Parts of a step, by the functions that do them (inclusive counts).
+PARTS = {
+    "stage arithmetic": ["mooringSystem::move", "mooringSystem::blend",
+                         "stageArithmetic::"],
+    "adaptation step": ["mooringSystem::adapt"],
+    "backward transforms (all)": ["cable::bwdTrans"],
+}
+
+
 def run(args, cwd):
     proc = subprocess.run(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           text=True)
@@ -100,7 +109,18 @@ def instructions(program, work, extra, end):
         for line in f:
             if line.startswith("summary:") or line.startswith("totals:"):
                 total = int(line.split()[1])
-    return total, figures(text)
+    # Inclusive instructions of the parts of a step that do not evaluate the system.
+    annotated = run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", log], work)
+    parts = {}
+    for line in annotated.splitlines():
+        m = re.match(r"\s*([\d,]+) \([^)]*\)\s+\S*?:([^(\[]+)", line)
+        if not m:
+            continue
+        name = m.group(2).strip()
+        for group, prefixes in PARTS.items():
+            if any(name.startswith(p) for p in prefixes):
+                parts[group] = parts.get(group, 0) + int(m.group(1).replace(",", ""))
+    return total, parts
 
 
 def wall(program, work, extra, end, reps):
@@ -134,6 +154,7 @@ def main():
     bench = os.path.join(args.build, "bench_case")
     work = tempfile.mkdtemp(prefix="tarvoOutputBench.")
     rows = []
+    breakdown = {}
     try:
         for label, extra, with_base in CONFIGS:
             builds = [("now", driver)] + ([(args.base_label, args.base)]
@@ -141,7 +162,7 @@ def main():
             for name, program in builds:
                 median, fastest, size = wall(program, work, extra, args.end, args.reps)
                 calls = syscalls(program, work, extra, args.end)
-                ir, _ = instructions(program, work, extra, args.cg_end)
+                ir, parts = instructions(program, work, extra, args.cg_end)
                 # Steps and evaluations of this build's stepping (the same for the
                 # older build: its results are bitwise those of this one).
                 def count(end):
@@ -152,6 +173,8 @@ def main():
                 steps, evals = counted["steps"], counted["evaluations"]
                 rows.append((label, name, count(args.end)["steps"], median, fastest, size,
                              calls, ir, ir / steps, ir / evals))
+                if extra == CONFIGS[-1][1]:
+                    breakdown[name] = {k: v / steps for k, v in parts.items()}
                 print(label, name, median, calls, ir, flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -189,12 +212,22 @@ def main():
         now, old = by.get((label, "now")), by.get((label, base))
         if now and none:
             text = (f"{label}: {(now[7] - none[7]) / 1e6 * args.end / args.cg_end:,.0f} million "
-                    f"instructions more than no output over {args.end:g} s (with the steps that cutting adds, where steps are cut)")
+                    f"instructions more than no output over {args.end:g} s (with the steps "
+                    "that cutting adds, where steps are cut)")
             if old and none_base:
                 text += (f", {base}: "
                          f"{(old[7] - none_base[7]) / 1e6 * args.end / args.cg_end:,.0f} million")
             notes.append(text + ".")
     lines += ["- " + n for n in notes] + [""]
+    if breakdown:
+        names = list(breakdown)
+        lines += ["Instructions per step without output, by part (callgrind, inclusive):", "",
+                  "| part | " + " | ".join(names) + " |",
+                  "|---|" + "---|" * len(names)]
+        for group in PARTS:
+            lines.append(f"| {group} | " + " | ".join(
+                f"{breakdown[n].get(group, 0):,.0f}" for n in names) + " |")
+        lines.append("")
     section = "\n".join(lines) + "\n"
 
     text = open(RESULTS).read() if os.path.exists(RESULTS) else "# Benchmark results\n\n"
