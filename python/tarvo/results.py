@@ -416,7 +416,8 @@ class Channels:
     comma-separated record per output instant. Columns: "time", per line
     "<line>.start.F<x|y|z>", "<line>.start.T", "<line>.end.F..", "<line>.end.T"
     (force the line exerts on its end points [N] and its magnitude), per body
-    "<body>.x", ".y", ".z" [m] and ".qw", ".qx", ".qy", ".qz"."""
+    "<body>.x", ".y", ".z" [m] and ".qw", ".qx", ".qy", ".qz", then per point of
+    "cableN.channelPoints" "<line>.s<arc>.x", ..., "<line>.s<arc>.T"."""
 
     def __init__(self, path):
         self.path = pathlib.Path(path)

@@ -1,5 +1,6 @@
 #include "system/channelOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "cable/cable.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "numerics/numLib.h"
 
 printModeSetting printModeSetting::read(std::istream& input) {
     const std::string word = reader::read(input, "print.mode", "full");
@@ -37,8 +39,9 @@ printModeSetting printModeSetting::read(std::istream& input) {
     return s;
 }
 
-std::vector<std::string> channelOutput::columns(const std::vector<cable*>& cables,
-                                                const std::vector<dynamicRigidBody*>& bodies) {
+std::vector<std::string>
+channelOutput::columns(const std::vector<cable*>& cables,
+                       const std::vector<dynamicRigidBody*>& bodies) const {
     static const char* const axes[3] = {"x", "y", "z"};
     std::vector<std::string> names{"time"};
     for (const cable* line : cables) {
@@ -54,7 +57,55 @@ std::vector<std::string> channelOutput::columns(const std::vector<cable*>& cable
     for (const dynamicRigidBody* body : bodies)
         for (const char* v : {"x", "y", "z", "qw", "qx", "qy", "qz"})
             names.push_back(body->m_name + "." + v);
+    for (const linePoint& p : m_points) {
+        std::ostringstream prefix;
+        prefix << p.line->m_cableName << ".s" << p.s << ".";
+        const int d = p.line->m_state.m_dim;
+        for (int c = 0; c < d; ++c)
+            names.push_back(prefix.str() + axes[d == 3 ? c : (d == 2 ? 2 * c : 0)]);
+        names.push_back(prefix.str() + "T");
+    }
     return names;
+}
+
+void channelOutput::readPoints(std::istream& input, const std::vector<cable*>& cables) {
+    m_points.clear();
+    for (const cable* line : cables) {
+        const std::string key = line->m_key + ".channelPoints";
+        std::vector<double> arcs;
+        if (!reader::read(input, key, arcs) || arcs.empty()) continue;
+        if (line->m_adaptivity != 0)
+            printer::fatalError(key + ": points along a line need a fixed mesh, but " +
+                                line->m_key + " is adaptive.");
+        const double Ls = line->m_isDimensional ? 1.0 : line->m_scales.m_lengthScale;
+        const numLib& lib = line->m_numLib;
+        const std::vector<element>& elements = line->m_state.m_elements;
+        double total = 0.0;
+        for (const element& e : elements)
+            total += e.m_deltax * Ls;
+        for (double s : arcs) {
+            if (!(s >= 0.0 && s <= total * (1.0 + 1e-12))) {
+                std::ostringstream message;
+                message << key << " = " << s << " lies off the line: the arc length must be "
+                        << "from 0 to its length " << total << " m.";
+                printer::fatalError(message.str());
+            }
+            // The element holding s (the last one for its end) and the local coordinate.
+            double start = 0.0;
+            int first = 0;
+            std::size_t e = 0;
+            for (; e + 1 < elements.size() && s > start + elements[e].m_deltax * Ls; ++e) {
+                start += elements[e].m_deltax * Ls;
+                first += elements[e].m_polyOrder + 1;
+            }
+            const int P = elements[e].m_polyOrder;
+            const double xi = std::min(
+                1.0, std::max(-1.0, 2.0 * (s - start) / (elements[e].m_deltax * Ls) - 1.0));
+            linePoint p{line, s, first, P, {}};
+            p.phi = lib.m_bases[P].getVandermonde(P == 0 ? 0 : lib.m_pType, {xi});
+            m_points.push_back(p);
+        }
+    }
 }
 
 namespace {
@@ -133,6 +184,29 @@ bool channelOutput::print(double t) {
         const double* q = body->m_state.m_q[tarvoObject::m_k];
         for (int i = 0; i < 7; ++i)
             *v++ = q[i];
+    }
+    // Points along lines: position (modes of the state) and tension (modes of the
+    // last evaluation) at the point, in physical units.
+    for (const linePoint& p : m_points) {
+        const cable& line = *p.line;
+        const int d = line.m_state.m_dim, N = line.m_state.m_nModes;
+        const bool physical = line.m_isDimensional != 0;
+        const double Ls = physical ? 1.0 : line.m_scales.m_lengthScale;
+        const double Fs = physical ? 1.0 : line.m_scales.m_forceScale;
+        const double* r = line.m_state.m_q[tarvoObject::m_k];
+        const double* T = line.m_tensionModes.data();
+        double T2 = 0.0;
+        for (int c = 0; c < d; ++c) {
+            double x = 0.0, f = 0.0;
+            for (int k = 0; k <= p.order; ++k) {
+                x += p.phi[k] * r[c * N + p.firstMode + k];
+                f += p.phi[k] * T[c * N + p.firstMode + k];
+            }
+            v[c] = x * Ls;
+            T2 += f * Fs * f * Fs;
+        }
+        v[d] = std::sqrt(T2);
+        v += d + 1;
     }
     m_record.addNumber(t);
     m_record.addNumbers(int(m_values.size()) - 1, m_values.data(), 1.0, ',');

@@ -3,7 +3,8 @@
 // output instant in one table with a header line, small enough to be written
 // at every output instant of a long run. Columns: the time, then per cable the
 // force the line exerts on its start and on its end point (d components and
-// the magnitude), then per body its position and orientation quaternion.
+// the magnitude), then per body its position and orientation quaternion, then
+// the position and tension magnitude at named points along the lines.
 
 #include <fstream>
 #include <istream>
@@ -31,9 +32,9 @@ class channelOutput {
 public:
     static constexpr const char* fileName = "channels.csv";
 
-    /// Header columns of the given objects (time first).
-    static std::vector<std::string> columns(const std::vector<cable*>& cables,
-                                            const std::vector<dynamicRigidBody*>& bodies);
+    /// Header columns of the given objects and of the points read (time first).
+    std::vector<std::string> columns(const std::vector<cable*>& cables,
+                                     const std::vector<dynamicRigidBody*>& bodies) const;
 
     /// Opens directory/channels.csv. A fresh run ('t') writes the header; a
     /// restart keeps the header and the records of the source's file
@@ -41,6 +42,10 @@ public:
     /// as many as directory/time.dat holds in place ('a').
     void open(const std::string& directory, const std::string& sourceDirectory, char mode, int L,
               const std::vector<cable*>& cables, const std::vector<dynamicRigidBody*>& bodies);
+    /// Reads the points along the lines ("<cable key>.channelPoints": arc lengths [m]
+    /// from the start of the unstretched line); fatal for a point off its line or on an
+    /// adaptive line. Before open().
+    void readPoints(std::istream& input, const std::vector<cable*>& cables);
     bool isOpen() const { return m_file.is_open(); }
     /// One record at time t; false when the file did not take it.
     bool print(double t);
@@ -51,6 +56,15 @@ public:
     std::string path() const { return m_directory + "/" + fileName; }
 
 private:
+    /// A point of a line: its element's first mode, order and the mode values there.
+    struct linePoint {
+        const cable* line;
+        double s; // arc length [m], as given
+        int firstMode;
+        int order;
+        std::vector<double> phi;
+    };
+    std::vector<linePoint> m_points;
     std::vector<cable*> m_cables;
     std::vector<dynamicRigidBody*> m_bodies;
     std::string m_directory;

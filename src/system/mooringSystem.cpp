@@ -135,6 +135,7 @@ void mooringSystem::initialise(reader& in) {
     }
     m_nBodies = static_cast<int>(m_bodies.size());
     m_printMode = printModeSetting::read(in.input());
+    if (m_printMode.channels) m_channels.readPoints(in.input(), m_cables);
     checkResultFileNames();
 
     connectObjects();

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "api/tarvo.h"
+#include "numerics/legendreLib.h"
 #include "system/systemDeck.h"
 #include "testUtils.h"
 
@@ -225,3 +226,44 @@ TEST_P(channelCleaning, repeatedTimesKeepTheLatestRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(modes, channelCleaning, ::testing::Values("channels", "both"));
+
+TEST_F(channelRun, pointsAlongALineAgreeWithThePointFiles) {
+    // Two quadrature points by their arc length: an interior one of the first
+    // element and the end of the second, where the point takes the element
+    // before (4 elements of 7.5 m, 6 GLL points each).
+    double z[6], w[6];
+    legendreLib::gllQuadrature(6, z, w);
+    const int picks[2] = {2, 11};
+    std::ostringstream list;
+    list.precision(17);
+    list << "[" << 7.5 * (1.0 + z[2]) / 2.0 << " " << 15.0 << "]";
+    const std::string out = run("points", "both", {"cable1.channelPoints", list.str()});
+
+    const table t = readChannels(out + "/channels.csv");
+    ASSERT_EQ(t.columns.size(), 16u + 8u);
+    EXPECT_EQ(t.columns[16].rfind("cable1.s", 0), 0u);
+    EXPECT_EQ(t.columns[19], t.columns[16].substr(0, t.columns[16].size() - 1) + "T");
+    const std::vector<double> position = doubles(out + "/cable1_position.dat");
+    const std::vector<double> tension = doubles(out + "/cable1_tension.dat");
+    const std::size_t perRecord = position.size() / t.rows.size(), nq = (perRecord - 1) / 3;
+    for (std::size_t r = 0; r < t.rows.size(); ++r)
+        for (int p = 0; p < 2; ++p) {
+            const std::size_t i = std::size_t(picks[p]);
+            double T2 = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(t.rows[r][16 + 4 * p + c], position[r * perRecord + 1 + c * nq + i],
+                            1e-9)
+                    << r << " " << p << " " << c;
+                const double Tc = tension[r * perRecord + 1 + c * nq + i];
+                T2 += Tc * Tc;
+            }
+            EXPECT_NEAR(t.rows[r][19 + 4 * p], std::sqrt(T2), 1e-9 * std::sqrt(T2)) << r;
+        }
+}
+
+TEST_F(channelRunDeathTest, aPointOffTheLineIsFatal) {
+    const std::string input = m_dir.write("case.m", deckText);
+    TARVO_EXPECT_FATAL(runLoud({"-f", input, "-o", m_dir.file("off"), "-addInput", "print.mode",
+                                "channels", "cable1.channelPoints", "[10 31]"}),
+                       "cable1.channelPoints = 31 lies off the line");
+}
