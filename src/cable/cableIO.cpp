@@ -248,9 +248,13 @@ void cable::printOpen(reader& in, int L, char mode, double recordTime) {
 }
 
 void cable::reserveRecord() {
-    const int d = m_state.m_dim;
-    const std::size_t values =
-        std::size_t(1 + std::max(m_state.m_size + m_state.m_blockSize, d * m_state.m_nQuad));
+    // For the finest mesh the stores can hold (adaptivity), so that printing
+    // never allocates.
+    const std::size_t state = std::size_t(std::max(m_state.capacity(), m_state.m_size)) +
+                              std::max(m_state.m_lag.size(), std::size_t(m_state.m_blockSize));
+    const std::size_t points = std::max(m_nodal.size() / 3, std::size_t(m_state.m_dim) *
+                                                                std::size_t(m_state.m_nQuad));
+    const std::size_t values = 1 + std::max(state, points);
     m_record.reserve(values * (m_binary ? sizeof(double) : recordBuffer::maxNumberLength + 1));
 }
 
