@@ -158,6 +158,7 @@ void cable::fitArraysToMesh() {
         grow(*v, d * nq);
     grow(m_lagSeen, N * d);
     m_lagSeenOrders.assign(m_lagSeenOrders.size(), -1); // a new mesh: transform again
+    if (m_stateFile.is_open()) reserveRecord();
     for (std::vector<double>* v : {&m_tension, &m_strain, &m_strainRate, &m_work3})
         grow(*v, nq);
     int maxP = 0;

@@ -248,13 +248,12 @@ void cable::printOpen(reader& in, int L, char mode, double recordTime) {
 }
 
 void cable::reserveRecord() {
-    // For the finest mesh the stores can hold (adaptivity), so that printing
-    // never allocates.
-    const std::size_t state = std::size_t(std::max(m_state.capacity(), m_state.m_size)) +
-                              std::max(m_state.m_lag.size(), std::size_t(m_state.m_blockSize));
-    const std::size_t points = std::max(m_nodal.size() / 3, std::size_t(m_state.m_dim) *
-                                                                std::size_t(m_state.m_nQuad));
-    const std::size_t values = 1 + std::max(state, points);
+    // For the largest mesh the arrays of the cable hold (they grow with an
+    // adaptive mesh, and this with them), so that printing never allocates.
+    const std::size_t modes = std::max(m_tensionModes.size(), std::size_t(m_state.m_blockSize));
+    const std::size_t points =
+        std::max(m_nodal.size() / 3, std::size_t(m_state.m_dim) * std::size_t(m_state.m_nQuad));
+    const std::size_t values = 1 + std::max(4 * modes, points);
     m_record.reserve(values * (m_binary ? sizeof(double) : recordBuffer::maxNumberLength + 1));
 }
 
