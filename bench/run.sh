@@ -14,4 +14,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_BENCH=ON \
     -DTARVO_BUILD_TESTS=OFF > /dev/null
 cmake --build "$build" -j "$jobs" --target bench_case bench_system bench_catenary tarvo_driver
 
-exec /usr/bin/python3 "$root/bench/runBench.py" --build "$build" "$@"
+/usr/bin/python3 "$root/bench/runBench.py" --build "$build" "$@"
+# The output-cost section (system calls, callgrind instruction counts); runBench.py
+# rewrites results.md, so this section is added after it.
+exec /usr/bin/python3 "$root/bench/outputBench.py" --build "$build"

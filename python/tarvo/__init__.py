@@ -13,7 +13,8 @@ Only numpy is needed (matplotlib for the plots).
 """
 
 from .inputfile import InputFile
-from .results import (APIOutput, APIValues, BodyResults, CableResults, Results, UNITS, read_results,
+from .results import (APIOutput, APIValues, BodyResults, CableResults, Channels, Results, UNITS,
+                      read_results,
                       rpy_from_quaternion)
 
 __version__ = "0.1.0"
@@ -27,6 +28,6 @@ def __getattr__(name):
     raise AttributeError(f"module 'tarvo' has no attribute {name!r}")
 
 
-__all__ = ["APIOutput", "APIValues", "BodyResults", "CableResults", "InputFile", "Instance",
-           "Library", "Results", "TarvoError", "UNITS", "load_library", "read_results",
+__all__ = ["APIOutput", "APIValues", "BodyResults", "CableResults", "Channels", "InputFile",
+           "Instance", "Library", "Results", "TarvoError", "UNITS", "load_library", "read_results",
            "rpy_from_quaternion"]

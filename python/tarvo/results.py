@@ -433,10 +433,54 @@ class APIOutput:
         self.time = table[:, 1]
         #: (lines, n): the output values.
         self.values = table[:, 2:]
+class Channels:
+    """Channel file "channels.csv": a header line of column names, then one
+    comma-separated record per output instant. Columns: "time", per line
+    "<line>.start.F<x|y|z>", "<line>.start.T", "<line>.end.F..", "<line>.end.T"
+    (force the line exerts on its end points [N] and its magnitude), per body
+    "<body>.x", ".y", ".z" [m] and ".qw", ".qx", ".qy", ".qz", then per point of
+    "cableN.channelPoints" "<line>.s<arc>.x", ..., "<line>.s<arc>.T"."""
+
+    def __init__(self, path):
+        self.path = pathlib.Path(path)
+        lines = self.path.read_text().splitlines()
+        if not lines:
+            raise ValueError(f"{self.path}: no header line")
+        #: Column names in file order.
+        self.names = lines[0].split(",")
+        rows = []
+        for number, line in enumerate(lines[1:], start=2):
+            fields = line.split(",")
+            if len(fields) != len(self.names):
+                raise ValueError(f"{self.path}, line {number}: {len(fields)} values, "
+                                 f"the header names {len(self.names)}")
+            rows.append([float(f) for f in fields])
+        table = np.array(rows, dtype=float).reshape(-1, len(self.names))
+        #: The whole table as a structured array, one field per column.
+        self.table = np.zeros(table.shape[0], dtype=[(n, float) for n in self.names])
+        for i, n in enumerate(self.names):
+            self.table[n] = table[:, i]
+
+    def __getitem__(self, name):
+        return self.table[name]
+
+    def __contains__(self, name):
+        return name in self.names
+
+    def __len__(self):
+        return self.table.shape[0]
+
+    @property
+    def time(self):
+        return self.table["time"]
+
+    def columns(self):
+        """The table as a dict of column name to array."""
+        return {n: self.table[n] for n in self.names}
 
 
 class Results:
-    """A results directory: time.dat, cables, bodies and the coupling history."""
+    """A results directory: time.dat, cables, bodies, the channels and the coupling history."""
 
     def __init__(self, directory):
         self.directory = pathlib.Path(directory)
@@ -466,6 +510,9 @@ class Results:
         output = self.directory / "APIoutput.dat"
         #: The values returned to the coupled caller (None without the file).
         self.api_output = APIOutput(output) if output.exists() else None
+        channels = self.directory / "channels.csv"
+        #: Channels of "print.mode = channels" or "both", or None.
+        self.channels = Channels(channels) if channels.exists() else None
         self.units = UNITS
 
     def _cable_names(self):

@@ -263,8 +263,12 @@ void dynamicRigidBody::printOpen(reader& input, const int& L, char mode, double 
 }
 
 bool dynamicRigidBody::print(const double& t) {
-    printer::writeDoubles(m_resultsFile, 1, &t);
-    printer::writeDoubles(m_resultsFile, m_state.m_size, m_state.m_q[m_state.m_k]);
+    // The whole record in one write: the file only ever holds complete records.
+    double record[recordSize];
+    record[0] = t;
+    const double* q = m_state.m_q[m_state.m_k];
+    std::copy(q, q + (recordSize - 1), record + 1);
+    printer::writeDoubles(m_resultsFile, recordSize, record);
     m_resultsFile.flush();
     return m_resultsFile.good();
 }

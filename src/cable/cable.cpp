@@ -1,12 +1,14 @@
 #include "cable/cable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <iostream>
 
 #include "cable/elementKernels.h"
 #include "io/globals.h"
 #include "io/printer.h"
+#include "system/channelOutput.h"
 #include "io/reader.h"
 #include "material/materialModel.h"
 #include "numerics/basis.h"
@@ -53,6 +55,9 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
     m_work1.assign(d * nq, 0.0);
     m_work2.assign(d * nq, 0.0);
     m_work3.assign(nq, 0.0);
+    m_lagNodal.assign(d * nq, 0.0);
+    m_lagSeen.assign(d * N, 0.0);
+    m_lagSeenOrders.assign(m_state.m_nElements, -1); // nothing transformed yet
     m_modeWork1.assign(d * N, 0.0);
     m_modeWork2.assign(d * N, 0.0);
     m_ddsWork.assign(std::max(lib.m_pMax, m_state.m_maxP) + 1, 0.0);
@@ -67,7 +72,7 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
     if (m_nonDimensionalise != 0 && m_nonDimensionalise != 1)
         printer::fatalBadValue(key + ".nonDimensionalise (or nonDimensionalise)",
                                m_nonDimensionalise, "0 (physical units) or 1 (scaled units)");
-    m_printMode = reader::read(input, "print.mode", 1);
+    m_printMode = printModeSetting::read(input).fields;
     // Adaptivity mode: 0 none, 1 orders, 2 mesh, 3 both; the top-level mode is the default.
     m_adaptivity = reader::read(input, key + ".adaptivity", reader::read(input, "adaptivity.mode", 0));
     if (m_adaptivity < 0 || m_adaptivity > 3)
@@ -116,6 +121,10 @@ void cable::setContainerSizes(int hMaxLevel, int maxP) {
     m_moment.resize(E * (Pm + a) * d, 0.0);
     m_work1.resize(E * (Pm + a) * d, 0.0);
     m_work2.resize(E * (Pm + a) * d, 0.0);
+    m_lagNodal.resize(E * (Pm + a) * d, 0.0);
+    m_lagSeen.resize(E * (Pm + 1) * d, 0.0);
+    m_lagSeenOrders.reserve(E);
+    m_lagSeenOrders.assign(m_lagSeenOrders.size(), -1);
     m_tension.resize(E * (Pm + a), 0.0);
     m_strain.resize(E * (Pm + a), 0.0);
     m_strainRate.resize(E * (Pm + a), 0.0);
@@ -144,8 +153,11 @@ void cable::fitArraysToMesh() {
     for (std::vector<double>* v : {&m_tensionModes, &m_modeWork1, &m_modeWork2})
         grow(*v, N * d);
     grow(m_nodal, 3 * d * nq);
-    for (std::vector<double>* v : {&m_tangent, &m_moment, &m_work1, &m_work2})
+    for (std::vector<double>* v : {&m_tangent, &m_moment, &m_work1, &m_work2, &m_lagNodal})
         grow(*v, d * nq);
+    grow(m_lagSeen, N * d);
+    m_lagSeenOrders.assign(m_lagSeenOrders.size(), -1); // a new mesh: transform again
+    if (m_stateFile.is_open()) reserveRecord();
     for (std::vector<double>* v : {&m_tension, &m_strain, &m_strainRate, &m_work3})
         grow(*v, nq);
     int maxP = 0;
@@ -406,11 +418,30 @@ void cable::getStrain() {
     getStrainRate();
 }
 
+bool cable::lagNodalIsCurrent() const {
+    const std::vector<element>& elements = m_state.m_elements;
+    if (m_lagSeenOrders.size() != elements.size()) return false;
+    for (std::size_t e = 0; e < elements.size(); ++e)
+        if (m_lagSeenOrders[e] != elements[e].m_polyOrder) return false;
+    const std::size_t n = std::size_t(m_state.m_dim) * std::size_t(m_state.m_nModes);
+    return std::memcmp(m_lagSeen.data(), m_state.m_lag.data(), n * sizeof(double)) == 0;
+}
+
 void cable::getStrainRate() {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
-    bwdTrans(m_numLib, m_state.m_elements, d, m_work1.data(), m_state.m_lag.data());
-    matrixOp::scalarProd(d, nq, m_tangent.data(), m_work1.data(), m_strainRate.data());
+    // The lag changes once per step (at its end), the strain rate is evaluated
+    // at every stage: its point values are transformed again only when its
+    // modes or the mesh differ from those of the last transform.
+    if (!lagNodalIsCurrent()) {
+        bwdTrans(m_numLib, m_state.m_elements, d, m_lagNodal.data(), m_state.m_lag.data());
+        const std::size_t n = std::size_t(d) * std::size_t(m_state.m_nModes);
+        std::copy(m_state.m_lag.data(), m_state.m_lag.data() + n, m_lagSeen.data());
+        m_lagSeenOrders.resize(m_state.m_elements.size()); // within its reserve: no allocation
+        for (std::size_t e = 0; e < m_state.m_elements.size(); ++e)
+            m_lagSeenOrders[e] = m_state.m_elements[e].m_polyOrder;
+    }
+    matrixOp::scalarProd(d, nq, m_tangent.data(), m_lagNodal.data(), m_strainRate.data());
 }
 
 void cable::getMoment() {

@@ -31,6 +31,7 @@
 #include "cable/element.h"
 #include "environment/fluidState.h"
 #include "io/dimensionMap.h"
+#include "io/recordBuffer.h"
 
 class globals;
 class numLib;
@@ -96,6 +97,8 @@ public:
     void getStrain();
     /// m_strainRate = unit tangent . nodal values of m_lag.
     void getStrainRate();
+    /// True when m_lagNodal holds the point values of the current m_lag and mesh.
+    bool lagNodalIsCurrent() const;
     /// m_moment = EI t x dt/ds at the points; nothing when EI = 0.
     void getMoment();
     /// Tension magnitude, tension vector with bending shear, m_tensionModes; t physical time.
@@ -207,6 +210,11 @@ public:
     std::vector<double> m_work1;
     std::vector<double> m_work2;
     std::vector<double> m_work3;
+    /// Point values of m_lag (d components), and the modes and element orders they were
+    /// transformed from (see getStrainRate).
+    std::vector<double> m_lagNodal;
+    std::vector<double> m_lagSeen;
+    std::vector<int> m_lagSeenOrders;
     std::vector<double> m_modeWork1;
     std::vector<double> m_modeWork2;
     /// Element work space of dds (highest order of the library + 1 values).
@@ -219,17 +227,26 @@ public:
     std::fstream m_tensionFile;
     std::fstream m_strainFile;
     std::fstream m_strainRateFile;
+    /// One record at a time, written to its file in one call.
+    recordBuffer m_record;
+    /// The mesh file holds its line (a fixed mesh writes one line for the whole run).
+    bool m_meshWritten = false;
     int m_isDimensional;
     dimensionMap m_scales;
     int m_nonDimensionalise;
     bool m_binary;
     int m_adaptivity;
     std::unique_ptr<cableState> m_adaptState;
+    /// 1: state, mesh and point files; 0: state and mesh files; -1: no files.
     int m_printMode;
     /// The settings of the instance the cable belongs to.
     std::shared_ptr<const globals> m_globals;
+    /// Force the line exerts on its start (end 0) or end (end 1) point, d physical values.
+    void endForce(int end, double* F);
 
 private:
+    /// Sizes m_record for the records of the current mesh.
+    void reserveRecord();
     /// Rebuilds the mesh from a mesh line of path; fatal when the line is not complete.
     void restoreMesh(const std::string& line, const std::string& path);
     /// Reads the state record at byte position of the state stream, then leaves the stream

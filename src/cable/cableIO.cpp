@@ -27,22 +27,15 @@
 
 namespace {
 
-/// One record of n values scaled by s: raw doubles or a text line. scratch
-/// (n values, may be values itself) receives the scaled values of a binary record.
-void writeRecord(std::ostream& out, bool binary, int n, double t, double s, const double* values,
-                 double* scratch) {
-    if (!binary) {
-        printer::printLine(out, n, t, s, values);
-        return;
-    }
-    printer::writeDoubles(out, 1, &t);
-    if (s == 1.0) {
-        printer::writeDoubles(out, n, values);
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        scratch[i] = values[i] * s;
-    printer::writeDoubles(out, n, scratch);
+/// One record of n values scaled by s (raw doubles or a text line), written to
+/// its file in one call.
+void writeRecord(std::ostream& out, recordBuffer& record, bool binary, int n, double t, double s,
+                 const double* values) {
+    if (binary)
+        record.binaryRecord(t, n, values, s);
+    else
+        record.textRecord(t, n, values, s);
+    record.writeTo(out);
 }
 
 const char* const pointSuffixes[6] = {"_position", "_velocity", "_tangent",
@@ -181,7 +174,10 @@ void cable::printOpen(reader& in, int L, char mode) {
 void cable::printOpen(reader& in, int L, char mode, double recordTime) {
     std::fstream* points[6] = {&m_positionFile, &m_velocityFile, &m_tangentFile,
                                &m_tensionFile,  &m_strainFile,   &m_strainRateFile};
+    if (m_printMode < 0) return; // channels only: no files of the cable
     const std::string meshLine = in.openFile(m_meshFile, m_cableName + "_mesh", mode, L);
+    reserveRecord();
+    m_meshWritten = false;
     if (mode != 'a' && mode != 'c') {
         if (m_binary)
             in.openBinFile(m_stateFile, m_cableName, mode, 0);
@@ -240,7 +236,9 @@ void cable::printOpen(reader& in, int L, char mode, double recordTime) {
     reader::skipForward(m_meshFile, m_adaptivity != 0 ? L : 0);
     m_meshReadPosition = m_meshFile.tellg();
     toEnd(m_meshFile);
+    m_meshWritten = m_meshFile.tellg() > std::streampos(0);
     toEnd(m_stateFile);
+    reserveRecord();
 
     if (m_printMode != 1) return;
     for (int f = 0; f < 6; ++f) {
@@ -253,20 +251,41 @@ void cable::printOpen(reader& in, int L, char mode, double recordTime) {
     }
 }
 
+void cable::reserveRecord() {
+    // For the largest mesh the arrays of the cable hold (they grow with an
+    // adaptive mesh, and this with them), so that printing never allocates.
+    const std::size_t modes = std::max(m_tensionModes.size(), std::size_t(m_state.m_blockSize));
+    const std::size_t points =
+        std::max(m_nodal.size() / 3, std::size_t(m_state.m_dim) * std::size_t(m_state.m_nQuad));
+    const std::size_t values = 1 + std::max(4 * modes, points);
+    m_record.reserve(values * (m_binary ? sizeof(double) : recordBuffer::maxNumberLength + 1));
+}
+
+void cable::endForce(int end, double* F) {
+    // vertexForces gives the end's flux force (side x tension); the line pulls
+    // its end point the other way.
+    double values[6];
+    vertexForces(end == 0 ? m_startVertex : m_endVertex, values);
+    for (int c = 0; c < m_state.m_dim; ++c) F[c] = 0.0 - values[c]; // no -0 in the files
+}
+
 void cable::print(double t) {
-    m_state.print(m_stateFile, t, m_binary);
-    m_stateFile.flush();
+    if (m_printMode < 0) return;
+    // Each record is assembled in m_record and reaches its file in one write.
+    m_state.print(m_record, t, m_binary);
+    m_record.writeTo(m_stateFile);
 
     // A fixed mesh is written once, when the mesh file is still empty.
     const bool physical = m_isDimensional != 0;
     const double Ls = physical ? 1.0 : m_scales.m_lengthScale;
-    if (m_adaptivity != 0 || m_meshFile.tellp() == std::streampos(0)) {
+    if (m_adaptivity != 0 || !m_meshWritten) {
         m_meshFile << t << '\t' << m_state.m_nElements << '\t' << m_state.m_nModes << '\t'
                    << m_state.m_dx0 * Ls;
         for (const element& e : m_state.m_elements)
             e.print(m_meshFile);
         m_meshFile << '\n';
         m_meshFile.flush();
+        m_meshWritten = true;
     }
 
     if (m_printMode != 1) return;
@@ -277,20 +296,14 @@ void cable::print(double t) {
     const double Fs = physical ? 1.0 : m_scales.m_forceScale;
     const double cs = physical ? 1.0 : m_scales.m_velocityScale;
     const double tau = physical ? 1.0 : m_scales.m_timeScale;
-    writeRecord(m_positionFile, m_binary, d * nq, t, Ls, m_nodal.data(), m_work2.data());
-    writeRecord(m_velocityFile, m_binary, d * nq, t, cs / m_gamma0, m_nodal.data() + 2 * d * nq,
-                m_work2.data());
-    writeRecord(m_tangentFile, m_binary, d * nq, t, 1.0, m_tangent.data(), m_work2.data());
+    writeRecord(m_positionFile, m_record, m_binary, d * nq, t, Ls, m_nodal.data());
+    writeRecord(m_velocityFile, m_record, m_binary, d * nq, t, cs / m_gamma0,
+                m_nodal.data() + 2 * d * nq);
+    writeRecord(m_tangentFile, m_record, m_binary, d * nq, t, 1.0, m_tangent.data());
     bwdTrans(m_numLib, m_state.m_elements, d, m_work1.data(), m_tensionModes.data());
-    writeRecord(m_tensionFile, m_binary, d * nq, t, Fs, m_work1.data(), m_work1.data());
-    writeRecord(m_strainFile, m_binary, nq, t, 1.0, m_strain.data(), m_work3.data());
-    writeRecord(m_strainRateFile, m_binary, nq, t, 1.0 / tau, m_strainRate.data(), m_work3.data());
-    m_positionFile.flush();
-    m_velocityFile.flush();
-    m_tangentFile.flush();
-    m_tensionFile.flush();
-    m_strainFile.flush();
-    m_strainRateFile.flush();
+    writeRecord(m_tensionFile, m_record, m_binary, d * nq, t, Fs, m_work1.data());
+    writeRecord(m_strainFile, m_record, m_binary, nq, t, 1.0, m_strain.data());
+    writeRecord(m_strainRateFile, m_record, m_binary, nq, t, 1.0 / tau, m_strainRate.data());
 }
 
 void cable::printClose() {
@@ -345,13 +358,14 @@ std::string cable::failedResultFile() const {
                                     &m_velocityFile, &m_tangentFile,   &m_tensionFile,
                                     &m_strainFile,   &m_strainRateFile};
     // The names are built only for a failed file: printing allocates nothing.
-    const std::size_t count = m_printMode == 1 ? 8 : 2;
+    const std::size_t count = m_printMode == 1 ? 8 : (m_printMode == 0 ? 2 : 0);
     for (std::size_t f = 0; f < count; ++f)
         if (!files[f]->good()) return resultFileNames()[f];
     return std::string();
 }
 
 std::vector<std::string> cable::resultFileNames() const {
+    if (m_printMode < 0) return {};
     std::vector<std::string> names{m_cableName + ".dat", m_cableName + "_mesh.dat"};
     if (m_printMode == 1)
         for (const char* suffix : pointSuffixes)
@@ -418,6 +432,7 @@ bool cable::cutRecords(const std::string& directory, int n) {
 
 bool cable::writeCleanCopies(const std::string& directory, const std::vector<bool>& keep,
                              std::vector<std::string>& copies) {
+    if (m_printMode < 0) return true; // channels only: the cable has no files
     std::cout << "Cleaning files of cable : " << m_cableName << " ... " << std::endl;
     printClose();
     const int n = int(keep.size());
@@ -464,6 +479,7 @@ bool cable::writeCleanCopies(const std::string& directory, const std::vector<boo
 }
 
 bool cable::printCloseAndClean(const std::string& directory, const std::vector<bool>& keep) {
+    if (m_printMode < 0) return true;
     std::vector<std::string> copies;
     bool ok = writeCleanCopies(directory, keep, copies);
     // All files of the cable or none: their records stay in step with each other.

@@ -156,20 +156,18 @@ void cableState::loadState() {
     std::copy(m_savedLag.begin(), m_savedLag.begin() + m_blockSize, m_lag.begin());
 }
 
-void cableState::print(std::ostream& out, double t, bool binary) const {
+void cableState::print(recordBuffer& out, double t, bool binary) const {
     const double* q = m_q[m_k];
     if (binary) {
-        printer::writeDoubles(out, 1, &t);
-        printer::writeDoubles(out, m_size, q);
-        printer::writeDoubles(out, m_blockSize, m_lag.data());
+        out.addDoubles(1, &t);
+        out.addDoubles(m_size, q);
+        out.addDoubles(m_blockSize, m_lag.data());
         return;
     }
-    out << t;
-    for (int i = 0; i < m_size; ++i)
-        out << '\t' << q[i];
-    for (int i = 0; i < m_blockSize; ++i)
-        out << '\t' << m_lag[i];
-    out << '\n';
+    out.addNumber(t);
+    out.addNumbers(m_size, q, 1.0, '\t');
+    out.addNumbers(m_blockSize, m_lag.data(), 1.0, '\t');
+    out.addChar('\n');
 }
 
 double cableState::readModes(std::istream& in, bool binary) {

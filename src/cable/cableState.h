@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cable/element.h"
+#include "io/recordBuffer.h"
 #include "system/tarvoObject.h"
 
 class reader;
@@ -59,7 +60,8 @@ public:
 
     /// One state record: time, the m_size unknowns of stage m_k, the N d lag values;
     /// raw doubles when binary, else a tab-separated text line.
-    void print(std::ostream& out, double t, bool binary) const;
+    /// Appends the state record of time t (binary or text) to a record buffer.
+    void print(recordBuffer& out, double t, bool binary) const;
     /// Reads one state record into stage m_k and m_lag (raw doubles when binary, else a
     /// text line); returns its time.
     double readModes(std::istream& in, bool binary);

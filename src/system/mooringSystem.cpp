@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "adapt/limiter.h"
 #include "bc/bcFactory.h"
 #include "bc/boundaryCondition.h"
 #include "bodies/dynamicRigidBody.h"
@@ -151,6 +152,8 @@ void mooringSystem::initialise(reader& in) {
     }
     m_nBodies = static_cast<int>(m_bodies.size());
     checkObjects(in);
+    m_printMode = printModeSetting::read(in.input());
+    if (m_printMode.channels) m_channels.readPoints(in.input(), m_cables);
     checkResultFileNames();
 
     connectObjects();
@@ -514,6 +517,17 @@ bool mooringSystem::adapt(const double& t) {
     return true;
 }
 
+bool mooringSystem::adaptHasWork() const {
+    // Without adaptive cables, limiter, position integration and strain memory,
+    // adapt(t) only evaluates the conditions, which the right-hand side at t
+    // that follows does again.
+    if (m_nAdaptiveCables > 0 || m_integratePosition) return true;
+    if (m_settings.m_limiter && m_settings.m_limiter->m_on) return true;
+    for (const cable* line : m_cables)
+        if (line->m_material->hasMemory()) return true;
+    return false;
+}
+
 double mooringSystem::cflCondition() {
     // Nothing bounds the step of a system without cables; the time scheme then
     // takes its fixed step.
@@ -598,8 +612,10 @@ void mooringSystem::print(const double& t) {
         const std::string failed = line->failedResultFile();
         if (!failed.empty()) stopOnWriteFailure(failed, t);
     }
-    for (dynamicRigidBody* body : m_bodies)
-        if (!body->print(t)) stopOnWriteFailure(body->m_name + ".dat", t);
+    if (m_printMode.fields >= 0)
+        for (dynamicRigidBody* body : m_bodies)
+            if (!body->print(t)) stopOnWriteFailure(body->m_name + ".dat", t);
+    if (m_channels.isOpen() && !m_channels.print(t)) stopOnWriteFailure(channelOutput::fileName, t);
 }
 
 void mooringSystem::stopOnWriteFailure(const std::string& file, const double& t) {
@@ -630,7 +646,7 @@ int openDescriptors() {
 void mooringSystem::checkOpenFileLimit() const {
     int files = 1; // time.dat
     for (const cable* line : m_cables) files += int(line->resultFileNames().size());
-    files += m_nBodies;
+    files += m_nBodies + (m_printMode.channels ? 1 : 0);
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
     // Room for the files a restart or the cleaning opens beside them.
@@ -655,10 +671,14 @@ void mooringSystem::printOpen(reader& in, const double& t) {
         const int line = in.openTimeFile(m_timeFile, 't', t);
         for (cable* c : m_cables)
             c->printOpen(in, line, 't');
-        for (dynamicRigidBody* body : m_bodies)
-            body->printOpen(in, line, 't');
+        if (m_printMode.fields >= 0)
+            for (dynamicRigidBody* body : m_bodies)
+                body->printOpen(in, line, 't');
+        if (m_printMode.channels)
+            m_channels.open(m_resultsDirectory, m_resultsDirectory, 't', 0, m_cables, m_bodies);
         return;
     }
+    refuseRestartWithoutState(in);
     // Restart: every file carries the records up to the restart record over.
     const char mode = in.outputname() == in.sourcename() ? 'a' : 'c';
     const int line = restartRecord(in, mode, t, m_startTime);
@@ -670,9 +690,32 @@ void mooringSystem::printOpen(reader& in, const double& t) {
         c->printOpen(in, line, mode, m_startTime);
     for (dynamicRigidBody* body : m_bodies)
         body->printOpen(in, line, mode, m_startTime);
+    if (m_printMode.channels)
+        m_channels.open(m_resultsDirectory, in.sourcename(), mode, line, m_cables, m_bodies);
     // In place the files are opened for appending and the record is read before
     // anything is cut.
     if (mode == 'a') finishRestart(in, mode);
+}
+
+void mooringSystem::refuseRestartWithoutState(reader& in) const {
+    // A channels-only directory holds the time file and the channels, but no
+    // state of any cable or body: there is nothing to start from.
+    const std::string source = in.sourcename();
+    std::string stateFile;
+    if (!m_cables.empty())
+        stateFile = source + "/" + m_cables.front()->m_cableName + ".dat";
+    else if (!m_bodies.empty())
+        stateFile = source + "/" + m_bodies.front()->m_name + ".dat";
+    if (!stateFile.empty() && access(stateFile.c_str(), F_OK) != 0 &&
+        access((source + "/" + channelOutput::fileName).c_str(), F_OK) == 0)
+        printer::fatalError("Cannot restart from " + source + ": it was written with print.mode "
+                            "= channels and holds no state of the cables and bodies (" +
+                            stateFile + " does not exist). A run that is to be restarted "
+                            "needs print.mode = full or both.");
+    if (m_printMode.fields < 0)
+        printer::fatalError("print.mode = channels starts fresh runs only: a restart from " +
+                            source + " needs the state files, which this mode does not write. "
+                            "Restart with print.mode = both (or full).");
 }
 
 namespace {
@@ -820,6 +863,7 @@ void mooringSystem::finishRestart(reader& in, char mode) {
 }
 
 void mooringSystem::printClose() {
+    m_channels.close();
     if (m_timeFile.is_open()) {
         m_timeFile.flush();
         m_timeFile.close();
@@ -843,8 +887,11 @@ void mooringSystem::printCloseAndClean(const std::string& outputName) {
             line->printClose();
         for (dynamicRigidBody* body : m_bodies)
             body->printClose();
+        m_channels.close();
+        // Every other result file is closed by now and holds all its records.
         for (cable* line : m_cables)
-            if (!line->printSPlot(outputName)) stopOnCloseWriteFailure(outputName, line->m_cableName);
+            if (line->m_printMode >= 0 && !line->printSPlot(outputName))
+                stopOnCloseWriteFailure(outputName, line->m_cableName);
         return;
     }
     m_timeFile.close();
@@ -860,7 +907,7 @@ void mooringSystem::printCloseAndClean(const std::string& outputName) {
     for (dynamicRigidBody* body : m_bodies) {
         body->printClose();
         const std::string name = body->m_name + ".dat";
-        if (!ok) continue;
+        if (!ok || m_printMode.fields < 0) continue;
         ok = printer::writeBinCausalCopy(name, outputName, n, keep,
                                          std::vector<int>(n, dynamicRigidBody::recordSize));
         if (ok) copies.push_back(name);
@@ -881,6 +928,7 @@ void mooringSystem::printCloseAndClean(const std::string& outputName) {
                          "hold the records of repeated times."
                       << std::endl;
     }
+    m_channels.closeAndClean(keep);
     for (cable* line : m_cables)
         if (line->m_printMode == 1 && !line->printSPlot(outputName))
             stopOnCloseWriteFailure(outputName, line->m_cableName);

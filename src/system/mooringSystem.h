@@ -25,6 +25,7 @@
 #include "cable/riemannSolver.h"
 #include "environment/environment.h"
 #include "numerics/numLib.h"
+#include "system/channelOutput.h"
 #include "system/vertex.h"
 
 class boundaryCondition;
@@ -90,6 +91,9 @@ public:
     bool adapt(const double& t);
     /// Stable time step [s]: the minimum over the cables; 1e12 without cables.
     double cflCondition();
+    /// False when adapt(t) would change nothing (no adaptive cable, limiter, position
+    /// integration or strain memory): the time schemes then skip it.
+    bool adaptHasWork() const;
     /// Probe point counts of every cable and body, and their sum.
     void updatePointSize();
     /// Fatal when the unknowns of stage m_k of a cable or body hold a value that is not
@@ -136,6 +140,9 @@ public:
     /// The instance's settings, from the reader of initialise.
     std::shared_ptr<const globals> m_globals;
     std::fstream m_timeFile;
+    /// Which result files the run writes ("print.mode") and its channel file.
+    printModeSetting m_printMode;
+    channelOutput m_channels;
     /// Time [s] of the start state: the start time of a fresh run, the time of the record
     /// read on a restart.
     double m_startTime = 0.0;
@@ -157,6 +164,8 @@ private:
         std::string message;
     };
     restartPlan m_restart;
+    /// Fatal when the source holds only channels or when this run writes only channels.
+    void refuseRestartWithoutState(reader& in) const;
     /// Where reloadNext continues in the time file and in each body's file.
     std::streampos m_timeReadPosition = 0;
     /// The results directory (set by printOpen), for messages about its files.

@@ -8,6 +8,7 @@
 
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
+#include "time/stageArithmetic.h"
 
 const char* const AB3::historyFile = "AB3history.dat";
 
@@ -39,23 +40,20 @@ void AB3::stages(mooringSystem& system, const double& t, const double& dt) {
         setStage(system, 2);
         system.move(0, dt, 0, 2);
         system.solve(t + dt);
-        system.move(2, dt, 2, 2);
-        system.blend(0.25, 0, 0.75);
+        stageArithmetic::moveBlend(system, 2, dt, 2, 0.25, 0, 0.75, 2);
         system.solve(t + 0.5 * dt);
-        system.move(2, dt, 2, 2);
         setStage(system, 0);
-        system.blend(1.0 / 3.0, 2, 2.0 / 3.0);
-    } else {
+        stageArithmetic::moveBlend(system, 2, dt, 2, 2.0 / 3.0, 0, 1.0 / 3.0, 0);
+        // Shift the history: derivative stage 2 <- stage 1 <- stage 0.
         setStage(system, 2);
-        system.blendDots(m_c2, 0, m_c0);
-        system.blendDots(1.0, 1, m_c1);
-        system.move(0, dt, 2, 0);
+        system.blendDots(0.0, 1, 1.0);
+        setStage(system, 1);
+        system.blendDots(0.0, 0, 1.0);
+    } else {
+        // u += dt ((23/12) L_n - (4/3) L_n-1 + (5/12) L_n-2) and the history
+        // shift (derivative stage 2 <- stage 1 <- stage 0) in one pass.
+        stageArithmetic::adamsBashforth(system, m_c0, m_c1, m_c2, dt);
     }
-    // Shift the history: derivative stage 2 <- stage 1 <- stage 0.
-    setStage(system, 2);
-    system.blendDots(0.0, 1, 1.0);
-    setStage(system, 1);
-    system.blendDots(0.0, 0, 1.0);
     setStage(system, 0);
     cleanSubSteps(system, 2);
     ++m_steps;

@@ -66,6 +66,11 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
                                "a finite number: 0 or less for the fixed step, or a positive "
                                "Courant factor");
     checkStepCounts();
+    const int interpolate = reader::read(file, "print.interpolate", 0);
+    if (interpolate != 0 && interpolate != 1)
+        printer::fatalBadValue("print.interpolate", interpolate,
+                               "0 (steps cut at output instants) or 1 (instants interpolated)");
+    m_interpolate = interpolate == 1;
 
     m_lastPrintTime = m_startTime;
     m_coupled = false;
@@ -125,6 +130,7 @@ double timeStepScheme::nextStop() const {
     // Output instants are sums of print intervals and carry their rounding: one
     // that lands within a hair of the end time is the end time, so the run
     // does not end with a step of 1e-15 s and two records of the same time.
+    if (interpolating()) return m_endTime; // output instants are interpolated
     const double next = m_lastPrintTime + m_printInterval;
     return next < m_endTime - 1e-9 * m_printInterval ? next : m_endTime;
 }
@@ -184,13 +190,53 @@ void timeStepScheme::finalise(double& t, mooringSystem& system) {
     showProgress(t);
 }
 
+void timeStepScheme::printInterpolated(mooringSystem& system, double t, bool beforeEnd) {
+    // Instants within a hair of t (a fixed step that divides the interval lands
+    // on them up to rounding) take the state at t itself.
+    const double tol = 1e-9 * m_printInterval;
+    const double last = beforeEnd ? m_endTime - tol : t + tol;
+    bool moved = false;
+    for (double tau = m_lastPrintTime + m_printInterval; tau <= last;
+         tau = m_lastPrintTime + m_printInterval) {
+        if (std::fabs(tau - t) <= tol) {
+            if (moved) {
+                m_dense.restore(system);
+                system.updateBoundaryConditions(t);
+                system.updateTensionValues(t);
+                moved = false;
+            }
+            system.print(t);
+        } else {
+            if (moved) m_dense.restore(system);
+            m_dense.interpolate(system, t, tau);
+            moved = true;
+            system.updateBoundaryConditions(tau);
+            system.limit(tau);
+            system.updateTensionValues(tau);
+            system.print(tau);
+        }
+        m_lastPrintTime = tau;
+    }
+    // Back to the unknowns of the step end. Its fields are not evaluated again:
+    // the step size was taken before, the next step evaluates anew and only
+    // reads derivative stage 0, which was not touched.
+    if (moved) m_dense.restore(system);
+}
+
 double timeStepScheme::run(mooringSystem& system) {
     double t = m_startTime;
+    const bool adaptStep = system.adaptHasWork();
+    const bool dense = interpolating();
+    if (dense && system.m_nAdaptiveCables > 0)
+        printer::fatalError("print.interpolate = 1 needs lines with a fixed mesh: the state "
+                            "of an adaptive line cannot be interpolated across a mesh change. "
+                            "Set print.interpolate = 0 or switch adaptivity off.");
+    m_dense.reset();
     while (m_endTime > t) {
         showProgress(t);
-        system.adapt(t);
+        if (adaptStep) system.adapt(t);
         system.solve(t);
-        if (t == m_lastPrintTime + m_printInterval) {
+        if (!dense && t == m_lastPrintTime + m_printInterval) {
             system.print(t);
             m_lastPrintTime = t;
         }
@@ -199,6 +245,12 @@ double timeStepScheme::run(mooringSystem& system) {
         if (!m_coupled && stopSignal::received() != 0) return t;
         const double target = nextStop();
         const double dt = setTimeStep(t, system);
+        if (dense) {
+            // After the step size, which reads the fields at t that the
+            // interpolated instants overwrite.
+            if (m_dense.valid()) printInterpolated(system, t, false);
+            m_dense.store(system, t);
+        }
         if (!(dt > 0.0) || !(t + dt > t)) {
             std::ostringstream message;
             message << "The time step " << dt << " at t = " << t
@@ -207,9 +259,16 @@ double timeStepScheme::run(mooringSystem& system) {
             printer::fatalError(message.str());
         }
         stages(system, t, dt);
+        ++m_stepCount;
         // A step cut to land on an output instant or the end lands there exactly.
         t = (dt == target - t) ? target : t + dt;
         system.stopIfNotFinite(t);
+    }
+    // Instants inside the last step need the derivatives at its end.
+    if (dense && m_dense.valid() &&
+        m_lastPrintTime + m_printInterval < m_endTime - 1e-9 * m_printInterval) {
+        system.solve(t);
+        printInterpolated(system, t, true);
     }
     finalise(t, system);
     return t;

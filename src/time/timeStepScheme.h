@@ -14,6 +14,8 @@
 #include <istream>
 #include <string>
 
+#include "time/denseOutput.h"
+
 class mooringSystem;
 class reader;
 
@@ -54,6 +56,11 @@ public:
     double m_cfl;
     int m_nStages;
     int m_progress;
+    /// "print.interpolate": stand-alone runs reach output instants by interpolation
+    /// between step ends instead of cutting the steps.
+    bool m_interpolate = false;
+    /// Steps taken by run() so far (all calls).
+    long m_stepCount = 0;
 
 protected:
     /// The common frame of every scheme: per step progress, adaptation, evaluation at t
@@ -71,4 +78,13 @@ protected:
     /// Fatal when print.dt gives more than 1e8 records over the run or time.dt
     /// more than 1e9 steps per print interval.
     void checkStepCounts() const;
+
+private:
+    /// Output instants up to t (the current step end, evaluated into derivative stage 0)
+    /// by interpolation; the end time itself is left to finalise when beforeEnd. Leaves
+    /// the unknowns of t in stage 0 but the fields of the last instant printed.
+    void printInterpolated(mooringSystem& system, double t, bool beforeEnd);
+    /// Interpolation is in use for this call of run().
+    bool interpolating() const { return m_interpolate && !m_coupled; }
+    denseOutput m_dense;
 };

@@ -96,6 +96,14 @@ TEST(cable, strainRateIsTheLaggedTangentRateAlongTheTangent) {
     c.getStrain();
     for (int j = 0; j < f.nq(); ++j)
         EXPECT_TRUE(tarvoTest::near(c.m_strainRate[j], 0.02, 1e-14));
+    // The point values of the lag are kept between evaluations: a lag written
+    // in between (end of step, restart, repeated coupled step) must show.
+    const std::vector<double> rx2 = modesOf(c, [](double s) { return -0.01 * s; });
+    std::copy(rx2.begin(), rx2.end(), c.m_state.m_lag.begin());
+    c.getStrain();
+    const std::vector<double> s = c.sPlot();
+    for (int j = 0; j < f.nq(); ++j)
+        EXPECT_TRUE(tarvoTest::near(c.m_strainRate[j], -0.01 * s[j], 1e-12)) << j;
 }
 
 class cableDdsLinear : public ::testing::TestWithParam<double> {};

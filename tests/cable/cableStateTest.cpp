@@ -214,7 +214,7 @@ TEST(cableState, loadStateRestoresMeshSizesUnknownsAndLag) {
 
 class cableStateRecord : public ::testing::TestWithParam<bool> {};
 
-TEST_P(cableStateRecord, printThenReadModesRestoresUnknownsAndLag) {
+TEST_P(cableStateRecord, printThenReadModesRestoresUnknownsAndLagBitwise) {
     setGlobals();
     const bool binary = GetParam();
     stateFromInput f("cable1.mesh.N = 2;\n", 6.0, 2);
@@ -223,9 +223,10 @@ TEST_P(cableStateRecord, printThenReadModesRestoresUnknownsAndLag) {
         s.m_q[0][i] = std::sin(1.0 + i) * 1e3;
     for (int i = 0; i < s.m_blockSize; ++i)
         s.m_lag[i] = std::cos(2.0 + i) / 7.0;
+    recordBuffer buffer;
+    s.print(buffer, 0.125, binary);
     std::stringstream record(std::ios::in | std::ios::out | std::ios::binary);
-    record.precision(16);
-    s.print(record, 0.125, binary);
+    ASSERT_TRUE(buffer.writeTo(record));
     if (binary) {
         EXPECT_EQ(record.str().size(), sizeof(double) * (1 + 4 * 3 * 10));
     }
@@ -233,10 +234,11 @@ TEST_P(cableStateRecord, printThenReadModesRestoresUnknownsAndLag) {
     stateFromInput g("cable1.mesh.N = 2;\n", 6.0, 2);
     cableState& back = *g.state;
     EXPECT_EQ(back.readModes(record, binary), 0.125);
+    // Text numbers are written in their shortest round-trip form: both forms read back exactly.
     for (int i = 0; i < s.m_size; ++i)
-        EXPECT_TRUE(tarvoTest::near(back.m_q[0][i], s.m_q[0][i], 0.0, 1e-15)) << i;
+        EXPECT_EQ(back.m_q[0][i], s.m_q[0][i]) << i;
     for (int i = 0; i < s.m_blockSize; ++i)
-        EXPECT_TRUE(tarvoTest::near(back.m_lag[i], s.m_lag[i], 0.0, 1e-15)) << i;
+        EXPECT_EQ(back.m_lag[i], s.m_lag[i]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(cableState, cableStateRecord, ::testing::Values(false, true),
