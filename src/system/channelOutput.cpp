@@ -11,6 +11,7 @@
 #include "cable/cable.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "io/resultsDirectory.h"
 #include "numerics/numLib.h"
 
 printModeSetting printModeSetting::read(std::istream& input) {
@@ -154,7 +155,7 @@ void channelOutput::open(const std::string& directory, const std::string& source
             kept.clear();
         }
     }
-    m_file.open(path(), std::ios::out | std::ios::trunc | std::ios::binary);
+    resultsDirectory::open(m_file, path(), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!m_file.is_open()) printer::fatalError("Cannot create the channel file " + path() + ".");
     if (kept.empty()) kept.push_back(header);
     // Records line up with the time file only when every earlier record was carried over.

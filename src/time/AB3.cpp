@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "system/mooringSystem.h"
+#include "io/resultsDirectory.h"
 #include "system/tarvoObject.h"
 #include "time/stageArithmetic.h"
 
@@ -60,7 +61,10 @@ void AB3::stages(mooringSystem& system, const double& t, const double& dt) {
 }
 
 bool AB3::saveHistory(const mooringSystem& system, double t, const std::string& path) const {
-    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    // Like every result file: never written through a link planted in the directory.
+    std::ofstream out;
+    if (!resultsDirectory::tryOpen(out, path, std::ios::out | std::ios::trunc | std::ios::binary))
+        return false;
     const std::int64_t steps = m_steps;
     const std::int64_t count = std::int64_t(system.m_stagedObjects.size());
     out.write(historyMagic, sizeof(historyMagic));
