@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "cable/cable.h"
+#include "environment/environment.h"
+#include "environment/groundModel.h"
 #include "io/printer.h"
 
 namespace {
@@ -48,6 +50,9 @@ catenaryQuasiStaticState::catenaryQuasiStaticState(reader&, cable* c, environmen
       m_span(0.0),
       m_rise(0.0),
       m_depth(0.0) {
+    // The grounded part rests where the seabed carries its weight, which for a spring
+    // that adds to the weight lies below the ground level (applied in setSolution).
+    if (env.m_ground) m_penetration = env.m_ground->restingPenetration(m_weight, c->m_diameter);
     updateTarget(c);
     requireLength(c, "catenary");
     checkLine();
@@ -535,7 +540,7 @@ void catenaryQuasiStaticState::setSolution(const std::vector<double>& s, std::ve
             r[z * n + i] = catenaryZ(si - sStart, a, e, zA);
             q[z * n + i] = catenaryDZ(si - sStart, a, e);
         } else if (si < lift) {
-            r[z * n + i] = m_seabed;
+            r[z * n + i] = m_seabed - m_penetration;
             q[z * n + i] = 0.0;
         } else {
             r[z * n + i] = catenaryZ(si - lift, a, e, zA);

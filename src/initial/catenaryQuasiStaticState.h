@@ -84,4 +84,6 @@ private:
     void checkLine() const;
 
     bool m_seabedWarned = false;
+    /// Depth below the seabed at which the ground carries the grounded part's weight.
+    double m_penetration = 0.0;
 };

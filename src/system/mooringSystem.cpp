@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -25,6 +26,7 @@
 #include "io/reader.h"
 #include "material/materialModel.h"
 #include "numerics/matrixOp.h"
+#include "system/staticRelaxation.h"
 #include "system/tarvoObject.h"
 
 namespace {
@@ -237,39 +239,42 @@ void mooringSystem::setStartState(reader& in, const double& t) {
         const int solveAgain = reader::read(file, "staticSolver.solve", 0);
         const int relax = reader::read(file, "staticSolver.relax", 0);
         if (solveAgain != 0 || relax != 0) {
-            const double cfl = reader::read(file, "staticSolver.cfl", 0.1);
-            int maxIter = reader::read(file, "staticSolver.maxIter", 100);
-            const int timeSteps = reader::read(file, "staticSolver.timeSteps", 100);
-            const double relaxFactor = reader::read(file, "staticSolver.relaxFactor", 0.9);
-            if (!(cfl > 0.0))
-                printer::fatalBadValue("staticSolver.cfl", cfl, "a positive Courant factor");
-            if (!(relaxFactor >= 0.0 && relaxFactor <= 1.0))
-                printer::fatalBadValue("staticSolver.relaxFactor", relaxFactor,
+            staticRelaxation::settings s;
+            s.m_cfl = reader::read(file, "staticSolver.cfl", 0.1);
+            s.m_maxIter = reader::read(file, "staticSolver.maxIter", 100);
+            s.m_timeSteps = reader::read(file, "staticSolver.timeSteps", 100);
+            s.m_relaxFactor = reader::read(file, "staticSolver.relaxFactor", 0.9);
+            s.m_tolerance = reader::read(file, "staticSolver.tolerance", 1e-3);
+            const std::string damping = reader::read(file, "staticSolver.damping",
+                                                     std::string("kinetic"));
+            if (!(s.m_cfl > 0.0 && s.m_cfl <= 1.0))
+                printer::fatalBadValue("staticSolver.cfl", s.m_cfl,
+                                       "a fraction of the stable step above 0 and at most 1");
+            if (!(s.m_relaxFactor >= 0.0 && s.m_relaxFactor <= 1.0))
+                printer::fatalBadValue("staticSolver.relaxFactor", s.m_relaxFactor,
                                        "a factor from 0 to 1");
-            const double dt = cflCondition() * cfl;
-            if (maxIter < 1) maxIter = 0;
-            for (int iter = 0; iter < maxIter; ++iter) {
-                for (int step = 0; step < timeSteps; ++step) {
-                    solve(t);
-                    move(0, dt, 0, 0);
-                    if (relax == 0) continue;
-                    for (cable* line : m_cables) {
-                        const int block = line->m_state.m_nModes * d;
-                        double* p = line->m_state.m_q[tarvoObject::m_k] + 2 * block;
-                        for (int j = 0; j < block; ++j) p[j] *= relaxFactor;
-                    }
-                }
-                if (solveAgain != 0)
+            if (!(s.m_tolerance >= 0.0))
+                printer::fatalBadValue("staticSolver.tolerance", s.m_tolerance,
+                                       "a residual of 0 or more");
+            if (damping != "kinetic" && damping != "viscous")
+                printer::fatalError("staticSolver.damping = " + damping +
+                                    " is not a damping of the static solver: use kinetic or "
+                                    "viscous.");
+            s.m_damp = relax != 0;
+            s.m_kinetic = damping == "kinetic";
+            staticRelaxation loop(*this);
+            std::function<void()> reapply;
+            if (solveAgain != 0)
+                reapply = [&]() {
                     for (std::size_t c = 0; c < m_cables.size(); ++c)
                         conditions[c]->set(m_cables[c]);
-            }
-            if (relax != 0)
-                for (cable* line : m_cables) {
-                    const int block = line->m_state.m_nModes * d;
-                    double* p = line->m_state.m_q[tarvoObject::m_k] + 2 * block;
-                    std::fill(p, p + block, 0.0);
-                }
-            std::cout << "Looped initial condition solver " << maxIter << " times. " << std::endl;
+                };
+            const staticRelaxation::outcome r = loop.run(t, s, reapply);
+            std::cout << "Looped initial condition solver " << r.m_iterations << " times. "
+                      << std::endl;
+            reportRelaxation(r, s.m_tolerance);
+        } else if (m_nCables > 0) {
+            checkStartResidual(in, t);
         }
 
         if (m_nAdaptiveCables > 0) {
@@ -290,6 +295,70 @@ void mooringSystem::setStartState(reader& in, const double& t) {
     updateBoundaryConditions(t);
     updateTensionValues(t);
     rebuildStagedObjects();
+}
+
+void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double tolerance) {
+    std::ostringstream line;
+    line.precision(3);
+    if (r.m_diverged)
+        line << " WARNING: the static relaxation was stopped after " << r.m_steps
+             << " pseudo steps: it moved the state away from balance, not towards it. The "
+                "start state is the initial condition, unrelaxed (residual "
+             << r.m_residual << " of the line weight).";
+    else if (r.m_converged)
+        line << "Static relaxation converged in " << r.m_steps << " pseudo steps: residual "
+             << r.m_residual << " of the line weight (from " << r.m_startResidual
+             << ", tolerance " << tolerance << ").";
+    else if (r.m_rejected)
+        line << " WARNING: the start state is out of balance and the static relaxation did "
+                "not settle it within "
+             << r.m_steps << " pseudo steps (residual " << r.m_startResidual
+             << " of the line weight); the start state is kept unrelaxed. Check the start "
+                "state, or set staticSolver.relax = 1.";
+    else if (r.m_stalled)
+        line << " WARNING: the static relaxation stalled after " << r.m_steps
+             << " pseudo steps: residual " << r.m_residual << " of the line weight (from "
+             << r.m_startResidual << ", tolerance " << tolerance
+             << "); the state reached is kept. A seabed whose force jumps at its level "
+                "(ground.keepGravity = 0) keeps points at the touchdown from settling.";
+    else
+        line << " WARNING: the static relaxation did not converge in " << r.m_steps
+             << " pseudo steps: residual " << r.m_residual << " of the line weight (from "
+             << r.m_startResidual << ", tolerance " << tolerance
+             << "). Raise staticSolver.maxIter or staticSolver.tolerance.";
+    std::cout << line.str() << std::endl;
+}
+
+void mooringSystem::checkStartResidual(reader& in, const double& t) {
+    std::istream& file = in.input();
+    const int autoRelax = reader::read(file, "staticSolver.autoRelax", 0);
+    const double allowed = reader::read(file, "staticSolver.startResidual", 0.05);
+    if (!(allowed > 0.0))
+        printer::fatalBadValue("staticSolver.startResidual", allowed, "a residual above 0");
+    staticRelaxation loop(*this);
+    const double start = loop.residual(t);
+    if (start <= allowed) return;
+    std::ostringstream line;
+    line.precision(3);
+    if (autoRelax == 0) {
+        line << " WARNING: the start state is out of balance: unbalanced force up to " << start
+             << " of the line weight per length (staticSolver.startResidual = " << allowed
+             << "); staticSolver.relax = 1 relaxes it.";
+        std::cout << line.str() << std::endl;
+        return;
+    }
+    line << "The start state is out of balance (unbalanced force up to " << start
+         << " of the line weight per length): relaxing it.";
+    std::cout << line.str() << std::endl;
+    staticRelaxation::settings s;
+    s.m_cfl = 0.5;
+    s.m_maxIter = 1000;
+    s.m_timeSteps = 100;
+    s.m_minGain = 100.0;
+    s.m_tolerance = reader::read(file, "staticSolver.tolerance", 1e-3);
+    if (!(s.m_tolerance >= 0.0))
+        printer::fatalBadValue("staticSolver.tolerance", s.m_tolerance, "a residual of 0 or more");
+    reportRelaxation(loop.run(t, s, {}), s.m_tolerance);
 }
 
 void mooringSystem::rebuildStagedObjects() {

@@ -24,6 +24,7 @@
 #include "cable/riemannSolver.h"
 #include "environment/environment.h"
 #include "numerics/numLib.h"
+#include "system/staticRelaxation.h"
 #include "system/vertex.h"
 
 class boundaryCondition;
@@ -154,6 +155,11 @@ private:
     std::vector<std::streampos> m_bodyReadPositions;
 
     /// Cable states, then body states.
+    /// Console report of a static relaxation: converged, not converged or stopped.
+    static void reportRelaxation(const staticRelaxation::outcome& r, double tolerance);
+    /// Residual of a fresh start state; a start far from balance is relaxed (or
+    /// reported, with "staticSolver.autoRelax" = 0).
+    void checkStartResidual(reader& in, const double& t);
     void rebuildStagedObjects();
     /// Fatal when two objects (or an object and the run's own files) would write one file.
     void checkResultFileNames() const;
