@@ -46,6 +46,9 @@ public:
 protected:
     /// solve, sPlot, setSolution and setInitialCondition on a dimensional cable.
     void apply(cable* c);
+    /// Shifts the tangent q of each element by a constant so that its projection
+    /// integrates to the chord of the element's end positions in r (Legendre modes only).
+    void matchChords(cable* c, const std::vector<double>& r, std::vector<double>& q) const;
     /// Copies the first d values of the cable's start and end records into m_start, m_end.
     void copyEnds(cable* c);
     /// Distance between m_start and m_end.

@@ -331,7 +331,7 @@ void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double 
 
 void mooringSystem::checkStartResidual(reader& in, const double& t) {
     std::istream& file = in.input();
-    const int autoRelax = reader::read(file, "staticSolver.autoRelax", 0);
+    const int startSolve = reader::read(file, "staticSolver.startSolve", 0);
     const double allowed = reader::read(file, "staticSolver.startResidual", 0.05);
     if (!(allowed > 0.0))
         printer::fatalBadValue("staticSolver.startResidual", allowed, "a residual above 0");
@@ -340,10 +340,10 @@ void mooringSystem::checkStartResidual(reader& in, const double& t) {
     if (start <= allowed) return;
     std::ostringstream line;
     line.precision(3);
-    if (autoRelax == 0) {
+    if (startSolve == 0) {
         line << " WARNING: the start state is out of balance: unbalanced force up to " << start
              << " of the line weight per length (staticSolver.startResidual = " << allowed
-             << "); staticSolver.relax = 1 relaxes it.";
+             << "); staticSolver.startSolve = 1 relaxes it.";
         std::cout << line.str() << std::endl;
         return;
     }
@@ -392,6 +392,24 @@ void mooringSystem::updateBoundaryConditions(const double& t) {
     if (m_integratePosition) {
         for (cable* line : m_cables) line->integratePosition();
         updateVertexValues();
+    }
+    if (m_holdConditions) holdConditionEnds();
+}
+
+void mooringSystem::holdConditionEnds() {
+    // The static loop holds every end a condition drives where it is at the loop's
+    // time: a moving condition's velocity would drag the line through the pseudo time.
+    for (const vertex& v : m_vertices) {
+        if (v.m_condition < 0) continue;
+        for (int c : v.m_cables) {
+            cable* line = m_cables[c];
+            const int d = line->m_state.m_dim;
+            for (cableBC* end : {&line->m_startBC, &line->m_endBC}) {
+                const int id = end == &line->m_startBC ? line->m_startVertex : line->m_endVertex;
+                if (id != v.m_id) continue;
+                std::fill(end->m_rqv.begin() + 2 * d, end->m_rqv.begin() + 3 * d, 0.0);
+            }
+        }
     }
 }
 

@@ -71,6 +71,10 @@ public:
 
     /// Conditions evaluated at t [s], end values exchanged through the vertices.
     void updateBoundaryConditions(const double& t);
+    /// Momenta of the cable ends at vertices with a condition set to zero (static loop).
+    void holdConditionEnds();
+    /// Set while the static loop runs: updateBoundaryConditions holds condition ends still.
+    bool m_holdConditions = false;
     void updateVertexValues();
     void updateVertexTension();
     /// Strains and moments, force exchange, tensions at t, force exchange.

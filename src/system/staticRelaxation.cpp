@@ -100,6 +100,11 @@ void staticRelaxation::restore(const std::vector<std::vector<double>>& from) {
 staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
                                                 const std::function<void()>& reapply) {
     outcome result;
+    struct hold {
+        mooringSystem& m;
+        explicit hold(mooringSystem& s) : m(s) { m.m_holdConditions = true; }
+        ~hold() { m.m_holdConditions = false; }
+    } held(m_system);
     const int k = tarvoObject::m_k;
     const int kDot = tarvoObject::m_kDot;
     const double dt = std::min(s.m_cfl, 1.0) * m_system.cflCondition();
@@ -194,6 +199,11 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
         restore(start);
         result.m_residual = residual(t);
     }
-    if (s.m_damp) scaleMomenta(0.0);
+    if (s.m_damp) {
+        // the residual reported is that of the lines at rest, as the run starts them
+        scaleMomenta(0.0);
+        result.m_residual = residual(t);
+    }
     return result;
 }
+
