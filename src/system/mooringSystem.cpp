@@ -295,6 +295,40 @@ void mooringSystem::setStartState(reader& in, const double& t) {
     updateBoundaryConditions(t);
     updateTensionValues(t);
     rebuildStagedObjects();
+    // A static-only run (no time to advance) is there for its start state: the line-end
+    // tensions are its result.
+    double end = reader::read(file, "time.end", std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(end)) end = reader::read(file, "endTime", 1.0);
+    if (end == t) printPretension();
+}
+
+void mooringSystem::printPretension() {
+    const int d = globals::m_dimensionNumber;
+    std::ostringstream table;
+    table.precision(6);
+    table << "Pretension table (static state at the start time), N:\n";
+    table << "  line            vertex  |T|           horizontal    vertical\n";
+    for (cable* line : m_cables) {
+        for (int side = 0; side < 2; ++side) {
+            const cableBC& end = side == 0 ? line->m_startBC : line->m_endBC;
+            std::vector<double> F(end.m_T.begin(), end.m_T.begin() + d);
+            if (!line->m_isDimensional) line->m_scales.makeDimForce(d, F.data());
+            double all = 0.0, horizontal = 0.0;
+            for (int c = 0; c < d; ++c) all += F[c] * F[c];
+            for (int c = 0; c + 1 < d; ++c) horizontal += F[c] * F[c];
+            table << "  " << std::left;
+            table.width(16);
+            table << line->m_key;
+            table.width(8);
+            table << (side == 0 ? line->m_startVertex : line->m_endVertex);
+            table.width(14);
+            table << std::sqrt(all);
+            table.width(14);
+            table << std::sqrt(horizontal);
+            table << std::fabs(F[d - 1]) << "\n";
+        }
+    }
+    std::cout << table.str() << std::flush;
 }
 
 void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double tolerance) {
@@ -308,7 +342,7 @@ void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double 
     else if (r.m_converged)
         line << "Static relaxation converged in " << r.m_steps << " pseudo steps: residual "
              << r.m_residual << " of the line weight (from " << r.m_startResidual
-             << ", tolerance " << tolerance << ").";
+             << ", tolerance " << tolerance << "); at rest " << r.m_restResidual << ".";
     else if (r.m_rejected)
         line << " WARNING: the start state is out of balance and the static relaxation did "
                 "not settle it within "
@@ -319,8 +353,8 @@ void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double 
         line << " WARNING: the static relaxation stalled after " << r.m_steps
              << " pseudo steps: residual " << r.m_residual << " of the line weight (from "
              << r.m_startResidual << ", tolerance " << tolerance
-             << "); the state reached is kept. A seabed whose force jumps at its level "
-                "(ground.keepGravity = 0) keeps points at the touchdown from settling.";
+             << "); the state reached is kept. (A seabed whose force jumps at its level, "
+                "ground.keepGravity = 0, keeps points at a touchdown from settling.)";
     else
         line << " WARNING: the static relaxation did not converge in " << r.m_steps
              << " pseudo steps: residual " << r.m_residual << " of the line weight (from "

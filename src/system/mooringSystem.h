@@ -159,6 +159,8 @@ private:
     std::vector<std::streampos> m_bodyReadPositions;
 
     /// Cable states, then body states.
+    /// Prints every line end's tension (magnitude, horizontal and vertical parts).
+    void printPretension();
     /// Console report of a static relaxation: converged, not converged or stopped.
     static void reportRelaxation(const staticRelaxation::outcome& r, double tolerance);
     /// Residual of a fresh start state; a start far from balance is relaxed (or

@@ -199,11 +199,11 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
         restore(start);
         result.m_residual = residual(t);
     }
-    if (s.m_damp) {
-        // the residual reported is that of the lines at rest, as the run starts them
-        scaleMomenta(0.0);
-        result.m_residual = residual(t);
-    }
+    if (s.m_damp) scaleMomenta(0.0);
+    // the residual of the lines at rest, as the run starts them: the momentum penalty
+    // of the fluxes and the higher modes' local vibrations make it larger than the one
+    // the loop converges on
+    result.m_restResidual = residual(t);
     return result;
 }
 

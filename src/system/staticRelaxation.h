@@ -38,7 +38,8 @@ public:
         int m_iterations = 0;         // outer iterations completed
         long m_steps = 0;             // pseudo steps taken
         double m_startResidual = 0.0;
-        double m_residual = 0.0;      // residual of the final state
+        double m_residual = 0.0;      // residual of the final pseudo step
+        double m_restResidual = 0.0;  // residual of the final state at rest
         bool m_converged = false;
         bool m_diverged = false;      // stopped: the start state was restored
         bool m_stalled = false;       // stopped: no progress over many pseudo steps
