@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,37 @@ TEST(staticRelaxation, courantFactorAboveOneIsRefused) {
                             true);
         },
         ::testing::ExitedWithCode(1), "staticSolver.cfl = 1.5");
+}
+
+} // namespace
+
+namespace {
+
+// A static-only run prints every line end's tension: the catenary's at both ends.
+TEST(staticRelaxation, staticOnlyRunPrintsThePretensionTable) {
+    const catenaryReference::solution ref = groundedReference();
+    systemTest::run sim(groundedDeck("20", "time.end = 0;\n"));
+    const std::size_t at = sim.m_console.find("Pretension table");
+    ASSERT_NE(at, std::string::npos) << sim.m_console;
+    std::istringstream table(sim.m_console.substr(at));
+    std::string line;
+    std::getline(table, line);
+    std::getline(table, line);
+    for (int vertex : {1, 2}) {
+        std::getline(table, line);
+        std::istringstream row(line);
+        std::string name;
+        int v = 0;
+        double T = 0.0, H = 0.0, V = 0.0;
+        row >> name >> v >> T >> H >> V;
+        EXPECT_EQ(name, "cable1");
+        EXPECT_EQ(v, vertex);
+        EXPECT_NEAR(H / ref.H, 1.0, 1e-3) << line;
+        if (vertex == 2) {
+            EXPECT_NEAR(V / ref.V, 1.0, 1e-3) << line;
+        }
+        EXPECT_NEAR(T, std::hypot(H, V), 1e-6 * T);
+    }
 }
 
 } // namespace
