@@ -588,3 +588,18 @@ void catenaryQuasiStaticState::checkSeabed(const std::string& cableName) {
                   << "(lowest point z = " << low << ", seabed at z = " << m_seabed << ")."
                   << std::endl;
 }
+
+double catenaryQuasiStaticState::tensionAt(double s) const {
+    // H is constant; the vertical part grows with the suspended length from each
+    // branch's vertex, and is zero on the seabed
+    const double H = m_unknowns[0];
+    const double sStart = m_unknowns[2];
+    const double lift = m_length - m_unknowns[3];
+    double suspended = 0.0;
+    if (s <= sStart)
+        suspended = sStart - s;
+    else if (s >= lift)
+        suspended = s - lift;
+    const double V = m_weight * suspended;
+    return std::sqrt(H * H + V * V);
+}

@@ -56,6 +56,8 @@ public:
                      std::vector<double>& q, std::vector<double>& v) override;
     /// Height of the lowest point of the line shape of m_unknowns over 0 <= s <= L.
     double lowestPoint() const;
+    /// Tension magnitude [N] of the solved catenary at unstretched arc length s [m].
+    double tensionAt(double s) const;
     /// True when m_unknowns leave no part of the line on the seabed.
     bool fullySuspended() const;
 

@@ -20,6 +20,7 @@
 #include "bodies/rigidBodyFactory.h"
 #include "cable/cable.h"
 #include "environment/waveModel.h"
+#include "initial/catenaryQuasiStaticState.h"
 #include "initial/initialCondition.h"
 #include "io/globals.h"
 #include "io/printer.h"
@@ -277,6 +278,8 @@ void mooringSystem::setStartState(reader& in, const double& t) {
             checkStartResidual(in, t);
         }
 
+        checkStartTensions(conditions, t);
+
         if (m_nAdaptiveCables > 0) {
             int count = 0;
             bool adapted = true;
@@ -361,6 +364,54 @@ void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double 
              << r.m_startResidual << ", tolerance " << tolerance
              << "). Raise staticSolver.maxIter or staticSolver.tolerance.";
     std::cout << line.str() << std::endl;
+}
+
+void mooringSystem::checkStartTensions(const std::vector<initialCondition*>& conditions,
+                                       const double& t) {
+    // The tension a catenary start carries, element by element, against the catenary's:
+    // a coarse mesh at a touchdown or a stiff line makes the projected tangent's strain,
+    // and with it the tension, far off in the element that holds the touchdown.
+    updateBoundaryConditions(t);
+    updateTensionValues(t);
+    for (std::size_t c = 0; c < m_cables.size() && c < conditions.size(); ++c) {
+        const auto* state =
+            dynamic_cast<const catenaryQuasiStaticState*>(conditions[c]->getQuasiStaticState());
+        if (!state) continue;
+        cable* line = m_cables[c];
+        const std::vector<double> s = line->sPlot();
+        const double Ls = line->m_isDimensional ? 1.0 : line->m_scales.m_lengthScale;
+        const double Fs = line->m_isDimensional ? 1.0 : line->m_scales.m_forceScale;
+        int point = 0, worstElement = -1;
+        double worst = 0.0, carried = 0.0, expected = 0.0;
+        for (std::size_t e = 0; e < line->m_state.m_elements.size(); ++e) {
+            const int Q = line->m_state.m_elements[e].m_quadOrder;
+            double sumLine = 0.0, sumCatenary = 0.0;
+            for (int i = point; i < point + Q && i < static_cast<int>(s.size()); ++i) {
+                sumLine += std::fabs(line->m_tension[i]) * Fs;
+                sumCatenary += state->tensionAt(s[i] * Ls);
+            }
+            point += Q;
+            if (!(sumCatenary > 0.0)) continue;
+            const double deviation = std::fabs(sumLine / sumCatenary - 1.0);
+            if (!(deviation <= worst)) {
+                worst = deviation;
+                worstElement = static_cast<int>(e);
+                carried = sumLine / Q;
+                expected = sumCatenary / Q;
+            }
+        }
+        if (worstElement < 0 || worst <= 0.1) continue;
+        std::ostringstream message;
+        message.precision(4);
+        message << " WARNING: the start state of " << line->m_key
+                << " is not the catenary's: element " << worstElement + 1
+                << " carries a mean tension of " << carried << " N where the catenary gives "
+                << expected << " N (" << 100.0 * worst
+                << " % off; a coarse mesh at a touchdown or a stiff line). Unrelaxed, the line "
+                   "rings from its start; relaxed (staticSolver.startSolve = 1), it rests in the "
+                   "balance of its mesh, which a finer mesh brings closer to the catenary.";
+        std::cout << message.str() << std::endl;
+    }
 }
 
 void mooringSystem::checkStartResidual(reader& in, const double& t) {

@@ -166,6 +166,9 @@ private:
     /// Residual of a fresh start state; a start far from balance is relaxed (or
     /// reported, with "staticSolver.autoRelax" = 0).
     void checkStartResidual(reader& in, const double& t);
+    /// Warns, naming the element, when a catenary start's element tension is more than
+    /// 10 % off the catenary's.
+    void checkStartTensions(const std::vector<initialCondition*>& conditions, const double& t);
     void rebuildStagedObjects();
     /// Fatal when two objects (or an object and the run's own files) would write one file.
     void checkResultFileNames() const;

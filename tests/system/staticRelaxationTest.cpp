@@ -210,3 +210,28 @@ TEST(staticRelaxation, staticOnlyRunPrintsThePretensionTable) {
 }
 
 } // namespace
+
+namespace {
+
+// A stiff slack chain (touchdown radius 3.7 m) at 5 elements: the element holding the
+// touchdown starts orders of magnitude above the catenary's tension, and the start says
+// so, naming the element; the softer grounded line, relaxed at 40 elements, says nothing.
+TEST(staticRelaxation, catenaryStartFarFromTheCatenaryIsReported) {
+    const std::string warning = "WARNING: the start state of cable1 is not the catenary's: ";
+    systemTest::run chain(deck({{"START", "0 0 -40"},
+                                {"FINISH", "86 0 -20"},
+                                {"GAMMA0", "150"},
+                                {"DIAMETER", "0.1"},
+                                {"EA", "8.54e9"},
+                                {"LENGTH", "100"},
+                                {"NEL", "5"},
+                                {"IC", "catenary"}},
+                               "ground.type = springDampGround;\nground.level = -40;\n"
+                               "ground.stiffness = 3e6;\nground.keepGravity = 1;\n"));
+    EXPECT_NE(chain.m_console.find(warning + "element 5 carries"), std::string::npos)
+        << chain.m_console;
+    systemTest::run fine(groundedDeck("40", "staticSolver.startSolve = 1;\n"));
+    EXPECT_EQ(fine.m_console.find(warning), std::string::npos) << fine.m_console;
+}
+
+} // namespace
