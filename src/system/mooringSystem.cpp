@@ -306,12 +306,12 @@ void mooringSystem::setStartState(reader& in, const double& t) {
 }
 
 void mooringSystem::printPretension() {
-    const int d = globals::m_dimensionNumber;
     std::ostringstream table;
     table.precision(6);
     table << "Pretension table (static state at the start time), N:\n";
     table << "  line            vertex  |T|           horizontal    vertical\n";
     for (cable* line : m_cables) {
+        const int d = line->m_state.m_dim;
         for (int side = 0; side < 2; ++side) {
             const cableBC& end = side == 0 ? line->m_startBC : line->m_endBC;
             std::vector<double> F(end.m_T.begin(), end.m_T.begin() + d);
