@@ -51,7 +51,7 @@ catenaryQuasiStaticState::catenaryQuasiStaticState(reader&, cable* c, environmen
       m_rise(0.0),
       m_depth(0.0) {
     // The grounded part rests where the seabed carries its weight, which for a spring
-    // that adds to the weight lies below the ground level (applied in setSolution).
+    // that adds to the weight lies below the ground level (settle, after the tangents).
     if (env.m_ground) m_penetration = env.m_ground->restingPenetration(m_weight, c->m_diameter);
     updateTarget(c);
     requireLength(c, "catenary");
@@ -540,7 +540,7 @@ void catenaryQuasiStaticState::setSolution(const std::vector<double>& s, std::ve
             r[z * n + i] = catenaryZ(si - sStart, a, e, zA);
             q[z * n + i] = catenaryDZ(si - sStart, a, e);
         } else if (si < lift) {
-            r[z * n + i] = m_seabed - m_penetration;
+            r[z * n + i] = m_seabed;
             q[z * n + i] = 0.0;
         } else {
             r[z * n + i] = catenaryZ(si - lift, a, e, zA);
@@ -602,4 +602,18 @@ double catenaryQuasiStaticState::tensionAt(double s) const {
         suspended = s - lift;
     const double V = m_weight * suspended;
     return std::sqrt(H * H + V * V);
+}
+
+void catenaryQuasiStaticState::settle(const std::vector<double>& s, std::vector<double>& r) const {
+    // The grounded part is lowered to where the spring carries its weight. Only the
+    // positions move: the tangents stay the catenary's, whose element chords they match,
+    // so that the line's stretch is the catenary's; the small step at the touchdown is
+    // the positions' alone.
+    if (!(m_penetration > 0.0)) return;
+    const int d = m_dimension;
+    const int n = static_cast<int>(s.size());
+    const double sStart = m_unknowns[2];
+    const double lift = m_length - m_unknowns[3];
+    for (int i = 0; i < n; ++i)
+        if (s[i] > sStart && s[i] < lift) r[(d - 1) * n + i] -= m_penetration;
 }

@@ -58,6 +58,8 @@ public:
     double lowestPoint() const;
     /// Tension magnitude [N] of the solved catenary at unstretched arc length s [m].
     double tensionAt(double s) const;
+    /// Lowers the grounded points of r by the resting penetration of the seabed.
+    void settle(const std::vector<double>& s, std::vector<double>& r) const override;
     /// True when m_unknowns leave no part of the line on the seabed.
     bool fullySuspended() const;
 

@@ -23,7 +23,8 @@ constexpr double pi = 3.141592653589793;
 
 // 500 m line from an anchor on the seabed to a fairlead 400 m away and 200 m up,
 // w = 800 N/m, EA 7.51e9 N, a spring seabed that carries the grounded weight.
-std::string groundedDeck(const std::string& nel, const std::string& extra) {
+std::string groundedDeck(const std::string& nel, const std::string& extra,
+                         const std::string& stiffness = "3e6") {
     return deck({{"START", "0 0 -300"},
                  {"FINISH", "400 0 -100"},
                  {"GAMMA0", "86.58"},
@@ -34,8 +35,7 @@ std::string groundedDeck(const std::string& nel, const std::string& extra) {
                  {"CFL", "0.8"},
                  {"IC", "catenary"}},
                 "ground.type = springDampGround;\nground.level = -300;\n"
-                "ground.stiffness = 3e6;\nground.keepGravity = 1;\n" +
-                    extra);
+                "ground.stiffness = " + stiffness + ";\nground.keepGravity = 1;\n" + extra);
 }
 
 double weight() { return (86.58 - 1000.0 * pi * 0.08 * 0.08 / 4.0) * 9.81; }
@@ -83,7 +83,12 @@ TEST(staticRelaxation, catenaryStartRestsAtTheStaticPenetration) {
     }
 }
 
-class groundedStart : public ::testing::TestWithParam<const char*> {};
+struct groundedCase {
+    const char* nel;
+    const char* stiffness; // N/m^3: 3e6 a firm seabed, 1e5 a soft one (0.1 m penetration)
+};
+
+class groundedStart : public ::testing::TestWithParam<groundedCase> {};
 
 // Relaxed, the line holds its end tensions within 0.5 % over 1 s at every mesh, and
 // they are the catenary's within 1 %; unrelaxed, the coarse meshes swing by tens of
@@ -91,7 +96,8 @@ class groundedStart : public ::testing::TestWithParam<const char*> {};
 TEST_P(groundedStart, relaxedStartStaysAtRest) {
     const catenaryReference::solution ref = groundedReference();
     const double fairlead = std::hypot(ref.H, ref.V);
-    systemTest::run sim(groundedDeck(GetParam(), "staticSolver.startSolve = 1;\n"));
+    systemTest::run sim(
+        groundedDeck(GetParam().nel, "staticSolver.startSolve = 1;\n", GetParam().stiffness));
     EXPECT_NE(sim.m_console.find("Static relaxation converged"), std::string::npos)
         << sim.m_console;
     const double anchor0 = magnitude(sim.conditionForce(0));
@@ -106,7 +112,9 @@ TEST_P(groundedStart, relaxedStartStaysAtRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(staticRelaxation, groundedStart,
-                         ::testing::Values("5", "10", "20", "40"));
+                         ::testing::Values(groundedCase{"5", "3e6"}, groundedCase{"10", "3e6"},
+                                           groundedCase{"20", "3e6"}, groundedCase{"40", "3e6"},
+                                           groundedCase{"5", "1e5"}, groundedCase{"40", "1e5"}));
 
 TEST(staticRelaxation, coarseUnrelaxedStartIsReportedAndRings) {
     systemTest::run sim(groundedDeck("10", ""));
