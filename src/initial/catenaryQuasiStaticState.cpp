@@ -51,7 +51,7 @@ catenaryQuasiStaticState::catenaryQuasiStaticState(reader&, cable* c, environmen
       m_rise(0.0),
       m_depth(0.0) {
     // The grounded part rests where the seabed carries its weight, which for a spring
-    // that adds to the weight lies below the ground level (settle, after the tangents).
+    // that adds to the weight lies below the ground level (settle).
     if (env.m_ground) m_penetration = env.m_ground->restingPenetration(m_weight, c->m_diameter);
     updateTarget(c);
     requireLength(c, "catenary");
@@ -606,9 +606,8 @@ double catenaryQuasiStaticState::tensionAt(double s) const {
 
 void catenaryQuasiStaticState::settle(const std::vector<double>& s, std::vector<double>& r) const {
     // The grounded part is lowered to where the spring carries its weight. Only the
-    // positions move: the tangents stay the catenary's, whose element chords they match,
-    // so that the line's stretch is the catenary's; the small step at the touchdown is
-    // the positions' alone.
+    // positions move: the tangents, and with them the line's stretch and tensions, stay
+    // the catenary's; the small step at the touchdown is the positions' alone.
     if (!(m_penetration > 0.0)) return;
     const int d = m_dimension;
     const int n = static_cast<int>(s.size());

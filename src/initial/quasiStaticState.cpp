@@ -4,9 +4,6 @@
 #include <cmath>
 
 #include "cable/cable.h"
-#include "cable/element.h"
-#include "numerics/basis.h"
-#include "numerics/numLib.h"
 #include "environment/environment.h"
 #include "io/globals.h"
 #include "io/printer.h"
@@ -55,39 +52,10 @@ void quasiStaticState::apply(cable* c) {
     std::vector<double> q(n, 0.0);
     std::vector<double> v(n, 0.0);
     setSolution(s, r, q, v);
-    matchChords(c, r, q);
     settle(s, r);
     c->setInitialCondition(r.data(), q.data(), v.data());
 }
 
-void quasiStaticState::matchChords(cable* c, const std::vector<double>& r,
-                                   std::vector<double>& q) const {
-    // The tangent equation conserves the integral of the tangent over the line, and with
-    // it the stretch of a grounded part, which nothing else fixes on a frictionless
-    // seabed: the projected tangent of each element must integrate to the chord of the
-    // element's end positions. The quadrature misses it where the shape has a kink (a
-    // touchdown), so a constant per element and component is added to the tangent,
-    // which shifts the projection's mean (mode 0 of the Legendre modes) alone.
-    if (c->m_numLib.m_pType != 0) return;
-    const int d = m_dimension;
-    const int n = static_cast<int>(r.size()) / d;
-    int point = 0;
-    for (const element& e : c->m_state.m_elements) {
-        const int Q = e.m_quadOrder;
-        const double h = e.m_deltax;
-        const std::vector<double>& F = c->m_numLib.m_bases[e.m_polyOrder].m_fwdTrans;
-        if (Q > 1 && h > 0.0 && static_cast<int>(F.size()) >= Q)
-            for (int k = 0; k < d; ++k) {
-                double* qe = q.data() + k * n + point;
-                const double* re = r.data() + k * n + point;
-                double mean = 0.0;
-                for (int i = 0; i < Q; ++i) mean += F[i] * qe[i];
-                const double shift = (re[Q - 1] - re[0]) / h - mean;
-                for (int i = 0; i < Q; ++i) qe[i] += shift;
-            }
-        point += Q;
-    }
-}
 
 void quasiStaticState::set(cable* c) {
     if (!c->m_isDimensional) c->switchDimensions();

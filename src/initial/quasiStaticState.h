@@ -24,8 +24,8 @@ public:
     virtual void setSolution(const std::vector<double>& s, std::vector<double>& r,
                              std::vector<double>& q, std::vector<double>& v);
     virtual ~quasiStaticState();
-    /// Last change of the positions r at the arc lengths s before they are loaded, after
-    /// the tangents are matched to the shape; the base does nothing.
+    /// Last change of the positions r at the arc lengths s before they are loaded (the
+    /// tangents stay those of the shape); the base does nothing.
     virtual void settle(const std::vector<double>& s, std::vector<double>& r) const;
     /// Refreshes what the shape depends on from the cable; the base does nothing.
     virtual void solve(cable* c);
@@ -49,9 +49,6 @@ public:
 protected:
     /// solve, sPlot, setSolution and setInitialCondition on a dimensional cable.
     void apply(cable* c);
-    /// Shifts the tangent q of each element by a constant so that its projection
-    /// integrates to the chord of the element's end positions in r (Legendre modes only).
-    void matchChords(cable* c, const std::vector<double>& r, std::vector<double>& q) const;
     /// Copies the first d values of the cable's start and end records into m_start, m_end.
     void copyEnds(cable* c);
     /// Distance between m_start and m_end.

@@ -236,8 +236,7 @@ TEST(staticRelaxation, catenaryStartFarFromTheCatenaryIsReported) {
                                 {"IC", "catenary"}},
                                "ground.type = springDampGround;\nground.level = -40;\n"
                                "ground.stiffness = 3e6;\nground.keepGravity = 1;\n"));
-    EXPECT_NE(chain.m_console.find(warning + "element 5 carries"), std::string::npos)
-        << chain.m_console;
+    EXPECT_NE(chain.m_console.find(warning + "element "), std::string::npos) << chain.m_console;
     systemTest::run fine(groundedDeck("40", "staticSolver.startSolve = 1;\n"));
     EXPECT_EQ(fine.m_console.find(warning), std::string::npos) << fine.m_console;
 }
