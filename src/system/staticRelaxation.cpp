@@ -191,7 +191,8 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
     if (!result.m_converged && !result.m_diverged && result.m_residual < s.m_tolerance)
         result.m_converged = true;
     // a loop that ends further from balance than it started has not relaxed anything
-    if (!result.m_diverged && !(result.m_residual <= result.m_startResidual)) result.m_diverged = true;
+    if (!result.m_diverged && !(result.m_residual <= result.m_startResidual))
+        result.m_diverged = true;
     if (!result.m_diverged && !result.m_converged &&
         !(result.m_residual * s.m_minGain <= result.m_startResidual))
         result.m_rejected = true;
