@@ -60,3 +60,5 @@ void groundModel::friction(int n, int i, const int& d, const double& mu, const d
     f[i] += m * ux;
     f[n + i] += m * uy;
 }
+
+double groundModel::restingPenetration(double, double) const { return 0.0; }

@@ -26,6 +26,9 @@ public:
 
     /// The same for n points of a line of diameter D and mass per length gamma0 (kg/m).
     /// The base model adds nothing.
+    /// Penetration [m] at which a line at rest on the ground with submerged weight w
+    /// [N/m] and diameter D [m] is in balance; 0 for a model whose balance is at the level.
+    virtual double restingPenetration(double w, double D) const;
     virtual void evaluatePoints(int n, const double& D, const double& gamma0,
                                 const double* positions, const double* velocities, double* force,
                                 const int& d) const;

@@ -45,3 +45,9 @@ void springDampGround::evaluatePoints(int n, const double& D, const double& gamm
     }
     averageVertical(n, fv);
 }
+
+double springDampGround::restingPenetration(double w, double D) const {
+    const double K = m_stiffness * D;
+    if (!m_keepGravity || !(K > 0.0) || !(w > 0.0)) return 0.0;
+    return w / K;
+}

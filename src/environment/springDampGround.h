@@ -15,6 +15,9 @@ public:
     /// "ground.vc", "ground.keepGravity" and "ground.oneWayDamping".
     explicit springDampGround(reader& input);
 
+    /// w/(k D) when the weight keeps acting on grounded points (the spring carries it),
+    /// otherwise 0 (the contact force replaces the weight and vanishes at the level).
+    double restingPenetration(double w, double D) const override;
     void evaluatePoints(int n, const double& D, const double& gamma0, const double* positions,
                         const double* velocities, double* force, const int& d) const override;
 

@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "cable/cable.h"
+#include "environment/environment.h"
+#include "environment/groundModel.h"
 #include "io/printer.h"
 #include "io/tarvoError.h"
 
@@ -49,6 +51,9 @@ catenaryQuasiStaticState::catenaryQuasiStaticState(reader&, cable* c, environmen
       m_span(0.0),
       m_rise(0.0),
       m_depth(0.0) {
+    // The grounded part rests where the seabed carries its weight, which for a spring
+    // that adds to the weight lies below the ground level (settle).
+    if (env.m_ground) m_penetration = env.m_ground->restingPenetration(m_weight, c->m_diameter);
     updateTarget(c);
     requireLength(c, "catenary");
     checkLine();
@@ -586,4 +591,32 @@ void catenaryQuasiStaticState::checkSeabed(const std::string& cableName) {
     std::cout << " WARNING: the catenary of " << cableName << " passes below the seabed "
                   << "(lowest point z = " << low << ", seabed at z = " << m_seabed << ")."
                   << std::endl;
+}
+
+double catenaryQuasiStaticState::tensionAt(double s) const {
+    // H is constant; the vertical part grows with the suspended length from each
+    // branch's vertex, and is zero on the seabed
+    const double H = m_unknowns[0];
+    const double sStart = m_unknowns[2];
+    const double lift = m_length - m_unknowns[3];
+    double suspended = 0.0;
+    if (s <= sStart)
+        suspended = sStart - s;
+    else if (s >= lift)
+        suspended = s - lift;
+    const double V = m_weight * suspended;
+    return std::sqrt(H * H + V * V);
+}
+
+void catenaryQuasiStaticState::settle(const std::vector<double>& s, std::vector<double>& r) const {
+    // The grounded part is lowered to where the spring carries its weight. Only the
+    // positions move: the tangents, and with them the line's stretch and tensions, stay
+    // the catenary's; the small step at the touchdown is the positions' alone.
+    if (!(m_penetration > 0.0)) return;
+    const int d = m_dimension;
+    const int n = static_cast<int>(s.size());
+    const double sStart = m_unknowns[2];
+    const double lift = m_length - m_unknowns[3];
+    for (int i = 0; i < n; ++i)
+        if (s[i] > sStart && s[i] < lift) r[(d - 1) * n + i] -= m_penetration;
 }

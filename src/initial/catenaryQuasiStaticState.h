@@ -56,6 +56,10 @@ public:
                      std::vector<double>& q, std::vector<double>& v) override;
     /// Height of the lowest point of the line shape of m_unknowns over 0 <= s <= L.
     double lowestPoint() const;
+    /// Tension magnitude [N] of the solved catenary at unstretched arc length s [m].
+    double tensionAt(double s) const;
+    /// Lowers the grounded points of r by the resting penetration of the seabed.
+    void settle(const std::vector<double>& s, std::vector<double>& r) const override;
     /// True when m_unknowns leave no part of the line on the seabed.
     bool fullySuspended() const;
 
@@ -84,4 +88,6 @@ private:
     void checkLine() const;
 
     bool m_seabedWarned = false;
+    /// Depth below the seabed at which the ground carries the grounded part's weight.
+    double m_penetration = 0.0;
 };

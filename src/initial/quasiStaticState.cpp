@@ -36,6 +36,8 @@ void quasiStaticState::setSolution(const std::vector<double>&, std::vector<doubl
 
 void quasiStaticState::solve(cable*) {}
 
+void quasiStaticState::settle(const std::vector<double>&, std::vector<double>&) const {}
+
 void quasiStaticState::copyEnds(cable* c) {
     const int d = m_dimension;
     m_start.assign(c->m_startBC.m_u.begin(), c->m_startBC.m_u.begin() + d);
@@ -50,8 +52,10 @@ void quasiStaticState::apply(cable* c) {
     std::vector<double> q(n, 0.0);
     std::vector<double> v(n, 0.0);
     setSolution(s, r, q, v);
+    settle(s, r);
     c->setInitialCondition(r.data(), q.data(), v.data());
 }
+
 
 void quasiStaticState::set(cable* c) {
     if (!c->m_isDimensional) c->switchDimensions();

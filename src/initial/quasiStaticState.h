@@ -24,6 +24,9 @@ public:
     virtual void setSolution(const std::vector<double>& s, std::vector<double>& r,
                              std::vector<double>& q, std::vector<double>& v);
     virtual ~quasiStaticState();
+    /// Last change of the positions r at the arc lengths s before they are loaded (the
+    /// tangents stay those of the shape); the base does nothing.
+    virtual void settle(const std::vector<double>& s, std::vector<double>& r) const;
     /// Refreshes what the shape depends on from the cable; the base does nothing.
     virtual void solve(cable* c);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "bodies/rigidBodyFactory.h"
 #include "cable/cable.h"
 #include "environment/waveModel.h"
+#include "initial/catenaryQuasiStaticState.h"
 #include "initial/initialCondition.h"
 #include "io/globals.h"
 #include "io/printer.h"
@@ -29,6 +31,7 @@
 #include "io/resultsDirectory.h"
 #include "material/materialModel.h"
 #include "numerics/matrixOp.h"
+#include "system/staticRelaxation.h"
 #include "system/tarvoObject.h"
 
 namespace {
@@ -350,40 +353,45 @@ void mooringSystem::setStartState(reader& in, const double& t) {
         const int solveAgain = reader::read(file, "staticSolver.solve", 0);
         const int relax = reader::read(file, "staticSolver.relax", 0);
         if (solveAgain != 0 || relax != 0) {
-            const double cfl = reader::read(file, "staticSolver.cfl", 0.1);
-            int maxIter = reader::read(file, "staticSolver.maxIter", 100);
-            const int timeSteps = reader::read(file, "staticSolver.timeSteps", 100);
-            const double relaxFactor = reader::read(file, "staticSolver.relaxFactor", 0.9);
-            if (!(cfl > 0.0))
-                printer::fatalBadValue("staticSolver.cfl", cfl, "a positive Courant factor");
-            if (!(relaxFactor >= 0.0 && relaxFactor <= 1.0))
-                printer::fatalBadValue("staticSolver.relaxFactor", relaxFactor,
+            staticRelaxation::settings s;
+            s.m_cfl = reader::read(file, "staticSolver.cfl", 0.1);
+            s.m_maxIter = reader::read(file, "staticSolver.maxIter", 100);
+            s.m_timeSteps = reader::read(file, "staticSolver.timeSteps", 100);
+            s.m_relaxFactor = reader::read(file, "staticSolver.relaxFactor", 0.9);
+            s.m_tolerance = reader::read(file, "staticSolver.tolerance", 1e-3);
+            const std::string damping = reader::read(file, "staticSolver.damping",
+                                                     std::string("kinetic"));
+            if (!(s.m_cfl > 0.0 && s.m_cfl <= 1.0))
+                printer::fatalBadValue("staticSolver.cfl", s.m_cfl,
+                                       "a fraction of the stable step above 0 and at most 1");
+            if (!(s.m_relaxFactor >= 0.0 && s.m_relaxFactor <= 1.0))
+                printer::fatalBadValue("staticSolver.relaxFactor", s.m_relaxFactor,
                                        "a factor from 0 to 1");
-            const double dt = cflCondition() * cfl;
-            if (maxIter < 1) maxIter = 0;
-            for (int iter = 0; iter < maxIter; ++iter) {
-                for (int step = 0; step < timeSteps; ++step) {
-                    solve(t);
-                    move(0, dt, 0, 0);
-                    if (relax == 0) continue;
-                    for (cable* line : m_cables) {
-                        const int block = line->m_state.m_nModes * d;
-                        double* p = line->m_state.m_q[line->m_state.m_k] + 2 * block;
-                        for (int j = 0; j < block; ++j) p[j] *= relaxFactor;
-                    }
-                }
-                if (solveAgain != 0)
+            if (!(s.m_tolerance >= 0.0))
+                printer::fatalBadValue("staticSolver.tolerance", s.m_tolerance,
+                                       "a residual of 0 or more");
+            if (damping != "kinetic" && damping != "viscous")
+                printer::fatalError("staticSolver.damping = " + damping +
+                                    " is not a damping of the static solver: use kinetic or "
+                                    "viscous.");
+            s.m_damp = relax != 0;
+            s.m_kinetic = damping == "kinetic";
+            staticRelaxation loop(*this);
+            std::function<void()> reapply;
+            if (solveAgain != 0)
+                reapply = [&]() {
                     for (std::size_t c = 0; c < m_cables.size(); ++c)
                         conditions[c]->set(m_cables[c]);
-            }
-            if (relax != 0)
-                for (cable* line : m_cables) {
-                    const int block = line->m_state.m_nModes * d;
-                    double* p = line->m_state.m_q[line->m_state.m_k] + 2 * block;
-                    std::fill(p, p + block, 0.0);
-                }
-            std::cout << "Looped initial condition solver " << maxIter << " times. " << std::endl;
+                };
+            const staticRelaxation::outcome r = loop.run(t, s, reapply);
+            std::cout << "Looped initial condition solver " << r.m_iterations << " times. "
+                      << std::endl;
+            reportRelaxation(r, s.m_tolerance);
+        } else if (m_nCables > 0) {
+            checkStartResidual(in, t);
         }
+
+        checkStartTensions(conditions, t);
 
         if (m_nAdaptiveCables > 0) {
             int count = 0;
@@ -403,6 +411,152 @@ void mooringSystem::setStartState(reader& in, const double& t) {
     updateTensionValues(t);
     rebuildStagedObjects();
     warnLargeStartStrain();
+    // A static-only run (no time to advance) is there for its start state: the line-end
+    // tensions are its result.
+    double end = reader::read(file, "time.end", std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(end)) end = reader::read(file, "endTime", 1.0);
+    if (end == t) printPretension();
+}
+
+void mooringSystem::printPretension() {
+    std::ostringstream table;
+    table.precision(6);
+    table << "Pretension table (static state at the start time), N:\n";
+    table << "  line            vertex  |T|           horizontal    vertical\n";
+    for (cable* line : m_cables) {
+        const int d = line->m_state.m_dim;
+        for (int side = 0; side < 2; ++side) {
+            const cableBC& end = side == 0 ? line->m_startBC : line->m_endBC;
+            std::vector<double> F(end.m_T.begin(), end.m_T.begin() + d);
+            if (!line->m_isDimensional) line->m_scales.makeDimForce(d, F.data());
+            double all = 0.0, horizontal = 0.0;
+            for (int c = 0; c < d; ++c) all += F[c] * F[c];
+            for (int c = 0; c + 1 < d; ++c) horizontal += F[c] * F[c];
+            table << "  " << std::left;
+            table.width(16);
+            table << line->m_key;
+            table.width(8);
+            table << (side == 0 ? line->m_startVertex : line->m_endVertex);
+            table.width(14);
+            table << std::sqrt(all);
+            table.width(14);
+            table << std::sqrt(horizontal);
+            table << std::fabs(F[d - 1]) << "\n";
+        }
+    }
+    std::cout << table.str() << std::flush;
+}
+
+void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double tolerance) {
+    std::ostringstream line;
+    line.precision(3);
+    if (r.m_diverged)
+        line << " WARNING: the static relaxation was stopped after " << r.m_steps
+             << " pseudo steps: it moved the state away from balance, not towards it. The "
+                "start state is the initial condition, unrelaxed (residual "
+             << r.m_residual << " of the line weight).";
+    else if (r.m_converged)
+        line << "Static relaxation converged in " << r.m_steps << " pseudo steps: residual "
+             << r.m_residual << " of the line weight (from " << r.m_startResidual
+             << ", tolerance " << tolerance << "); at rest " << r.m_restResidual << ".";
+    else if (r.m_rejected)
+        line << " WARNING: the start state is out of balance and the static relaxation did "
+                "not settle it within "
+             << r.m_steps << " pseudo steps (residual " << r.m_startResidual
+             << " of the line weight); the start state is kept unrelaxed. Check the start "
+                "state, or set staticSolver.relax = 1.";
+    else if (r.m_stalled)
+        line << " WARNING: the static relaxation stalled after " << r.m_steps
+             << " pseudo steps: residual " << r.m_residual << " of the line weight (from "
+             << r.m_startResidual << ", tolerance " << tolerance
+             << "); the state reached is kept. (A seabed whose force jumps at its level, "
+                "ground.keepGravity = 0, keeps points at a touchdown from settling.)";
+    else
+        line << " WARNING: the static relaxation did not converge in " << r.m_steps
+             << " pseudo steps: residual " << r.m_residual << " of the line weight (from "
+             << r.m_startResidual << ", tolerance " << tolerance
+             << "). Raise staticSolver.maxIter or staticSolver.tolerance.";
+    std::cout << line.str() << std::endl;
+}
+
+void mooringSystem::checkStartTensions(const std::vector<std::unique_ptr<initialCondition>>& conditions,
+                                       const double& t) {
+    // The tension a catenary start carries, element by element, against the catenary's:
+    // a coarse mesh at a touchdown or a stiff line makes the projected tangent's strain,
+    // and with it the tension, far off in the element that holds the touchdown.
+    updateBoundaryConditions(t);
+    updateTensionValues(t);
+    for (std::size_t c = 0; c < m_cables.size() && c < conditions.size(); ++c) {
+        const auto* state =
+            dynamic_cast<const catenaryQuasiStaticState*>(conditions[c]->getQuasiStaticState());
+        if (!state) continue;
+        cable* line = m_cables[c];
+        const std::vector<double> s = line->sPlot();
+        const double Ls = line->m_isDimensional ? 1.0 : line->m_scales.m_lengthScale;
+        const double Fs = line->m_isDimensional ? 1.0 : line->m_scales.m_forceScale;
+        int point = 0, worstElement = -1;
+        double worst = 0.0, carried = 0.0, expected = 0.0;
+        for (std::size_t e = 0; e < line->m_state.m_elements.size(); ++e) {
+            const int Q = line->m_state.m_elements[e].m_quadOrder;
+            double sumLine = 0.0, sumCatenary = 0.0;
+            for (int i = point; i < point + Q && i < static_cast<int>(s.size()); ++i) {
+                sumLine += std::fabs(line->m_tension[i]) * Fs;
+                sumCatenary += state->tensionAt(s[i] * Ls);
+            }
+            point += Q;
+            if (!(sumCatenary > 0.0)) continue;
+            const double deviation = std::fabs(sumLine / sumCatenary - 1.0);
+            if (!(deviation <= worst)) {
+                worst = deviation;
+                worstElement = static_cast<int>(e);
+                carried = sumLine / Q;
+                expected = sumCatenary / Q;
+            }
+        }
+        if (worstElement < 0 || worst <= 0.1) continue;
+        std::ostringstream message;
+        message.precision(4);
+        message << " WARNING: the start state of " << line->m_key
+                << " is not the catenary's: element " << worstElement + 1
+                << " carries a mean tension of " << carried << " N where the catenary gives "
+                << expected << " N (" << 100.0 * worst
+                << " % off; a coarse mesh at a touchdown or a stiff line). Unrelaxed, the line "
+                   "rings from its start; relaxed (staticSolver.startSolve = 1), it rests in the "
+                   "balance of its mesh, which a finer mesh brings closer to the catenary.";
+        std::cout << message.str() << std::endl;
+    }
+}
+
+void mooringSystem::checkStartResidual(reader& in, const double& t) {
+    std::istream& file = in.input();
+    const int startSolve = reader::read(file, "staticSolver.startSolve", 0);
+    const double allowed = reader::read(file, "staticSolver.startResidual", 0.05);
+    if (!(allowed > 0.0))
+        printer::fatalBadValue("staticSolver.startResidual", allowed, "a residual above 0");
+    staticRelaxation loop(*this);
+    const double start = loop.residual(t);
+    if (start <= allowed) return;
+    std::ostringstream line;
+    line.precision(3);
+    if (startSolve == 0) {
+        line << " WARNING: the start state is out of balance: unbalanced force up to " << start
+             << " of the line weight per length (staticSolver.startResidual = " << allowed
+             << "); staticSolver.startSolve = 1 relaxes it.";
+        std::cout << line.str() << std::endl;
+        return;
+    }
+    line << "The start state is out of balance (unbalanced force up to " << start
+         << " of the line weight per length): relaxing it.";
+    std::cout << line.str() << std::endl;
+    staticRelaxation::settings s;
+    s.m_cfl = 0.5;
+    s.m_maxIter = 1000;
+    s.m_timeSteps = 100;
+    s.m_minGain = 100.0;
+    s.m_tolerance = reader::read(file, "staticSolver.tolerance", 1e-3);
+    if (!(s.m_tolerance >= 0.0))
+        printer::fatalBadValue("staticSolver.tolerance", s.m_tolerance, "a residual of 0 or more");
+    reportRelaxation(loop.run(t, s, {}), s.m_tolerance);
 }
 
 void mooringSystem::rebuildStagedObjects() {
@@ -436,6 +590,24 @@ void mooringSystem::updateBoundaryConditions(const double& t) {
     if (m_integratePosition) {
         for (cable* line : m_cables) line->integratePosition();
         updateVertexValues();
+    }
+    if (m_holdConditions) holdConditionEnds();
+}
+
+void mooringSystem::holdConditionEnds() {
+    // The static loop holds every end a condition drives where it is at the loop's
+    // time: a moving condition's velocity would drag the line through the pseudo time.
+    for (const vertex& v : m_vertices) {
+        if (v.m_condition < 0) continue;
+        for (int c : v.m_cables) {
+            cable* line = m_cables[c];
+            const int d = line->m_state.m_dim;
+            for (cableBC* end : {&line->m_startBC, &line->m_endBC}) {
+                const int id = end == &line->m_startBC ? line->m_startVertex : line->m_endVertex;
+                if (id != v.m_id) continue;
+                std::fill(end->m_rqv.begin() + 2 * d, end->m_rqv.begin() + 3 * d, 0.0);
+            }
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include "environment/environment.h"
 #include "numerics/numLib.h"
 #include "system/channelOutput.h"
+#include "system/staticRelaxation.h"
 #include "system/vertex.h"
 
 class boundaryCondition;
@@ -73,6 +74,10 @@ public:
 
     /// Conditions evaluated at t [s], end values exchanged through the vertices.
     void updateBoundaryConditions(const double& t);
+    /// Momenta of the cable ends at vertices with a condition set to zero (static loop).
+    void holdConditionEnds();
+    /// Set while the static loop runs: updateBoundaryConditions holds condition ends still.
+    bool m_holdConditions = false;
     void updateVertexValues();
     void updateVertexTension();
     /// Strains and moments, force exchange, tensions at t, force exchange.
@@ -182,6 +187,17 @@ private:
     std::vector<std::streampos> m_bodyReadPositions;
 
     /// Cable states, then body states.
+    /// Prints every line end's tension (magnitude, horizontal and vertical parts).
+    void printPretension();
+    /// Console report of a static relaxation: converged, not converged or stopped.
+    static void reportRelaxation(const staticRelaxation::outcome& r, double tolerance);
+    /// Residual of a fresh start state; a start far from balance is relaxed (or
+    /// reported, with "staticSolver.autoRelax" = 0).
+    void checkStartResidual(reader& in, const double& t);
+    /// Warns, naming the element, when a catenary start's element tension is more than
+    /// 10 % off the catenary's.
+    void checkStartTensions(const std::vector<std::unique_ptr<initialCondition>>& conditions,
+                            const double& t);
     void rebuildStagedObjects();
     /// Fatal when two objects (or an object and the run's own files) would write one file.
     void checkResultFileNames() const;

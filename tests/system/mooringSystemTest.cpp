@@ -183,7 +183,8 @@ TEST(mooringSystem, staticLoopPrintsItsCountAndRelaxesMomenta) {
               std::string::npos)
         << sim.m_console;
     systemTest::run looped(hangingDeck("RK3") + "staticSolver.relax = 1;\nstaticSolver.maxIter = "
-                                                "2;\nstaticSolver.timeSteps = 3;\n");
+                                                "2;\nstaticSolver.timeSteps = 3;\n"
+                                                "staticSolver.tolerance = 0;\n");
     EXPECT_NE(looped.m_console.find("Looped initial condition solver 2 times. \n"),
               std::string::npos);
     const cable& line = *looped.m_system.m_cables[0];

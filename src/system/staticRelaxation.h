@@ -1,0 +1,69 @@
+#pragma once
+// Damped pseudo-dynamic relaxation of a mooring system towards its discrete static
+// equilibrium, at a fixed time (the conditions hold the ends where they are).
+//
+// Each pseudo step is one three-stage strong-stability-preserving Runge-Kutta step of
+// the system's own right-hand side, taken with a fraction (at most 1) of the stable
+// step, so that the loop is stable wherever the dynamics are. Damping is kinetic: the
+// line momenta are set to zero whenever the kinetic energy of the lines falls, which
+// removes the energy at its peaks without slowing the slow modes down; a viscous
+// factor per pseudo step may be used instead.
+//
+// The residual is the largest modal value of the momentum derivative of any line
+// (the unbalanced force per length), relative to the line's weight per length in
+// air. The loop stops when it falls below the tolerance, and stops, restoring the
+// state it started from, as soon as the state is not finite or the residual grows
+// far beyond where it started. It also stops when the residual has not fallen by a
+// tenth over 20 000 pseudo steps (stalled), keeping the state reached.
+
+#include <functional>
+#include <vector>
+
+class mooringSystem;
+
+class staticRelaxation {
+public:
+    struct settings {
+        double m_cfl = 0.1;           // fraction of the stable step, in (0, 1]
+        int m_maxIter = 100;          // outer iterations
+        int m_timeSteps = 100;        // pseudo steps per outer iteration
+        double m_tolerance = 1e-3;    // residual at which the loop stops
+        bool m_damp = true;           // damp the line momenta
+        bool m_kinetic = true;        // kinetic damping (else the viscous factor)
+        double m_relaxFactor = 0.9;   // viscous factor per pseudo step
+        double m_minGain = 1.0;       // an unconverged end state is kept only when the
+                                      // residual fell by at least this factor
+    };
+    struct outcome {
+        int m_iterations = 0;         // outer iterations completed
+        long m_steps = 0;             // pseudo steps taken
+        double m_startResidual = 0.0;
+        double m_residual = 0.0;      // residual of the final pseudo step
+        double m_restResidual = 0.0;  // residual of the final state at rest
+        bool m_converged = false;
+        bool m_diverged = false;      // stopped: the start state was restored
+        bool m_stalled = false;       // stopped: no progress over many pseudo steps
+        bool m_rejected = false;      // unconverged and not better by m_minGain: the start
+                                      // state was restored
+    };
+
+    explicit staticRelaxation(mooringSystem& system);
+
+    /// Right-hand side at t and its residual (see above); leaves the derivatives in
+    /// derivative stage 0.
+    double residual(double t);
+    /// Runs the loop at time t [s]; reapply (may be empty) is called after every outer
+    /// iteration. The line momenta are zero afterwards when s.m_damp is set.
+    outcome run(double t, const settings& s, const std::function<void()>& reapply);
+
+private:
+    double lineResidual() const;
+    double kineticEnergy() const;
+    void scaleMomenta(double factor);
+    bool stateFinite() const;
+    void save(std::vector<std::vector<double>>& to) const;
+    void restore(const std::vector<std::vector<double>>& from);
+
+    mooringSystem& m_system;
+    std::vector<std::vector<double>> m_base;
+};
