@@ -1,7 +1,10 @@
 """tarvo in Python: results, plots, VTK export and the coupling binding.
 
     import tarvo
+    res = tarvo.run("case.m", out="results", **{"time.end": 60})  # runs the driver
     res = tarvo.read_results("results")      # numpy arrays of a results directory
+    table = tarvo.static("case.m")           # pretension table of the start state
+    curve = tarvo.offset_curve("case.m", 2, [0, 5, 10], [1, 0, 0])  # restoring force
 
     python3 -m tarvo.plot results             # PNG plots into results/plots
     python3 -m tarvo.vtk results              # VTK series into results/vtk
@@ -15,6 +18,7 @@ Only numpy is needed (matplotlib for the plots).
 from .inputfile import InputFile
 from .results import (APIValues, BodyResults, CableResults, Results, UNITS, read_results,
                       rpy_from_quaternion)
+from .runner import OffsetCurve, RunError, Table, find_driver, offset_curve, run, static
 
 __version__ = "0.1.0"
 
@@ -28,4 +32,5 @@ def __getattr__(name):
 
 
 __all__ = ["APIValues", "BodyResults", "CableResults", "InputFile", "Instance", "Library",
-           "Results", "UNITS", "load_library", "read_results", "rpy_from_quaternion"]
+           "OffsetCurve", "Results", "RunError", "Table", "UNITS", "find_driver", "load_library",
+           "offset_curve", "read_results", "rpy_from_quaternion", "run", "static"]

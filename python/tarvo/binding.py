@@ -11,8 +11,8 @@
             force = run.solve(x, t)             # force of the fairlead on the line [N]
 
 The library is found, in this order: the path given to Instance/load_library,
-the installed library next to an installed package, build/libtarvo.so of the
-source tree the package lies in, and libtarvo.so.0 on the loader's path.
+the installed library next to an installed package, the build tree recorded by
+a pip installation, build/libtarvo.so of the source tree the package lies in, and libtarvo.so.0 on the loader's path.
 
 The library ends the process (exit status 1) on input errors and on misuse
 that the C interface treats as fatal; the wrapper checks array sizes before
@@ -37,6 +37,9 @@ def _candidates():
         yield here / _install.LIBRARY_RELATIVE
     except ImportError:
         pass
+    from .runner import recorded_build_dir
+    if recorded_build_dir() is not None:  # a pip installation from the source tree
+        yield recorded_build_dir() / "libtarvo.so"
     yield here.parents[1] / "build" / "libtarvo.so"
     yield "libtarvo.so.0"
 
