@@ -18,7 +18,8 @@ Only numpy is needed (matplotlib for the plots).
 from .inputfile import InputFile
 from .results import (APIValues, BodyResults, CableResults, Results, UNITS, read_results,
                       rpy_from_quaternion)
-from .runner import OffsetCurve, RunError, Table, find_driver, offset_curve, run, static
+from .runner import (OffsetCurve, RunError, Table, find_driver, offset_curve, pretension_table,
+                     run, static)
 
 __version__ = "0.1.0"
 
@@ -33,4 +34,5 @@ def __getattr__(name):
 
 __all__ = ["APIValues", "BodyResults", "CableResults", "InputFile", "Instance", "Library",
            "OffsetCurve", "Results", "RunError", "Table", "UNITS", "find_driver", "load_library",
-           "offset_curve", "read_results", "rpy_from_quaternion", "run", "static"]
+           "offset_curve", "pretension_table", "read_results", "rpy_from_quaternion", "run",
+           "static"]

@@ -12,7 +12,8 @@
 
 The library is found, in this order: the path given to Instance/load_library,
 the installed library next to an installed package, the build tree recorded by
-a pip installation, build/libtarvo.so of the source tree the package lies in, and libtarvo.so.0 on the loader's path.
+a pip installation, build/libtarvo.so of the source tree the package lies in,
+and libtarvo.so.0 on the loader's path.
 
 The library ends the process (exit status 1) on input errors and on misuse
 that the C interface treats as fatal; the wrapper checks array sizes before

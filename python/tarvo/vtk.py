@@ -18,7 +18,8 @@ everything, one part each, per instant (open scene.pvd for the whole scene):
                        cell data body (number from 0)
   anchors.vtp          the fixed vertices (condition mode fixed) as vertex
                        cells at their listed locations; point data vertex
-  seabed.vtp           the plane z = ground.level over the lines' extent
+  seabed.vtp           the plane z = ground.level over the extent of the lines
+                       and bodies (at least half as wide as long, with a margin)
   surface.vtp          the still water surface z = waterLevel, or with a
   surface_<record>.vtp regular wave the wave elevation
                        a cos(kx x + ky y - omega t + phase) above it (point
@@ -196,15 +197,21 @@ def anchors(source):
 
 
 def extent(results, records):
-    """(xmin, xmax, ymin, ymax) of every line point and body over the run, widened
-    by a tenth of the larger side on each side (at least 1 m)."""
+    """(xmin, xmax, ymin, ymax) of every line point and body over the run, the
+    narrower side widened to half the wider, then a tenth of the wider side
+    (at least 1 m) added on each side."""
     xy = [results.to_3d(line.position[:records])[:, :2, :].transpose(1, 0, 2).reshape(2, -1)
           for line in results.cables.values()]
     xy += [body.position[:, :2].T for body in results.bodies.values()]
     xy = np.concatenate(xy, axis=1)
     low, high = np.nanmin(xy, axis=1), np.nanmax(xy, axis=1)
-    pad = max(0.1 * float(np.max(high - low)), 1.0)
-    return low[0] - pad, high[0] + pad, low[1] - pad, high[1] + pad
+    # The narrower side is widened to half the wider one, so that the planes
+    # of a line in a vertical plane are not mere strips.
+    middle, half = 0.5 * (low + high), 0.5 * (high - low)
+    half = np.maximum(half, 0.5 * float(np.max(half)))
+    pad = max(0.1 * 2 * float(np.max(half)), 1.0)
+    low, high = middle - half - pad, middle + half + pad
+    return low[0], high[0], low[1], high[1]
 
 
 def plane(box, z, n=2):
