@@ -53,15 +53,21 @@ def test_run_passes_overrides_and_returns_the_results(tmp_path):
     assert "simulation ended at t = 0.5 s." in res.console
 
 
-def test_failed_run_raises_with_the_drivers_message(tmp_path):
+@pytest.mark.parametrize("overrides, message", [
+    ({"cable1.IC.type": "bogus"},
+     "Unknown initial condition solver type defined in cable1.IC.type = bogus\nChoices are:"),
+    ({"wave.type": "regular"}, "Cannot find value of wave.amplitude in input file."),
+    ({"wave.type": "regular", "wave.amplitude": 1, "wave.k": [0, 0]},
+     "FATAL ERROR\nwave.k must not be the zero vector."),
+])
+def test_failed_run_raises_with_the_drivers_message(tmp_path, overrides, message):
     with pytest.raises(tarvo.RunError) as failure:
-        tarvo.run(CASE, out=tmp_path / "r", driver=DRIVER, time__end=0,
-                  **{"cable1.IC.type": "bogus"})
+        tarvo.run(CASE, out=tmp_path / "r", driver=DRIVER, time__end=0, **overrides)
     error = failure.value
     assert error.returncode == 1 and error.directory == tmp_path / "r"
-    assert "exit status 1" in str(error)
-    assert "Unknown initial condition solver type defined in cable1.IC.type = bogus" in str(error)
-    assert "catenary" in error.message and "Terminating" not in error.message
+    assert str(error).startswith(f"tarvo run of {CASE} failed (exit status 1): ")
+    assert message in str(error) and message in error.message
+    assert "Terminating" not in error.message and message.split("\n")[-1] in error.output
 
 
 def test_missing_input_and_driver_are_named(tmp_path):
