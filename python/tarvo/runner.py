@@ -96,27 +96,33 @@ def _number(value):
         return "1" if value else "0"
     if isinstance(value, numbers.Integral):
         return str(int(value))
+    if not isinstance(value, numbers.Real):
+        raise ValueError(f"{value!r} has no form in the input language")
     value = float(value)
     if not math.isfinite(value):
         raise ValueError(f"{value} is not a finite number")
     return repr(value)
 
 
+def _flat(values):
+    for v in values:
+        if isinstance(v, (list, tuple, np.ndarray)):
+            yield from _flat(v)
+        else:
+            yield v
+
+
 def input_text(value):
     """The input-language text of a Python value: numbers as they are (True
-    and False as 1 and 0), lists, tuples and arrays as [a, b, c] (flattened),
-    strings as one word."""
+    and False as 1 and 0), strings as one word, lists, tuples and arrays of
+    them as [a, b, c] (flattened)."""
     if isinstance(value, str):
         if not _WORD.match(value):
             raise ValueError(f"'{value}' is not one word of the input language")
         return value
-    if isinstance(value, (numbers.Number, np.bool_)):
-        return _number(value)
     if isinstance(value, (list, tuple, np.ndarray)):
-        flat = np.asarray(value, dtype=object).reshape(-1) if not isinstance(value, np.ndarray) \
-            else value.reshape(-1)
-        return "[" + ", ".join(_number(v) for v in flat) + "]"
-    raise ValueError(f"{value!r} has no form in the input language")
+        return "[" + ", ".join(input_text(v) for v in _flat(value)) + "]"
+    return _number(value)
 
 
 def override_arguments(overrides):

@@ -26,7 +26,8 @@ EA, LENGTH, X, Z = 5.0e8, 350.0, 320.0, 90.0
 @pytest.mark.parametrize("value, text", [
     (3, "3"), (-2.5, "-2.5"), (1e-7, "1e-07"), (True, "1"), (np.float64(0.1), "0.1"),
     ([5, 0.0, -1], "[5, 0.0, -1]"), (np.array([[1.0, 2.0], [3.0, 4.0]]), "[1.0, 2.0, 3.0, 4.0]"),
-    ("RK3", "RK3"),
+    ("RK3", "RK3"), ([[1, 2], (3,)], "[1, 2, 3]"),
+    (["dirichlet", "neumann"], "[dirichlet, neumann]"),
 ])
 def test_values_in_the_input_language(value, text):
     assert input_text(value) == text
@@ -38,6 +39,7 @@ def test_values_in_the_input_language(value, text):
     ({"a": "x;y"}, "not one word"),
     ({"a": float("nan")}, "not a finite number"),
     ({"a": None}, "no form in the input language"),
+    ({"a": [1, 2j]}, "no form in the input language"),
 ])
 def test_bad_overrides_are_refused(overrides, message):
     with pytest.raises(ValueError, match=message):
