@@ -306,8 +306,8 @@ def offset_curve(case, vertex, offsets, direction, out=None, driver=None, jobs=1
     from its position in vertexLocations, runs the static case and takes the
     force of the line ends on the vertex. Each offset is one case, "case001",
     "case002", ... in out (default: a temporary directory, removed afterwards),
-    beside offsets.csv, a table of the cases' vertexLocations in the form
-    tools/sweep reads. jobs: cases run at a time."""
+    beside offsets.csv, the table of the cases' assignments (the overrides of
+    each static run) in the form tools/sweep reads. jobs: cases run at a time."""
     direction = np.asarray(direction, dtype=float).reshape(-1)
     if direction.size == 2:  # x and z of a 2-D run
         direction = np.array([direction[0], 0.0, direction[1]])
@@ -340,11 +340,17 @@ def offset_curve(case, vertex, offsets, direction, out=None, driver=None, jobs=1
 
     def curve(directory):
         directory.mkdir(parents=True, exist_ok=True)
+        # The static runs' assignments, one row per case, as tools/sweep reads them.
+        source = _effective_input(case, overrides)
+        fixed = {**overrides, "time.end": overrides.get("time.end", start_time(source)),
+                 "print.mode": overrides.get("print.mode", 1)}
+        fixed.pop("vertexLocations", None)
         with open(directory / "offsets.csv", "w", newline="") as f:
             writer = csv.writer(f)
-            writer.writerow(["case", "vertexLocations"])
+            writer.writerow(["case", *fixed, "vertexLocations"])
             for name, locations in cases:
-                writer.writerow([name, input_text(locations)])
+                writer.writerow([name, *(input_text(v) for v in fixed.values()),
+                                 input_text(locations)])
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, int(jobs))) as pool:
             done = list(pool.map(lambda c: static_case(directory, *c), cases))
         return OffsetCurve(offsets, direction, [d[2] for d in done], [d[1] for d in done],

@@ -119,11 +119,21 @@ def test_offset_curve_follows_the_elastic_catenary(tmp_path):
     expected = [Grounded(LENGTH, W, EA, X + o, Z).H for o in offsets]
     np.testing.assert_allclose(curve.restoring, expected, rtol=2e-3)
     assert np.all(np.diff(curve.restoring) > 0)
-    # One case directory per offset, and the table of cases in the sweep's form.
+    # One case directory per offset, and the table of cases in the sweep's form:
+    # the sweep makes the same static cases of it.
     assert sorted(p.name for p in (tmp_path / "c").iterdir()) == \
         ["case001", "case002", "case003", "case004", "offsets.csv"]
-    assert "case001,\"[1, 0.0, 0.0, -100.0, 2, 300.0, 0.0, -10.0]\"" in \
-        (tmp_path / "c" / "offsets.csv").read_text()
+    done = subprocess.run([sys.executable, str(SOURCE_DIR / "tools" / "sweep"), "generate",
+                           str(CASE), str(tmp_path / "c" / "offsets.csv"), "-d",
+                           str(tmp_path / "sweep")], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stdout + done.stderr
+    for n, offset in enumerate(offsets, start=1):
+        generated = tarvo.InputFile(tmp_path / "sweep" / f"case{n:03d}.m")
+        ran = tarvo.read_results(tmp_path / "c" / f"case{n:03d}").input
+        for key in ("time.end", "print.mode", "cable1.length"):
+            assert generated.float(key) == ran.float(key)
+        assert generated.floats("vertexLocations") == ran.floats("vertexLocations") == \
+            [1, 0, 0, -100, 2, X + offset, 0, -10]
 
 
 @pytest.mark.parametrize("vertex, direction, message", [
