@@ -11,8 +11,9 @@
             force = run.solve(x, t)             # force of the fairlead on the line [N]
 
 The library is found, in this order: the path given to Instance/load_library,
-the installed library next to an installed package, build/libtarvo.so of the
-source tree the package lies in, and libtarvo.so.0 on the loader's path.
+the installed library next to an installed package, the build tree recorded by
+a pip installation, build/libtarvo.so of the source tree the package lies in,
+and libtarvo.so.0 on the loader's path.
 
 Errors of the library (a bad input, a count that does not match, a run that
 blows up) raise tarvo.TarvoError with the library's message; the instance is
@@ -47,6 +48,9 @@ def _candidates():
         yield here / _install.LIBRARY_RELATIVE
     except ImportError:
         pass
+    from .runner import recorded_build_dir
+    if recorded_build_dir() is not None:  # a pip installation from the source tree
+        yield recorded_build_dir() / "libtarvo.so"
     yield here.parents[1] / "build" / "libtarvo.so"
     yield "libtarvo.so.0"
 

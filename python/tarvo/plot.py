@@ -3,7 +3,11 @@
     python3 -m tarvo.plot RESULTS [-o DIR] [-t T [T ...]]
 
 writes into DIR (default RESULTS/plots):
-  shapes.png        line shapes at the chosen instants: vertical plane (x-z) and plan view (x-y)
+  shapes.png        line shapes at the chosen instants: vertical plane (x-z) and plan view (x-y),
+                    with the still water level and the seabed (ground.level); the legend
+                    stands beside the plots
+  tension_envelope.png  least and greatest tension along every line over the run, with
+                    the tension at the first instant
   end_tension.png   tension magnitude at the upper (fairlead) and lower (anchor) end of every
                     line: its first and last quadrature point, the upper being the one
                     higher up on average
@@ -45,10 +49,17 @@ def _figure(plt, rows, cols, width=10.0, height=3.6):
     return fig, axes
 
 
+def _shape_axes(plt):
+    fig = plt.figure(figsize=(12.0, 4.6))
+    grid = fig.add_gridspec(1, 3, width_ratios=[1, 1, 0.32])
+    side, plan, key = (fig.add_subplot(grid[0, i]) for i in range(3))
+    return fig, side, plan, key
+
+
 def plot_shapes(results, plt, records):
-    fig, axes = _figure(plt, 1, 2, height=4.2)
-    side, plan = axes[0]
+    fig, side, plan, key = _shape_axes(plt)
     colours = plt.cm.viridis(np.linspace(0, 0.9, max(len(records), 1)))
+    low, high = np.inf, -np.inf
     for name, line in results.cables.items():
         p = results.to_3d(line.position)
         for colour, r in zip(colours, records):
@@ -57,15 +68,62 @@ def plot_shapes(results, plt, records):
                 else f"t = {line.time[r]:g} s"
             side.plot(p[r, 0, :nq], p[r, 2, :nq], color=colour, label=label)
             plan.plot(p[r, 0, :nq], p[r, 1, :nq], color=colour)
+            low, high = min(low, np.nanmin(p[r, 2, :nq])), max(high, np.nanmax(p[r, 2, :nq]))
     level = results.input.float("waterLevel", 1e32)
     if abs(level) < 1e31:
-        side.axhline(level, color="tab:blue", lw=0.8, ls="--")
+        side.axhline(level, color="tab:blue", lw=0.8, ls="--", label="still water level")
+        high = max(high, level)
+    ground = results.input.float("ground.level", -1e32)
+    if abs(ground) < 1e31:
+        depth = max(high, ground) - min(low, ground)
+        side.axhspan(ground - 0.08 * max(depth, 1.0), ground, color="tan", alpha=0.6, lw=0)
+        side.axhline(ground, color="saddlebrown", lw=1.2, label="seabed")
     side.set(xlabel="x [m]", ylabel="z [m]", title="Vertical plane")
     plan.set(xlabel="x [m]", ylabel="y [m]", title="Plan view")
     for ax in (side, plan):
         ax.set_aspect("equal", adjustable="datalim")
         ax.grid(True, lw=0.3)
-    side.legend(fontsize="small")
+    # The legend has its own panel, so that it never hides a line.
+    key.axis("off")
+    key.legend(*side.get_legend_handles_labels(), loc="center left", fontsize="small",
+               frameon=False)
+    return fig
+
+
+def tension_envelope(line):
+    """(s, least, greatest) tension magnitude [N] over all records along the line:
+    at its points for a fixed mesh, for an adaptive line on 200 points along the
+    longest mesh (each record interpolated in s)."""
+    t = line.tension_magnitude
+    if not line.adaptive:
+        return line.s, np.nanmin(t, axis=0), np.nanmax(t, axis=0)
+    s = np.linspace(0, np.nanmax(line.s), 200)
+    rows = []
+    for r in range(line.n_records):
+        nq = line.points(r)
+        rows.append(np.interp(s, line.arc_length(r), t[r, :nq]))
+    rows = np.array(rows)
+    return s, rows.min(axis=0), rows.max(axis=0)
+
+
+def plot_tension_envelope(results, plt):
+    fig, axes = _figure(plt, 1, 1, height=4.2)
+    ax = axes[0, 0]
+    colours = plt.cm.tab10(np.arange(len(results.cables)) % 10)
+    for colour, (name, line) in zip(colours, results.cables.items()):
+        s, least, greatest = tension_envelope(line)
+        ax.fill_between(s, least / 1e3, greatest / 1e3, color=colour, alpha=0.3,
+                        label=f"{name}: least to greatest")
+        ax.plot(s, greatest / 1e3, color=colour, lw=1.0)
+        ax.plot(s, least / 1e3, color=colour, lw=1.0)
+        nq = line.points(0)
+        ax.plot(line.arc_length(0), line.tension_magnitude[0, :nq] / 1e3, color=colour, lw=0.8,
+                ls="--", label=f"{name}: t = {line.time[0]:g} s")
+    first = next(iter(results.cables.values())).time
+    ax.set(xlabel="arc length s [m]", ylabel="tension [kN]",
+           title=f"Tension envelope, t = {first[0]:g} to {first[-1]:g} s")
+    ax.grid(True, lw=0.3)
+    ax.legend(fontsize="small", loc="upper left", bbox_to_anchor=(1.01, 1.0), frameon=False)
     return fig
 
 
@@ -138,6 +196,7 @@ def write_plots(directory, output=None, times=None, dpi=100):
         figures["shapes.png"] = plot_shapes(results, plt, records)
         figures["end_tension.png"] = plot_end_tension(results, plt)
         figures["along_line.png"] = plot_along_line(results, plt)
+        figures["tension_envelope.png"] = plot_tension_envelope(results, plt)
     if any(b.time.size for b in results.bodies.values()):
         figures["bodies.png"] = plot_bodies(results, plt)
     written = []

@@ -98,5 +98,10 @@ if [[ -n "$python" ]]; then
         fail "the installed Python package cannot load the library: $found"
     loaded="$(grep "^loaded " <<< "$found")"
     [[ "$loaded" == "loaded $work/moved/"*" -1" ]] || fail "the installed Python package loaded: $found"
+    # ... and the installed driver.
+    driver="$(env -u TARVO_DRIVER PYTHONPATH="$(dirname "$(find "$work/moved" -type d -name tarvo -path '*python3*' | head -n 1)")" \
+        "$python" -B -c 'import tarvo; print(tarvo.find_driver())')" ||
+        fail "the installed Python package finds no driver: $driver"
+    [[ "$driver" == "$work/moved/bin/tarvo" ]] || fail "the installed Python package found: $driver"
     echo "installed Python package: passed"
 fi

@@ -64,5 +64,8 @@ def test_plots_and_vtk_of_a_run(runs, tmp_path):
                                str(tmp_path / module)], capture_output=True, text=True,
                               timeout=300)
         assert done.returncode == 0, done.stdout + done.stderr
-    assert len(list((tmp_path / "tarvo.plot").glob("*.png"))) == 3
-    assert len(list((tmp_path / "tarvo.vtk").glob("*.vtp"))) == 5
+    assert len(list((tmp_path / "tarvo.plot").glob("*.png"))) == 4
+    assert len(list((tmp_path / "tarvo.vtk").glob("tarvo_*.vtp"))) == 5
+    # The scene: the fixed anchor, the seabed and the still water surface.
+    assert sorted(p.name for p in (tmp_path / "tarvo.vtk").glob("[!t]*.vtp")) == \
+        ["anchors.vtp", "seabed.vtp", "surface.vtp"]
