@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarvo.h"
+#include "testDecks.h"
 #include "testUtils.h"
 
 namespace couplingTest {
@@ -63,13 +64,7 @@ inline std::string deck(const std::map<std::string, std::string>& fields = {},
     std::map<std::string, std::string> values = defaults();
     for (const auto& f : fields)
         values[f.first] = f.second;
-    std::string text = fairleadTemplate;
-    for (const auto& v : values) {
-        const std::string key = "{" + v.first + "}";
-        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
-            text.replace(at, key.size(), v.second);
-    }
-    return text + extra;
+    return tarvoTest::fillPlaceholders(fairleadTemplate, values) + extra;
 }
 
 /// The fairlead's motion: a surge of 2 m at 0.2 Hz that starts at rest at its

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "testDecks.h"
 #include "testUtils.h"
 
 namespace reliabilityTest {
@@ -111,16 +112,8 @@ inline runResult runDriver(const std::vector<std::string>& args, const std::stri
     return finishDriver(startDriver(args, cwd, limits), cwd, limits);
 }
 
-/// text with every {NAME} replaced by fields[NAME].
-inline std::string fill(std::string text, const std::map<std::string, std::string>& fields) {
-    for (const auto& f : fields) {
-        const std::string key = "{" + f.first + "}";
-        for (size_t at = text.find(key); at != std::string::npos;
-             at = text.find(key, at + f.second.size()))
-            text.replace(at, key.size(), f.second);
-    }
-    return text;
-}
+using tarvoTest::fillPlaceholders;
+using tarvoTest::buoyDeck;
 
 /// Ends of a deck: "{FIRST}" stands at its top, so an assignment put there wins over
 /// the deck's own assignment of the same key (the first assignment of a key counts).
@@ -170,51 +163,18 @@ cable1.mesh.N = 4;
 cable1.IC.type = catenary;
 )";
 
-/// A buoy (point body) held by a pre-strained line from an anchor.
-inline const char* const buoyDeck = R"({FIRST}
-dimensionNumber = 3;
-gravity = 1;
-waterDensity = 1000.0;
-waterLevel = 0.0;
-time.scheme = {SCHEME};
-time.end = {END};
-time.cfl = {CFL};
-print.dt = {PRINT};
-print.format = {FORMAT};
-vertexLocations = [1, 0.0, 0.0, -50.0,
-                   2, 6.0, 0.0, -20.4];
-bc1.mode = fixed;
-bc1.vertex = 1;
-rb1.type = point;
-rb1.vertex = 2;
-rb1.mass = 200.0;
-rb1.volume = 1.0;
-rb1.CD = 1.0;
-rb1.CM = 0.5;
-cableType1.gamma0 = 10.0;
-cableType1.diameter = 0.05;
-cableType1.CDn = 1.2;
-cableType1.materialModel.type = biLinear;
-cableType1.materialModel.EA = 1.0e6;
-cableType1.materialModel.xi = 2.0e3;
-cable1.typeNumber = 1;
-cable1.startVertex = 1;
-cable1.endVertex = 2;
-cable1.length = 30.0;
-cable1.mesh.N = 3;
-cable1.IC.type = preStrain;
-)";
-
 /// A deck with its placeholders filled: first is put at the top; the rest default to
-/// a 0.2 s RK3 run at Courant factor 0.8 with text records every 0.1 s.
+/// a 0.2 s RK3 run at Courant factor 0.8 with text records every 0.1 s (the buoy's
+/// line on 3 elements).
 inline std::string deck(const char* templ, const std::string& first,
                         std::map<std::string, std::string> fields = {}) {
     const std::map<std::string, std::string> defaults{
-        {"SCHEME", "RK3"}, {"END", "0.2"}, {"CFL", "0.8"}, {"PRINT", "0.1"}, {"FORMAT", "ascii"}};
+        {"SCHEME", "RK3"}, {"END", "0.2"}, {"CFL", "0.8"},
+        {"PRINT", "0.1"}, {"FORMAT", "ascii"},  {"NEL", "3"}};
     for (const auto& d : defaults)
         fields.emplace(d.first, d.second);
     fields["FIRST"] = first;
-    return fill(templ, fields);
+    return fillPlaceholders(templ, fields);
 }
 
 } // namespace reliabilityTest

@@ -54,7 +54,7 @@ TEST_P(sameDirectorySpelling, restartsInPlace) {
     dir.write("case.m", lineDeck("0.2"));
     ASSERT_EQ(symlink("r2", dir.file("link").c_str()), 0);
     ASSERT_EQ(runDriver({"-f", "case.m", "-o", "r2"}, dir.path()).status, 0);
-    const std::string spelling = reliabilityTest::fill(GetParam(), {{"DIR", dir.path()}});
+    const std::string spelling = tarvoTest::fillPlaceholders(GetParam(), {{"DIR", dir.path()}});
     const runResult run = runDriver({"-f", "case.m", "-o", "r2", "-startState", spelling,
                                      "-time.start", "0.2", "-time.end", "0.4"},
                                     dir.path());

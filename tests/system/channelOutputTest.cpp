@@ -12,49 +12,17 @@
 #include "api/tarvo.h"
 #include "numerics/legendreLib.h"
 #include "system/systemDeck.h"
+#include "testDecks.h"
 #include "testUtils.h"
 
 namespace {
 
 // A line from an anchor to a released point buoy: the buoy moves, so every
 // column changes from record to record.
-const char* const deckText = R"(dimensionNumber = 3;
-gravity = 1;
-waterDensity = 1000.0;
-time.scheme = RK3;
-time.end = 0.2;
-time.cfl = 0.5;
-print.dt = 0.05;
-print.format = binary;
-vertexLocations = [1, 0.0, 0.0, -50.0, 2, 6.0, 0.0, -20.4];
-bc1.mode = fixed;
-bc1.vertex = 1;
-rb1.type = point;
-rb1.vertex = 2;
-rb1.mass = 200.0;
-rb1.volume = 1.0;
-rb1.CD = 1.0;
-rb1.CM = 0.5;
-cableType1.gamma0 = 10.0;
-cableType1.diameter = 0.05;
-cableType1.materialModel.type = biLinear;
-cableType1.materialModel.EA = 1.0e6;
-cableType1.materialModel.xi = 2.0e3;
-cable1.typeNumber = 1;
-cable1.startVertex = 1;
-cable1.endVertex = 2;
-cable1.length = 30.0;
-cable1.mesh.N = 4;
-cable1.IC.type = preStrain;
-)";
+const std::string deckText = tarvoTest::buoy();
 
 std::string runDriver(const std::vector<std::string>& options) {
-    std::vector<const char*> argv{"tarvo"};
-    for (const std::string& o : options)
-        argv.push_back(o.c_str());
-    tarvoTest::coutCapture capture;
-    { tarvo run(int(argv.size()), argv.data()); }
-    return capture.str();
+    return tarvoTest::runInProcess(options);
 }
 
 struct table {

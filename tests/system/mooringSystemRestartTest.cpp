@@ -14,43 +14,16 @@
 #include "api/tarvo.h"
 #include "io/resultsDirectory.h"
 #include "systemDeck.h"
+#include "testDecks.h"
 #include "testUtils.h"
 
 namespace {
 
-const char* const deckText = R"(dimensionNumber = 3;
-gravity = 1;
-waterDensity = 1000.0;
-waterLevel = 0.0;
-time.scheme = RK3;
-time.end = 0.2;
-time.cfl = 0.5;
-print.dt = 0.05;
-print.format = FORMAT;
-vertexLocations = [1, 0.0, 0.0, -50.0, 2, 6.0, 0.0, -20.4];
-bc1.mode = fixed;
-bc1.vertex = 1;
-rb1.type = point;
-rb1.vertex = 2;
-rb1.mass = 200.0;
-rb1.volume = 1.0;
-rb1.CD = 1.0;
-rb1.CM = 0.5;
-cableType1.gamma0 = 10.0;
-cableType1.diameter = 0.05;
-cableType1.CDn = 1.2;
-cableType1.CDt = 0.2;
-cableType1.CMn = 1.0;
-cableType1.materialModel.type = biLinear;
-cableType1.materialModel.EA = 1.0e6;
-cableType1.materialModel.xi = 2.0e3;
-cable1.typeNumber = 1;
-cable1.startVertex = 1;
-cable1.endVertex = 2;
-cable1.length = 30.0;
-cable1.mesh.N = 4;
-cable1.IC.type = preStrain;
-)";
+// The shared buoy deck with tangential drag and added mass on the line.
+std::string deckText(bool binary) {
+    return tarvoTest::buoy({{"FORMAT", binary ? "binary" : "ascii"}},
+                           "cableType1.CDt = 0.2;\ncableType1.CMn = 1.0;");
+}
 
 const char* const resultFiles[] = {"time.dat",
                                    "rb1.dat",
@@ -66,12 +39,7 @@ const char* const resultFiles[] = {"time.dat",
 
 /// One run of the driver with these options; returns its console output.
 std::string runDriver(const std::vector<std::string>& options) {
-    std::vector<const char*> argv{"tarvo"};
-    for (const std::string& o : options)
-        argv.push_back(o.c_str());
-    tarvoTest::coutCapture capture;
-    { tarvo run(int(argv.size()), argv.data()); }
-    return capture.str();
+    return tarvoTest::runInProcess(options);
 }
 
 /// Every number of a result file: raw doubles, or the fields of its text lines.
@@ -110,9 +78,7 @@ class mooringSystemRestart : public ::testing::TestWithParam<restartCase> {};
 TEST_P(mooringSystemRestart, restartedRunEndsWithTheFilesOfAnUninterruptedRun) {
     const restartCase& rc = GetParam();
     tarvoTest::tempDir dir;
-    std::string text = deckText;
-    text.replace(text.find("FORMAT"), 6, rc.binary ? "binary" : "ascii");
-    const std::string input = dir.write("case.m", text);
+    const std::string input = dir.write("case.m", deckText(rc.binary));
     const std::string A = dir.file("A"), B = dir.file("B"), C = dir.file("C");
 
     runDriver({"-f", input, "-o", A});
@@ -184,9 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 std::string deckFor(bool binary) {
-    std::string text = deckText;
-    text.replace(text.find("FORMAT"), 6, binary ? "binary" : "ascii");
-    return text;
+    return deckText(binary);
 }
 
 /// A driver run that ends its process without closing its files (no cleaning).

@@ -12,6 +12,7 @@
 #include "io/reader.h"
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
+#include "testDecks.h"
 #include "testUtils.h"
 #include "time/timeStepScheme.h"
 #include "time/timeStepSchemeFactory.h"
@@ -65,13 +66,7 @@ inline std::string deck(const std::map<std::string, std::string>& fields,
                         const std::string& extra = "") {
     std::map<std::string, std::string> values = defaults();
     for (const auto& f : fields) values[f.first] = f.second;
-    std::string text = lineTemplate;
-    for (const auto& v : values) {
-        const std::string key = "{" + v.first + "}";
-        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
-            text.replace(at, key.size(), v.second);
-    }
-    return text + extra;
+    return tarvoTest::fillPlaceholders(lineTemplate, values) + extra;
 }
 
 /// A scheme and a system set up from a deck, in its own results directory. The
