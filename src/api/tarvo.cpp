@@ -39,11 +39,13 @@ tarvo::tarvo(int argc, const char** argv) : m_system(0), m_scheme(nullptr), m_sa
     m_system.setup(input, m_scheme->m_startTime);
     // A restart goes on from the time of the record it read.
     m_scheme->m_startTime = m_scheme->m_lastPrintTime = m_system.m_startTime;
+    m_system.m_summary.start(m_system);
     m_system.print(m_scheme->m_startTime);
     input.warnUnreadKeys();
     std::cout << "Starting time loop... " << std::endl;
     const double t = m_scheme->solve(m_system);
     std::cout << "simulation ended at t = " << t << " s." << std::endl;
+    m_system.m_summary.finish(m_outputName);
 }
 
 tarvo::tarvo(std::vector<std::string> options, std::vector<std::string>& names, double& t0,

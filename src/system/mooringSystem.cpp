@@ -492,6 +492,7 @@ void mooringSystem::print(const double& t) {
     }
     for (dynamicRigidBody* body : m_bodies)
         if (!body->print(t)) stopOnWriteFailure(body->m_name + ".dat", t);
+    m_summary.sample(t);
 }
 
 void mooringSystem::stopOnWriteFailure(const std::string& file, const double& t) {

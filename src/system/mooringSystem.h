@@ -25,6 +25,7 @@
 #include "cable/riemannSolver.h"
 #include "environment/environment.h"
 #include "numerics/numLib.h"
+#include "system/runSummary.h"
 #include "system/vertex.h"
 
 class boundaryCondition;
@@ -139,6 +140,8 @@ public:
     /// Time [s] of the start state: the start time of a fresh run, the time of the record
     /// read on a restart.
     double m_startTime = 0.0;
+    /// Line-end tensions and body offsets over a stand-alone run (started by the driver).
+    runSummary m_summary;
 
 private:
     // ---- restart from earlier results ----
