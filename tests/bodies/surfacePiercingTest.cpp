@@ -112,6 +112,22 @@ TEST_F(surfacePiercing, withoutTheKeyBuoyancyActsInFullAboveTheWater) {
     EXPECT_TRUE(near(dry->m_state.m_qDot[0][9], -g, 1e-12));
 }
 
+// Under a wave the wetted length reaches up to the elevation where the axis
+// meets the surface: a crest (eta = A) at t = 0, a trough half a period later.
+TEST_F(surfacePiercing, wetLengthFollowsTheWaveElevation) {
+    tarvoTest::coutCapture quiet;
+    const std::string wave =
+        "wave.type = regular;\nwave.amplitude = 0.5;\nwave.k = [0.05 0];\nwave.depth = 100;\n";
+    bodyTest::inputFile in(buoy(-draft, wave));
+    rigidCylinder b(in.r, "rb1");
+    environment env(in.r);
+    b.solve(0.0, env);
+    EXPECT_TRUE(near(b.m_wetFraction, (draft + 0.5) / h, 1e-12));
+    const double period = 2.0 * M_PI / std::sqrt(g * 0.05 * std::tanh(0.05 * 100.0));
+    b.solve(0.5 * period, env);
+    EXPECT_TRUE(near(b.m_wetFraction, (draft - 0.5) / h, 1e-12));
+}
+
 // The wetted volume and its centroid, by a quadrature over the disk of the
 // length below the tilted water plane, against the body's centre of buoyancy
 // and the buoyancy moment it takes.
