@@ -132,6 +132,7 @@ void tarvo::run(int argc, const char** argv) {
     // A restart goes on from the time of the record it read, which its files hold
     // already: writing it again would give that time two records.
     m_scheme->m_startTime = m_scheme->m_lastPrintTime = m_system.m_startTime;
+    m_system.m_summary.start(m_system);
     if (!input.oldResults()) m_system.print(m_scheme->m_startTime);
     AB3* ab = dynamic_cast<AB3*>(m_scheme.get());
     if (ab && input.oldResults() &&
@@ -165,6 +166,7 @@ void tarvo::run(int argc, const char** argv) {
         return;
     }
     std::cout << "simulation ended at t = " << t << " s." << std::endl;
+    m_system.m_summary.finish(m_outputName);
 }
 
 tarvo::tarvo(std::vector<std::string> options, std::vector<std::string>& names, double& t0,

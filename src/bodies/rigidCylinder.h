@@ -14,6 +14,13 @@
 // reference point) of the mass matrix of the solid body plus a transverse
 // added mass m_a1 acting at (0, 0, z_b) with the added inertia m_a1 h^2 / 12
 // of a uniform line, and an axial added mass m_a2; I_2 alone resists roll.
+//
+// A surface-piercing cylinder (".surfacePiercing") takes buoyancy, added mass,
+// Froude-Krylov inertia and drag from its submerged part only: the length of
+// its axis below the water surface (still water level plus the wave elevation
+// where the axis crosses it). The centre of buoyancy is the centroid of that
+// part, exact while the water plane cuts the side wall only; the mass matrix
+// follows the wetted length at every evaluation.
 
 #include <vector>
 
@@ -43,6 +50,12 @@ public:
     void readAddedMass(reader& input);
     /// Moments of inertia of a solid cylinder of uniform density about the reference point.
     void setSolidInertia();
+    /// m_invMassMatrix and m_fkFactors for the displaced volume Vw with the transverse
+    /// added mass at axial position zc, spread uniformly over the wetted length Lw.
+    void setMassMatrix(double Vw, double zc, double Lw);
+    /// Surface piercing: the wetted part of the axis, the centre of buoyancy and the mass
+    /// matrix for the pose of stage m_k at time t.
+    void updateWettedPart(const double& t, environment& env);
 
     std::vector<double> m_dragFactors;
     std::vector<double> m_fkFactors;
@@ -55,6 +68,21 @@ public:
     std::vector<double> m_invMassMatrix;
     int m_nAxialPoints;
     bool m_decoupledDrag;
+
+    bool m_surfacePiercing;
+    double m_waterLevel;              // still water level of the run, m
+    double m_rhoWater;                // water density of the run, kg/m^3
+    std::vector<double> m_CM;         // [transverse, axial] added-mass coefficients
+    std::vector<double> m_CD;         // the three drag coefficients
+    std::vector<double> m_axialXi;    // GLL points on [-1, 1]
+    // The wetted part: fraction of the length, its middle and half length on
+    // the axis, the integration points of the cross-flow drag on it, and the
+    // centre of buoyancy (body frame). Without surface piercing the whole length.
+    double m_wetFraction;
+    double m_wetMiddle;
+    double m_wetHalfLength;
+    std::vector<double> m_wetPoints;
+    double m_buoyancyCentre[3];
 
 protected:
     void setProbePositions() override;

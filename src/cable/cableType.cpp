@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <utility>
 
+#include "cable/lineLibrary.h"
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
@@ -31,19 +33,42 @@ double diameterFromArea(double A) {
 
 cableType::cableType()
     : m_diameter(0.0), m_area(0.0), m_rho(0.0), m_gamma0(0.0), m_gammaWet(0.0), m_CDn(0.0),
-      m_CDt(0.0), m_CDnLinear(0.0), m_CDtLinear(0.0), m_CMn(0.0), m_CMt(0.0), m_material(nullptr) {}
+      m_CDt(0.0), m_CDnLinear(0.0), m_CDtLinear(0.0), m_CMn(0.0), m_CMt(0.0), m_MBL(0.0),
+      m_nominalDiameter(0.0), m_material(nullptr) {}
 
 cableType::cableType(reader& r, const std::string& name)
     : m_CDn(0.0), m_CDt(0.0), m_CDnLinear(0.0), m_CDtLinear(0.0), m_CMn(0.0), m_CMt(0.0),
-      m_material(nullptr) {
+      m_MBL(0.0), m_nominalDiameter(0.0), m_material(nullptr) {
     std::istream& in = r.input();
     const std::string T = "cableType" + reader::read(in, name + ".typeNumber", std::string());
 
     m_name = reader::read(in, T + ".name", name);
-    const bool rhoGiven = reader::read(in, T + ".rho", m_rho);
-    const bool gammaGiven = reader::read(in, T + ".gamma0", m_gamma0);
-    const bool diameterGiven = reader::read(in, T + ".diameter", m_diameter);
-    const bool areaGiven = reader::read(in, T + ".area", m_area);
+    bool rhoGiven = reader::read(in, T + ".rho", m_rho);
+    bool gammaGiven = reader::read(in, T + ".gamma0", m_gamma0);
+    bool diameterGiven = reader::read(in, T + ".diameter", m_diameter);
+    bool areaGiven = reader::read(in, T + ".area", m_area);
+
+    // A library line supplies the mass per length and the hydrodynamic
+    // diameter unless they are given; everything else then follows from the
+    // derivation below as if the user had given them.
+    lineLibrary::properties library{};
+    const bool fromLibrary = reader::read(in, T + ".library", m_library);
+    if (fromLibrary) {
+        if (!reader::read(in, T + ".nominalDiameter", m_nominalDiameter))
+            printer::fatalNotFound(T + ".nominalDiameter",
+                                   "0.076; % nominal diameter of the line (m)");
+        if (m_nominalDiameter > 0.5)
+            std::cout << "WARNING: " << T << ".nominalDiameter = " << m_nominalDiameter
+                      << " m looks like millimetres: the nominal diameter is in metres "
+                         "(0.076 for a 76 mm line)."
+                      << std::endl;
+        const std::string grade =
+            lineLibrary::isChain(m_library) ? reader::read(in, T + ".grade", "R3") : "";
+        library = lineLibrary::evaluate(m_library, m_nominalDiameter, grade, T);
+        if (!gammaGiven) m_gamma0 = library.gamma0;
+        if (!diameterGiven) m_diameter = library.diameter;
+        gammaGiven = diameterGiven = true;
+    }
 
     if (!rhoGiven && !gammaGiven)
         massInputError("FATAL ERROR: EITHER rho AND/OR gamma0 MUST BE DEFINED FOR CABLE TYPE", T);
@@ -85,12 +110,16 @@ cableType::cableType(reader& r, const std::string& name)
     m_gammaWet = (m_rho - r.settings().m_rhoWater) / m_rho * m_gamma0;
     warnImplausibleDensity(T, name, r.settings().m_rhoWater);
 
-    m_CDn = reader::read(in, T + ".CDn", 0.0);
-    m_CDt = reader::read(in, T + ".CDt", 0.0);
+    reader::read(in, T + ".CDn", m_CDn, library.CDn);
+    reader::read(in, T + ".CDt", m_CDt, library.CDt);
     m_CDtLinear = reader::read(in, T + ".CDtLinear", 0.0);
     m_CDnLinear = reader::read(in, T + ".CDnLinear", 0.0);
-    m_CMn = reader::read(in, T + ".CMn", reader::read(in, T + ".CM", 0.0));
-    m_CMt = reader::read(in, T + ".CMt", 0.0);
+    double CM = 0.0;
+    reader::read(in, T + ".CM", CM, library.CMn);
+    reader::read(in, T + ".CMn", m_CMn, CM);
+    reader::read(in, T + ".CMt", m_CMt, library.CMt);
+    const bool MBLGiven = reader::read(in, T + ".MBL", m_MBL, library.MBL);
+    if (MBLGiven && !(m_MBL > 0.0)) printer::fatalBadValue(T + ".MBL", m_MBL, "positive [N]");
 
     const std::pair<const char*, double> coefficients[] = {
         {".CDn", m_CDn}, {".CDt", m_CDt}, {".CDtLinear", m_CDtLinear}, {".CDnLinear", m_CDnLinear},
@@ -98,8 +127,23 @@ cableType::cableType(reader& r, const std::string& name)
     for (const auto& c : coefficients)
         if (!(c.second >= 0.0)) printer::fatalBadValue(T + c.first, c.second, "zero or positive");
 
-    const std::string law = reader::read(in, T + ".materialModel.type", std::string());
-    m_material = materialFactory::create(r, law, T + ".materialModel");
+    // A library line is a tension-only elastic line unless a law is named.
+    const std::string law =
+        reader::read(in, T + ".materialModel.type", fromLibrary ? "biLinear" : "");
+    m_material = materialFactory::create(r, law, T + ".materialModel", library.EA);
+
+    if (fromLibrary) printLibraryLine(T);
+}
+
+void cableType::printLibraryLine(const std::string& prefix) const {
+    std::ostringstream out;
+    out.precision(4);
+    out << "Line type " << prefix << " (" << m_name << "): " << m_library << " of nominal diameter "
+        << m_nominalDiameter << " m\n\tmass per length " << m_gamma0
+        << " kg/m, submerged " << m_gammaWet << " kg/m, hydrodynamic diameter " << m_diameter
+        << " m\n\tEA " << m_material->m_EA << " N, MBL " << m_MBL << " N, CDn " << m_CDn
+        << ", CDt " << m_CDt << ", CMn " << m_CMn << ", CMt " << m_CMt;
+    std::cout << out.str() << std::endl;
 }
 
 cableType::~cableType() = default;

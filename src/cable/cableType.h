@@ -7,7 +7,8 @@
 // the object's ".typeNumber"; the quantities not given are derived from the
 // ones that are (a given value is never overwritten). All members are in
 // physical units except m_gamma0, which the cable scales to non-dimensional
-// form and back. The members are read directly by the cable, the environment
+// form and back. A type with ".library" and ".nominalDiameter" takes every
+// property it does not give from the line library (lineLibrary). The members are read directly by the cable, the environment
 // and the initial states. The type owns its material law.
 
 #include <memory>
@@ -29,6 +30,8 @@ public:
     /// Warns when the density lies below the water's (water, kg/m^3) or above 20 times it.
     void warnImplausibleDensity(const std::string& type, const std::string& line,
                                 double water) const;
+    /// Writes the properties of a library line (mass, diameters, EA, MBL, coefficients).
+    void printLibraryLine(const std::string& prefix) const;
 
     std::string m_name;
     double m_diameter;                         // hydrodynamic diameter D, m
@@ -42,5 +45,8 @@ public:
     double m_CDtLinear;                        // tangential linear drag coefficient
     double m_CMn;                              // normal added-mass coefficient
     double m_CMt;                              // tangential added-mass coefficient
+    double m_MBL;                              // minimum breaking load, N; 0 when not known
+    std::string m_library;                     // line kind of the line library, empty when not used
+    double m_nominalDiameter;                  // nominal diameter of a library line, m
     std::unique_ptr<materialModel> m_material; // axial law
 };

@@ -469,7 +469,8 @@ void reader::commitSetup() {
 
 std::vector<std::string> reader::resultFilesOf(const std::string& text) {
     const runLayout layout = layoutOf(text);
-    std::vector<std::string> files{"time.dat", "APIvalues.dat", "APIoutput.dat", "AB3history.dat"};
+    std::vector<std::string> files{"time.dat",       "APIvalues.dat", "APIoutput.dat",
+                                   "AB3history.dat", "channels.csv",  "summary.csv"};
     for (const std::string& key : layout.cables) {
         const std::string n = cableFileName(key);
         files.push_back(n + ".dat");

@@ -6,8 +6,8 @@
 
 asymptoticCable::asymptoticCable() : materialModel(), m_compressionScale(0.0), m_offset(0.0) {}
 
-asymptoticCable::asymptoticCable(reader& r, const std::string& prefix)
-    : materialModel(r, prefix), m_compressionScale(0.0), m_offset(0.0) {
+asymptoticCable::asymptoticCable(reader& r, const std::string& prefix, double defaultEA)
+    : materialModel(r, prefix, defaultEA), m_compressionScale(0.0), m_offset(0.0) {
     m_compressionScale = reader::read(r.input(), prefix + ".compressionScale", 0.0);
     // Default offset from EA as just read, in physical units.
     m_offset = reader::read(r.input(), prefix + ".offset", 1.0 / m_EA);

@@ -11,7 +11,7 @@
 class asymptoticCable : public materialModel {
 public:
     asymptoticCable();
-    asymptoticCable(reader& r, const std::string& prefix);
+    asymptoticCable(reader& r, const std::string& prefix, double defaultEA = 0.0);
 
     void getForce(const double& eps, const double& epsDot, double& T) override;
     void getForce(const int& n, const double& time, const double* eps, const double* epsDot,

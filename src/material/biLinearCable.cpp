@@ -7,8 +7,8 @@
 
 biLinearCable::biLinearCable() : materialModel(), m_compressionScale(0.0) {}
 
-biLinearCable::biLinearCable(reader& r, const std::string& prefix)
-    : materialModel(r, prefix), m_compressionScale(0.0) {
+biLinearCable::biLinearCable(reader& r, const std::string& prefix, double defaultEA)
+    : materialModel(r, prefix, defaultEA), m_compressionScale(0.0) {
     m_compressionScale = reader::read(r.input(), prefix + ".compressionScale", 0.0);
 }
 

@@ -9,7 +9,7 @@
 class biLinearCable : public materialModel {
 public:
     biLinearCable();
-    biLinearCable(reader& r, const std::string& prefix);
+    biLinearCable(reader& r, const std::string& prefix, double defaultEA = 0.0);
 
     void getForce(const double& eps, const double& epsDot, double& T) override;
     void getForce(const int& n, const double& time, const double* eps, const double* epsDot,

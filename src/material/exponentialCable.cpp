@@ -6,8 +6,8 @@
 
 exponentialCable::exponentialCable() : materialModel(), m_T0(1.0), m_expCoeff(0.0) {}
 
-exponentialCable::exponentialCable(reader& r, const std::string& prefix)
-    : materialModel(r, prefix), m_T0(1.0), m_expCoeff(0.0) {
+exponentialCable::exponentialCable(reader& r, const std::string& prefix, double defaultEA)
+    : materialModel(r, prefix, defaultEA), m_T0(1.0), m_expCoeff(0.0) {
     m_T0 = reader::read(r.input(), prefix + ".T0", 1.0);
     m_expCoeff = reader::read(r.input(), prefix + ".expCoeff", 0.0);
 }

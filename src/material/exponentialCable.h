@@ -9,7 +9,7 @@
 class exponentialCable : public materialModel {
 public:
     exponentialCable();
-    exponentialCable(reader& r, const std::string& prefix);
+    exponentialCable(reader& r, const std::string& prefix, double defaultEA = 0.0);
 
     void getForce(const double& eps, const double& epsDot, double& T) override;
     void getForce(const int& n, const double& time, const double* eps, const double* epsDot,

@@ -4,8 +4,8 @@
 
 linearisedCable::linearisedCable() : materialModel(), m_eps0(1.0) {}
 
-linearisedCable::linearisedCable(reader& r, const std::string& prefix)
-    : materialModel(r, prefix), m_eps0(1.0) {
+linearisedCable::linearisedCable(reader& r, const std::string& prefix, double defaultEA)
+    : materialModel(r, prefix, defaultEA), m_eps0(1.0) {
     m_eps0 = reader::read(r.input(), prefix + ".eps0", 1.0);
 }
 

@@ -9,7 +9,7 @@
 class linearisedCable : public materialModel {
 public:
     linearisedCable();
-    linearisedCable(reader& r, const std::string& prefix);
+    linearisedCable(reader& r, const std::string& prefix, double defaultEA = 0.0);
 
     void getForce(const double& eps, const double& epsDot, double& T) override;
     void getForce(const int& n, const double& time, const double* eps, const double* epsDot,

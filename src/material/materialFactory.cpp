@@ -33,10 +33,11 @@ const bool lawsRegistered = materialFactory::makeRegistry();
 }
 
 std::unique_ptr<materialModel> materialFactory::create(reader& r, const std::string& type,
-                                                       const std::string& prefix) {
+                                                       const std::string& prefix,
+                                                       double defaultEA) {
     std::map<std::string, maker>& reg = getRegistry();
     auto it = reg.find(type);
-    if (it != reg.end()) return it->second(r, prefix);
+    if (it != reg.end()) return it->second(r, prefix, defaultEA);
 
     std::cout << "FATAL ERROR: No material model named " << type << "\n"
               << "Choices are: \n";

@@ -10,20 +10,24 @@
 class reader;
 class materialModel;
 
-/// Maker of one law class: allocates it constructed from the reader and the key prefix.
+/// Maker of one law class: allocates it constructed from the reader, the key
+/// prefix and the EA to use when the input gives none (0: EA is required).
 template <class T> struct materialMaker {
-    static std::unique_ptr<materialModel> create(reader& r, const std::string& prefix) {
-        return std::make_unique<T>(r, prefix);
+    static std::unique_ptr<materialModel> create(reader& r, const std::string& prefix,
+                                                 double defaultEA) {
+        return std::make_unique<T>(r, prefix, defaultEA);
     }
 };
 
 class materialFactory {
 public:
-    typedef std::unique_ptr<materialModel> (*maker)(reader&, const std::string&);
+    typedef std::unique_ptr<materialModel> (*maker)(reader&, const std::string&, double);
 
-    /// New law named type reading its keys under prefix; fatal for an unknown or empty name.
+    /// New law named type reading its keys under prefix; fatal for an unknown or
+    /// empty name. A positive defaultEA stands in for an absent prefix + ".EA".
     static std::unique_ptr<materialModel> create(reader& r, const std::string& type,
-                                                 const std::string& prefix);
+                                                 const std::string& prefix,
+                                                 double defaultEA = 0.0);
     /// The process-wide map from law name to maker.
     static std::map<std::string, maker>& getRegistry();
     /// Enters every law under all its names; returns true.

@@ -5,12 +5,15 @@
 
 materialModel::materialModel() : m_EA(0.0), m_xi(0.0), m_EI(0.0), m_isDimensional(true) {}
 
-materialModel::materialModel(reader& r, const std::string& prefix)
+materialModel::materialModel(reader& r, const std::string& prefix, double defaultEA)
     : m_EA(0.0), m_xi(0.0), m_EI(0.0), m_isDimensional(true) {
     // EA is the force scale, the wave speed and the stiffness of every law:
-    // there is no sensible default.
-    if (!reader::read(r.input(), prefix + ".EA", m_EA))
-        printer::fatalNotFound(prefix + ".EA", "1.0e8; % axial stiffness EA (N)");
+    // there is no general default, only the one of a library line type.
+    if (!reader::read(r.input(), prefix + ".EA", m_EA)) {
+        if (!(defaultEA > 0.0))
+            printer::fatalNotFound(prefix + ".EA", "1.0e8; % axial stiffness EA (N)");
+        m_EA = defaultEA;
+    }
     m_EI = reader::read(r.input(), prefix + ".EI", 0.0);
     m_xi = reader::read(r.input(), prefix + ".xi", 0.0);
     if (!(m_EA > 0.0)) printer::fatalBadValue(prefix + ".EA", m_EA, "a positive stiffness [N]");

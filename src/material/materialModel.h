@@ -15,8 +15,9 @@ class reader;
 class materialModel {
 public:
     materialModel();
-    /// Reads prefix + ".EA" (required), ".EI" and ".xi" (default 0).
-    materialModel(reader& r, const std::string& prefix);
+    /// Reads prefix + ".EA", ".EI" and ".xi" (default 0). EA is required unless
+    /// defaultEA is positive (a line type from the line library supplies it).
+    materialModel(reader& r, const std::string& prefix, double defaultEA = 0.0);
     virtual ~materialModel();
 
     /// Tension T for strain eps and strain rate epsDot.

@@ -7,8 +7,8 @@
 
 polynomialCable::polynomialCable() : materialModel(), m_nCoefficients(0) {}
 
-polynomialCable::polynomialCable(reader& r, const std::string& prefix)
-    : materialModel(r, prefix), m_nCoefficients(0) {
+polynomialCable::polynomialCable(reader& r, const std::string& prefix, double defaultEA)
+    : materialModel(r, prefix, defaultEA), m_nCoefficients(0) {
     reader::read(r.input(), prefix + ".C", m_coefficients);
     m_nCoefficients = static_cast<int>(m_coefficients.size());
     if (m_nCoefficients == 0) {

@@ -12,7 +12,7 @@
 class polynomialCable : public materialModel {
 public:
     polynomialCable();
-    polynomialCable(reader& r, const std::string& prefix);
+    polynomialCable(reader& r, const std::string& prefix, double defaultEA = 0.0);
 
     void getForce(const double& eps, const double& epsDot, double& T) override;
     void getForce(const int& n, const double& time, const double* eps, const double* epsDot,

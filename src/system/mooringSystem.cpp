@@ -259,7 +259,8 @@ void mooringSystem::checkResultFileNames() const {
     std::map<std::string, std::string> owners{{"setup.txt", "the run"},
                                               {"time.dat", "the run"},
                                               {"APIvalues.dat", "the run"},
-                                              {"APIoutput.dat", "the run"}};
+                                              {"APIoutput.dat", "the run"},
+                                              {"AB3history.dat", "the run"}};
     auto claim = [&owners](const std::string& file, const std::string& owner) {
         const auto placed = owners.emplace(file, owner);
         if (!placed.second)
@@ -788,6 +789,7 @@ void mooringSystem::print(const double& t) {
         for (dynamicRigidBody* body : m_bodies)
             if (!body->print(t)) stopOnWriteFailure(body->m_name + ".dat", t);
     if (m_channels.isOpen() && !m_channels.print(t)) stopOnWriteFailure(channelOutput::fileName, t);
+    m_summary.sample(t);
 }
 
 void mooringSystem::stopOnWriteFailure(const std::string& file, const double& t) {

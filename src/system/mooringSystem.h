@@ -26,6 +26,7 @@
 #include "environment/environment.h"
 #include "numerics/numLib.h"
 #include "system/channelOutput.h"
+#include "system/runSummary.h"
 #include "system/staticRelaxation.h"
 #include "system/vertex.h"
 
@@ -151,6 +152,8 @@ public:
     /// Time [s] of the start state: the start time of a fresh run, the time of the record
     /// read on a restart.
     double m_startTime = 0.0;
+    /// Line-end tensions and body offsets over a stand-alone run (started by the driver).
+    runSummary m_summary;
 
 private:
     // ---- restart from earlier results ----

@@ -131,7 +131,8 @@ TEST_F(channelRun, bothWritesEndForcesAndBodyPosesOfEveryRecord) {
 TEST_F(channelRun, channelsOnlyWritesNoFieldFilesAndTheSameTable) {
     const std::string both = run("both", "both");
     const std::string only = run("only", "channels");
-    EXPECT_EQ(filesIn(only), (std::set<std::string>{"channels.csv", "setup.txt", "time.dat"}));
+    EXPECT_EQ(filesIn(only),
+              (std::set<std::string>{"channels.csv", "setup.txt", "summary.csv", "time.dat"}));
     EXPECT_EQ(tarvoTest::readFile(only + "/channels.csv"),
               tarvoTest::readFile(both + "/channels.csv"));
 }

@@ -1,0 +1,120 @@
+// The run summary of a stand-alone run: line-end tensions against the weight of
+// a hanging line, the utilisation and its warnings, and body offsets.
+#include "system/runSummary.h"
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/tarvo.h"
+#include "testUtils.h"
+
+namespace {
+
+// summary.csv as rows of fields, keyed by "object,item".
+std::map<std::string, std::vector<std::string>> readSummary(const std::string& path) {
+    std::map<std::string, std::vector<std::string>> rows;
+    std::istringstream text(tarvoTest::readFile(path));
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line, "object,item,start,min,mean,max,timeOfMax,MBL,utilisation");
+    while (std::getline(text, line)) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        std::string f;
+        while (std::getline(in, f, ','))
+            fields.push_back(f);
+        if (fields.size() == 8) fields.push_back(""); // empty last field
+        EXPECT_EQ(fields.size(), 9u) << line;
+        rows[fields[0] + "," + fields[1]] = fields;
+    }
+    return rows;
+}
+
+double number(const std::vector<std::string>& row, int column) {
+    return std::stod(row.at(column));
+}
+
+std::string run(const std::string& input, const std::string& out, const char* extra = nullptr) {
+    std::vector<const char*> argv = {"tarvo", "-f", input.c_str(), "-o", out.c_str()};
+    if (extra) {
+        argv.push_back("-endTime");
+        argv.push_back(extra);
+    }
+    tarvoTest::coutCapture capture;
+    { tarvo driver(int(argv.size()), argv.data()); }
+    return capture.str();
+}
+
+// A 50 m chain hanging at rest from a fixed top, its lower end free: the top
+// tension is the submerged weight of the line, the lower end carries none.
+TEST(runSummary, lineEndTensionsOfAHangingChainWithUtilisation) {
+    tarvoTest::tempDir dir;
+    const std::string input = dir.write("hang.m", R"(gravity = 1;
+time.end = 2;
+time.cfl = 0.5;
+print.dt = 0.5;
+vertexLocations = [1, 0 0 0,  2, 0 0 -50];
+bc1.mode = fixed;
+bc1.vertex = 1;
+bc2.mode = fixed;
+bc2.vertex = 2;
+bc2.type = neumann;
+cableType1.library = studlessChain;
+cableType1.nominalDiameter = 0.05;
+cableType1.MBL = 1.5e4;
+cableType1.materialModel.xi = 1e4;
+cable1.typeNumber = 1;
+cable1.startVertex = 1;
+cable1.endVertex = 2;
+cable1.length = 50;
+cable1.mesh.N = 10;
+cable1.IC.type = freeHanging;
+)");
+    const std::string console = run(input, dir.file("out"));
+    auto rows = readSummary(dir.file("out/summary.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    // Submerged weight: (19.9e3 d^2 - 1000 pi (1.8 d)^2 / 4) g L.
+    const double d = 0.05, wet = 19.9e3 * d * d - 1000.0 * 0.25 * M_PI * 3.24 * d * d;
+    const double W = wet * 9.81 * 50.0;
+    const auto& top = rows.at("cable1,start (vertex 1)");
+    const auto& bottom = rows.at("cable1,end (vertex 2)");
+    EXPECT_TRUE(tarvoTest::near(number(top, 2), W, 0, 0.01)) << number(top, 2) << " " << W;
+    EXPECT_LT(number(bottom, 5), 0.01 * W);
+    for (const auto* row : {&top, &bottom}) {
+        EXPECT_LE(number(*row, 3), number(*row, 4));
+        EXPECT_LE(number(*row, 4), number(*row, 5));
+        EXPECT_EQ(number(*row, 7), 1.5e4);
+        EXPECT_TRUE(tarvoTest::near(number(*row, 8), number(*row, 5) / 1.5e4, 1e-9));
+    }
+    // The top exceeds the MBL from the start (about 21 kN against 15 kN); the
+    // free end never does.
+    EXPECT_NE(console.find("WARNING: The start tension"), std::string::npos) << console;
+    EXPECT_NE(console.find("WARNING: The largest tension"), std::string::npos) << console;
+    EXPECT_EQ(console.find("at the end (vertex 2) of cable1 (t"), std::string::npos) << console;
+    EXPECT_NE(console.find("Run summary from t = 0 to 2 s over 5 output instants"),
+              std::string::npos)
+        << console;
+}
+
+// The buoy of the example swings back from 6 m to the side of its anchor.
+TEST(runSummary, bodyOffsetsFromTheStartPosition) {
+    tarvoTest::tempDir dir;
+    const std::string example = std::string(TARVO_SOURCE_DIR) + "/examples/buoy.m";
+    run(example, dir.file("out"), "10");
+    auto rows = readSummary(dir.file("out/summary.csv"));
+    const auto& x = rows.at("rb1,offset x");
+    const auto& y = rows.at("rb1,offset y");
+    const auto& horizontal = rows.at("rb1,horizontal offset");
+    EXPECT_EQ(number(x, 2), 0.0);
+    EXPECT_LT(number(x, 3), -3.0); // moved towards the anchor
+    EXPECT_LT(number(x, 3), number(x, 4));
+    EXPECT_EQ(number(y, 3), 0.0);
+    EXPECT_EQ(number(y, 5), 0.0);
+    EXPECT_DOUBLE_EQ(number(horizontal, 5), -number(x, 3));
+    EXPECT_DOUBLE_EQ(number(horizontal, 4), -number(x, 4));
+    EXPECT_TRUE(rows.at("rb1,offset z")[7].empty()); // no MBL for a body
+}
+
+} // namespace
