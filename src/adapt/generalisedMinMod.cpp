@@ -1,5 +1,6 @@
 #include "adapt/generalisedMinMod.h"
 
+#include <algorithm>
 #include <cmath>
 
 generalisedMinMod::generalisedMinMod(double theta) : m_theta(theta) {
