@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -85,6 +86,15 @@ void reportStop(int argc, const char** argv, int signal, double t, double lastRe
               << command.str() << std::endl;
 }
 
+// Time of the first record of a time file (the start of the run that wrote it),
+// or fallback when there is none.
+double firstRecordTime(const std::string& path, double fallback) {
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    double t = fallback;
+    if (!(file >> t) || !std::isfinite(t)) return fallback;
+    return t;
+}
+
 // The time window of a stand-alone run. The command-line times set it whatever
 // the input's spellings say. An input whose own end lies before its start is
 // refused; a start on the command line (or a restart) beyond the end is a run
@@ -131,7 +141,13 @@ void tarvo::run(int argc, const char** argv) {
     m_system.setup(input, m_scheme->m_startTime);
     // A restart goes on from the time of the record it read, which its files hold
     // already: writing it again would give that time two records.
-    m_scheme->m_startTime = m_scheme->m_lastPrintTime = m_system.m_startTime;
+    m_scheme->m_startTime = m_system.m_startTime;
+    // The output instants of a restart are those of the run it continues: on the grid
+    // of that run's start, the first record of its time file.
+    m_scheme->setPrintOrigin(input.oldResults()
+                                 ? firstRecordTime(m_outputName + "/time.dat", m_system.m_startTime)
+                                 : m_system.m_startTime,
+                             m_system.m_startTime);
     m_system.m_summary.start(m_system);
     if (!input.oldResults()) m_system.print(m_scheme->m_startTime);
     AB3* ab = dynamic_cast<AB3*>(m_scheme.get());
@@ -204,7 +220,7 @@ void tarvo::setup(std::vector<std::string> options, std::vector<std::string>& na
     m_map.outputValues();
     m_map.printOutput();
     // Output instants of the coupled run are counted from its (lagged) start.
-    m_scheme->m_lastPrintTime = ts;
+    m_scheme->setPrintOrigin(ts, ts);
     m_scheme->m_coupled = true;
     saveState();
     // tarvoInit reads the API keys from the input file itself.

@@ -39,7 +39,7 @@ double readPair(std::istream& in, const std::string& first, const std::string& s
 
 timeStepScheme::timeStepScheme()
     : m_name("RK3"), m_startTime(0.0), m_endTime(1.0), m_dt(0.0001), m_printInterval(0.01),
-      m_lastPrintTime(0.0), m_coupled(false), m_syncOutput(true), m_cfl(0.0), m_nStages(1),
+      m_lastPrintTime(0.0), m_printOrigin(0.0), m_coupled(false), m_syncOutput(true), m_cfl(0.0), m_nStages(1),
       m_progress(0) {}
 
 timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
@@ -72,7 +72,7 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
                                "0 (steps cut at output instants) or 1 (instants interpolated)");
     m_interpolate = interpolate == 1;
 
-    m_lastPrintTime = m_startTime;
+    m_lastPrintTime = m_printOrigin = m_startTime;
     m_coupled = false;
     m_nStages = 1;
     m_progress = 0;
@@ -119,19 +119,32 @@ double timeStepScheme::solve(mooringSystem& system, const double& tA, const doub
     // Output instants are counted over the whole coupled run, from the start of
     // the first interval on: print.dt spaces the records as in a stand-alone run,
     // however short the coupling steps.
-    if (!m_coupled) m_lastPrintTime = tA;
+    if (!m_coupled) m_lastPrintTime = m_printOrigin = tA;
     m_coupled = true;
     m_endTime = tB;
     solve(system);
     return tB;
 }
 
+double timeStepScheme::nextInstant() const {
+    // Output instants lie on one grid, origin + k print.dt, the same in a run and
+    // in its restarts: summed intervals would carry a rounding that depends on
+    // where the run began, and a restart would not meet the instants of the run
+    // it continues.
+    const double k = std::floor((m_lastPrintTime - m_printOrigin) / m_printInterval + 0.5);
+    return m_printOrigin + (k + 1.0) * m_printInterval;
+}
+
+void timeStepScheme::setPrintOrigin(double origin, double last) {
+    m_printOrigin = origin;
+    m_lastPrintTime = last;
+}
+
 double timeStepScheme::nextStop() const {
-    // Output instants are sums of print intervals and carry their rounding: one
-    // that lands within a hair of the end time is the end time, so the run
-    // does not end with a step of 1e-15 s and two records of the same time.
+    // An output instant within a hair of the end time is the end time, so the
+    // run does not end with a step of 1e-15 s and two records of the same time.
     if (interpolating()) return m_endTime; // output instants are interpolated
-    const double next = m_lastPrintTime + m_printInterval;
+    const double next = nextInstant();
     return next < m_endTime - 1e-9 * m_printInterval ? next : m_endTime;
 }
 
@@ -183,7 +196,7 @@ void timeStepScheme::finalise(double& t, mooringSystem& system) {
         // An output instant at the end (within the rounding of summed print
         // intervals) is written here: a coupled interval may end on it.
         const bool instant =
-            m_lastPrintTime + m_printInterval <= m_endTime + 1e-9 * m_printInterval;
+            nextInstant() <= m_endTime + 1e-9 * m_printInterval;
         if (m_syncOutput || instant) system.print(m_endTime);
         if (instant) m_lastPrintTime = m_endTime;
     }
@@ -196,8 +209,8 @@ void timeStepScheme::printInterpolated(mooringSystem& system, double t, bool bef
     const double tol = 1e-9 * m_printInterval;
     const double last = beforeEnd ? m_endTime - tol : t + tol;
     bool moved = false;
-    for (double tau = m_lastPrintTime + m_printInterval; tau <= last;
-         tau = m_lastPrintTime + m_printInterval) {
+    for (double tau = nextInstant(); tau <= last;
+         tau = nextInstant()) {
         if (std::fabs(tau - t) <= tol) {
             if (moved) {
                 m_dense.restore(system);
@@ -236,7 +249,7 @@ double timeStepScheme::run(mooringSystem& system) {
         showProgress(t);
         if (adaptStep) system.adapt(t);
         system.solve(t);
-        if (!dense && t == m_lastPrintTime + m_printInterval) {
+        if (!dense && t == nextInstant()) {
             system.print(t);
             m_lastPrintTime = t;
         }
@@ -266,7 +279,7 @@ double timeStepScheme::run(mooringSystem& system) {
     }
     // Instants inside the last step need the derivatives at its end.
     if (dense && m_dense.valid() &&
-        m_lastPrintTime + m_printInterval < m_endTime - 1e-9 * m_printInterval) {
+        nextInstant() < m_endTime - 1e-9 * m_printInterval) {
         system.solve(t);
         printInterpolated(system, t, true);
     }

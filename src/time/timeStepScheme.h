@@ -51,6 +51,9 @@ public:
     double m_dt;
     double m_printInterval;
     double m_lastPrintTime;
+    /// Output instants are m_printOrigin + k m_printInterval (the start of the run a
+    /// restart continues, or of this run).
+    double m_printOrigin;
     bool m_coupled;
     bool m_syncOutput;
     double m_cfl;
@@ -75,6 +78,12 @@ protected:
     /// The next output instant, or the end time when that comes first or within
     /// 1e-9 print intervals of it.
     double nextStop() const;
+    /// The output instant after m_lastPrintTime on the grid of m_printOrigin.
+    double nextInstant() const;
+public:
+    /// Output instants from origin on, the last one written at last.
+    void setPrintOrigin(double origin, double last);
+protected:
     /// Fatal when print.dt gives more than 1e8 records over the run or time.dt
     /// more than 1e9 steps per print interval.
     void checkStepCounts() const;

@@ -32,6 +32,7 @@ class steppedRK3 : public RK3 {
 public:
     explicit steppedRK3(reader& in) : RK3(in) {}
     void step(mooringSystem& system, double t, double dt) { stages(system, t, dt); }
+    double instant() const { return nextInstant(); }
 };
 
 /// Integral along the cable of each of the 3 d unknown components of stage m_k.
@@ -173,15 +174,14 @@ TEST(snap, meshFollowsThePulseAndEveryAdaptationConservesTheUnknowns) {
             minTension = std::min(minTension, line.m_tension[j] * Fs);
             maxTension = std::max(maxTension, line.m_tension[j] * Fs);
         }
-        if (t == scheme.m_lastPrintTime + scheme.m_printInterval) {
+        if (t == scheme.instant()) {
             system.print(t);
             scheme.m_lastPrintTime = t;
             if (std::fabs(t - 0.03) < 1e-9)
                 for (const element& e : line.m_state.m_elements)
                     levelsEarly.push_back(e.m_globalLevel);
         }
-        const double target =
-            std::min(scheme.m_lastPrintTime + scheme.m_printInterval, scheme.m_endTime);
+        const double target = std::min(scheme.instant(), scheme.m_endTime);
         const double dt = scheme.setTimeStep(t, system);
         scheme.step(system, t, dt);
         t = (dt == target - t) ? target : t + dt;

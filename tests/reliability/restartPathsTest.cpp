@@ -197,3 +197,24 @@ TEST(restartPaths, ab3HistoryOnlyForTheTimeItsRunEnded) {
     ASSERT_EQ(other.status, 0) << other.output;
     EXPECT_NE(access(dir.file("B/AB3history.dat").c_str(), F_OK), 0);
 }
+
+// Output instants lie on the grid of the run's start, in the run and in its restarts:
+// summed print intervals reach 0.9999999999999999 for the tenth instant of 0.1 s, so a
+// run stopped at 1 s and restarted there met other instants (and other steps) than
+// the run it continues. Stopped and restarted at 1 s, both spellings: bitwise the same.
+TEST(restartPaths, restartAtARoundTimeMeetsTheInstantsOfTheUninterruptedRun) {
+    tarvoTest::tempDir dir;
+    dir.write("case.m", reliabilityTest::deck(reliabilityTest::lineDeck, "",
+                                              {{"END", "1.5"}, {"FORMAT", "binary"}}));
+    ASSERT_EQ(runDriver({"-f", "case.m", "-o", "whole"}, dir.path()).status, 0);
+    for (const char* option : {"-startTime", "-time.start"}) {
+        const std::string out = std::string("parts") + option;
+        ASSERT_EQ(runDriver({"-f", "case.m", "-o", out, "-endTime", "1"}, dir.path()).status, 0);
+        const runResult rest = runDriver(
+            {"-f", "case.m", "-o", out, "-startState", option, "1", "-endTime", "1.5"}, dir.path());
+        ASSERT_EQ(rest.status, 0) << rest.output;
+        const auto whole = snapshot(dir.file("whole")), parts = snapshot(dir.file(out));
+        for (const char* file : {"time.dat", "cable1.dat", "cable1_tension.dat"})
+            EXPECT_TRUE(whole.at(file) == parts.at(file)) << file << " after " << option;
+    }
+}
