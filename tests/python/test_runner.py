@@ -161,8 +161,12 @@ def test_pip_installs_the_package_that_finds_the_build_tree(tmp_path):
     assert done.returncode == 0, done.stdout + done.stderr
     env = {**os.environ, "PYTHONPATH": str(tmp_path / "site")}
     env.pop("TARVO_DRIVER", None)
-    script = ("import tarvo, sys; print(tarvo.__file__); print(tarvo.find_driver()); "
-              "print(tarvo.load_library().path)")
+    # A sanitized library loads only into a process with the sanitizer runtime: there the
+    # test takes the first library file the package finds instead of loading it.
+    find = ("from tarvo import binding; import pathlib; "
+            "print(next(str(p) for p in binding._candidates() if pathlib.Path(p).exists()))"
+            if os.environ.get("TARVO_SANITIZED") else "print(tarvo.load_library().path)")
+    script = "import tarvo, sys; print(tarvo.__file__); print(tarvo.find_driver()); " + find
     done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, env=env,
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
