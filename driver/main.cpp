@@ -27,6 +27,8 @@ void printUsage() {
            "  -startTime T, -time.start T\n"
            "                           start time [s]\n"
            "  -endTime T, -time.end T  end time [s]\n"
+           "  -j N                     threads that evaluate the lines (default: the\n"
+           "                           input key threads, else 1)\n"
            "  -h, --help               show this text and exit\n"
            "\n"
            "Input keys: docs/input.md (installed under share/doc/tarvo); results in\n"

@@ -30,9 +30,12 @@ void groundModel::evaluatePoints(int, const double&, const double&, const double
 void groundModel::averageVertical(int n, double* fv) const {
     const int N = m_averageN;
     if (N <= 0 || n <= 0) return;
-    if (int(m_work.size()) < n) m_work.resize(n);
-    std::copy(fv, fv + n, m_work.begin());
-    const double* f = m_work.data();
+    // Lines are evaluated on several threads at once through one model: the copy
+    // lives in a work array of the calling thread, grown when a larger line comes.
+    thread_local std::vector<double> work;
+    if (int(work.size()) < n) work.resize(n);
+    std::copy(fv, fv + n, work.begin());
+    const double* f = work.data();
     for (int i = 0; i < n; ++i) {
         const int j0 = std::max(0, i - N), j1 = std::min(n - 1, i + N);
         double sum = 0.0;

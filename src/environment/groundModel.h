@@ -41,7 +41,4 @@ protected:
     /// speed of at most 1e-14 gives no friction, or with clampSpeed is raised to 1e-14.
     static void friction(int n, int i, const int& d, const double& mu, const double& vc,
                          bool clampSpeed, const double* u, double* f);
-
-private:
-    mutable std::vector<double> m_work; // copies of the vertical forces while averaging
 };

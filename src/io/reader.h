@@ -43,6 +43,9 @@ public:
     /// Output format of the result records of this run (true: binary).
     bool binaryOutput;
 
+    /// Worker threads asked for on the command line ("-j N"); 0 when not given.
+    int commandLineThreads() const { return m_commandLineThreads; }
+
     // The instance's own settings: physical settings (set by the system from
     // the input) and the stage count of its time scheme. Objects built from
     // this reader keep the settings pointer and size their stage stores with
@@ -114,4 +117,5 @@ private:
     std::set<std::string> m_lookedUp;
     std::shared_ptr<globals> m_globals;
     int m_Nstages;
+    int m_commandLineThreads = 0;
 };
