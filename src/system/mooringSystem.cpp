@@ -161,6 +161,17 @@ void mooringSystem::setThreads(int threads) {
     m_pool = std::make_unique<threadPool>(useful);
     for (int w = 1; w < useful; ++w)
         m_workerSolvers.push_back(std::make_unique<riemannSolver>(m_riemannSolver));
+    reserveSolvers();
+}
+
+void mooringSystem::reserveSolvers() {
+    // On threads any worker may meet any cable, so every solver is sized for all of them
+    // here and none allocates while the pool runs.
+    if (!m_pool) return;
+    for (const cable* line : m_cables) {
+        m_riemannSolver.reserve(*line);
+        for (const std::unique_ptr<riemannSolver>& solver : m_workerSolvers) solver->reserve(*line);
+    }
 }
 
 int mooringSystem::workers() const {
@@ -333,6 +344,7 @@ void mooringSystem::rebuildStagedObjects() {
     m_stagedObjects.clear();
     for (cable* line : m_cables) m_stagedObjects.push_back(&line->m_state);
     for (dynamicRigidBody* body : m_bodies) m_stagedObjects.push_back(&body->m_state);
+    reserveSolvers();
 }
 
 int mooringSystem::getQuadPoints(double* out) {

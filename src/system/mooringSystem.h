@@ -188,6 +188,8 @@ private:
     void tensionsInParallel(const double& t);
     /// The Riemann solver of a worker: the system's own for worker 0 (the caller).
     riemannSolver& workerSolver(int worker);
+    /// Work arrays of every solver grown for every cable (with a pool).
+    void reserveSolvers();
     int m_threads = 1;
     std::unique_ptr<threadPool> m_pool; // none with one thread
     /// Solvers of workers 1 to size - 1: their own work arrays and operators.
