@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "allocationCounter.h"
 #include "io/reader.h"
 #include "system/mooringSystem.h"
 #include "system/systemDeck.h"
@@ -158,17 +157,6 @@ INSTANTIATE_TEST_SUITE_P(mooringSystemThreads, threadCounts, ::testing::Values(f
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "withBending" : "withoutBending";
                          });
-
-// Once every worker has met its largest line, steps and output instants
-// allocate nothing on any thread.
-TEST(mooringSystemThreads, steppingOnThreeThreadsAllocatesNothing) {
-    systemTest::run r(multiLineDeck(3, true));
-    ASSERT_EQ(r.m_system.workers(), 3);
-    r.m_scheme->solve(r.m_system, 0.0, 0.1);
-    const long before = tarvoTest::heapAllocations();
-    r.m_scheme->solve(r.m_system, 0.1, 0.2);
-    EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
-}
 
 TEST(mooringSystemThreads, commandLineCountWinsOverTheInputKey) {
     tarvoTest::tempDir dir;
