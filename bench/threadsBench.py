@@ -100,7 +100,7 @@ def main():
           (os.getloadavg()[0], os.cpu_count()))
     print()
     print("| elements | scheme, time.cfl | print.dt [s] | threads | wall per simulated s [s] "
-          "| fastest [s] | speed-up (median) | CPU per simulated s [s] | results as 1 thread |")
+          "| fastest [s] | speed-up (median) | caller's CPU per simulated s [s] | results as 1 thread |")
     print("|---|---|---|---|---|---|---|---|---|")
     for spec in args.cases.split(","):
         nel, scheme, cfl, end, print_dt = spec.split(":")

@@ -4,17 +4,26 @@
 
 namespace {
 
-// Polls until ready() holds or the time has passed; true when it holds. Between
-// looks the thread yields the processor: on a machine with more runnable threads
-// than processors a pure spin takes time from the threads that hold the work
-// (measured: 4 to 15 threads slower than 2 with a spin, faster with yields).
+// Polls until ready() holds or the time has passed; true when it holds. For the
+// first fifth of the time it spins (pause instructions), then it yields the
+// processor between looks: on a machine with more runnable threads than
+// processors a long pure spin takes time from the threads that hold the work
+// (measured on a loaded machine: 4 to 15 threads slower than 2 with a spin alone).
 template <class Ready> bool pollFor(long microseconds, Ready&& ready) {
     using clock = std::chrono::steady_clock;
     const clock::time_point end = clock::now() + std::chrono::microseconds(microseconds);
+    const clock::time_point spinEnd = clock::now() + std::chrono::microseconds(microseconds / 5);
     for (;;) {
+        const bool spin = clock::now() < spinEnd;
         for (int i = 0; i < 8; ++i) {
             if (ready()) return true;
-            std::this_thread::yield();
+            if (spin) {
+#if defined(__x86_64__) || defined(__i386__)
+                for (int k = 0; k < 16; ++k) __builtin_ia32_pause();
+#endif
+            } else {
+                std::this_thread::yield();
+            }
         }
         if (clock::now() >= end) return ready();
     }

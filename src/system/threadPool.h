@@ -10,11 +10,12 @@
 // The caller takes tasks too and waits only for tasks in progress, never for a
 // worker that has not turned up (on a busy machine a worker may be descheduled:
 // the caller then does its share). A worker that has nothing to do polls
-// (yielding the processor between looks) for
-// the next call for a short while (kSpinMicroseconds: long enough to bridge the
-// serial work between the phases of one evaluation and between the evaluations
-// of a step), then sleeps on a condition variable, so an idle pool takes no
-// processor time; the caller likewise polls for the last task before it
+// for the next call for a short while (kSpinMicroseconds; spinning first, then
+// yielding the processor between looks), long enough to bridge the serial work
+// between the phases of one evaluation and between the steps of a run (with
+// 100 us a worker slept at every step of a 30-line run, and two threads were
+// slower than one), then sleeps on a condition variable, so an idle pool takes
+// no processor time; the caller likewise polls for the last task before it
 // sleeps. run allocates nothing. An exception thrown by a task is caught; the
 // remaining tasks still run, and after the last one the exception of the
 // lowest-numbered failing task is rethrown on the calling thread.
@@ -57,7 +58,7 @@ private:
 
     /// How long a worker polls for the next call, and the caller for the end of
     /// one, before sleeping.
-    static constexpr long kSpinMicroseconds = 100;
+    static constexpr long kSpinMicroseconds = 1000;
     /// Largest task count of one shared call (the claim word's 16-bit fields).
     static constexpr int kMaxTasks = 0xffff;
 
