@@ -102,8 +102,8 @@ def main():
     print("| elements | scheme, time.cfl | print.dt [s] | threads | wall per simulated s [s] "
           "| fastest [s] | speed-up (median) | caller's CPU per simulated s [s] | results as 1 thread |")
     print("|---|---|---|---|---|---|---|---|---|")
-    for spec in args.cases.split(","):
-        nel, scheme, cfl, end, print_dt = spec.split(":")
+    for case_text in args.cases.split(","):
+        nel, scheme, cfl, end, print_dt = case_text.split(":")
         case = os.path.join(work, "lines%d_%s_%s_%s.m" % (args.lines, nel, scheme, print_dt))
         with open(case, "w") as f:
             f.write(deck(args.lines, int(nel), scheme, cfl, end, print_dt))
