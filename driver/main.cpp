@@ -31,6 +31,8 @@ void printUsage() {
            "  -startTime T, -time.start T\n"
            "                           start time [s]\n"
            "  -endTime T, -time.end T  end time [s]\n"
+           "  -j N                     threads that evaluate the lines (default: the\n"
+           "                           input key threads, else 1)\n"
            "  -h, --help               show this text and exit\n"
            "\n"
            "Ctrl-C or SIGTERM ends the run after the current step with every result file\n"

@@ -1,14 +1,16 @@
 #include "allocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
-long allocations = 0;
+// Atomic: worker threads of a system allocate too.
+std::atomic<long> allocations{0};
 }
 
 long tarvoTest::heapAllocations() {
-    return allocations;
+    return allocations.load();
 }
 
 // The replacements pair malloc with free; GCC cannot see that they replace the
@@ -16,7 +18,7 @@ long tarvoTest::heapAllocations() {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-    ++allocations;
+    allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

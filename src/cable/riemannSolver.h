@@ -65,6 +65,9 @@ public:
     /// force (from env at time t), then the added-mass correction.
     void nuEquation(cable* line, environment& env, const double& t);
 
+    /// Grows the work arrays for line and rebuilds the operators if the library changed.
+    void reserve(const cable& line);
+
     const numLib& m_numLib;
     std::vector<double> m_force;   // external force per length at the points, d nq values
     int m_nComponents;             // 3 d
@@ -100,8 +103,6 @@ private:
         std::vector<double> derivativeColumns; // M^-1 Dw stored column by column
     };
 
-    /// Grows the work arrays for line and rebuilds the operators if the library changed.
-    void reserve(const cable& line);
     /// The operators of every order of m_numLib.
     void buildOperators();
 

@@ -75,7 +75,7 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
     for (int i = 0; i < n; ++i)
         fv[i] = (gamma0 - rho[i] * line->m_area) * gv;
 
-    m_ground->evaluate(line, positions, work, force, d);
+    m_ground->evaluate(line, positions, work, force, d, work + dn);
 
     if (line->m_CDt + line->m_CDn + line->m_CDnLinear + line->m_CDtLinear > 0.0) {
         const double* uf = fluid.m_velocity.data();

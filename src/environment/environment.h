@@ -37,8 +37,9 @@ public:
     /// force (d*n, N/m) = external force per unit length at the cable's quadrature points
     /// at time t: weight and buoyancy, seabed contact, drag and fluid inertia. Fills the
     /// cable's fluid state. The point positions and the line velocity come from m_nodal,
-    /// so getStrain must have run for this stage. work is scratch of d*n values and must not be one of the
-    /// cable's own work arrays (its drag uses them).
+    /// so getStrain must have run for this stage. work is scratch of (d + 1)*n values (the line's
+    /// velocities, then the seabed's averaging) and must not be one of the cable's own
+    /// work arrays (its drag uses them).
     void evaluate(double t, cable* line, double* force, double* work);
 
     double m_groundLevel;

@@ -19,7 +19,7 @@ exponentialGround::exponentialGround(reader& input) : groundModel(input) {
 
 void exponentialGround::evaluatePoints(int n, const double& D, const double&,
                                        const double* positions, const double* velocities,
-                                       double* force, const int& d) const {
+                                       double* force, const int& d, double*) const {
     if (d < 2) return;
     const double* z = positions + (d - 1) * n;
     const double* uv = velocities + (d - 1) * n;

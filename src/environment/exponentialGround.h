@@ -14,7 +14,8 @@ public:
     explicit exponentialGround(reader& input);
 
     void evaluatePoints(int n, const double& D, const double& gamma0, const double* positions,
-                        const double* velocities, double* force, const int& d) const override;
+                        const double* velocities, double* force, const int& d,
+                        double* work = nullptr) const override;
 
     double m_stiffness;
     double m_dampingCoeff;

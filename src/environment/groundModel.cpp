@@ -19,20 +19,24 @@ groundModel::groundModel(reader& input) : groundModel() {
 groundModel::~groundModel() = default;
 
 void groundModel::evaluate(cable* line, const double* positions, const double* velocities,
-                           double* force, const int& d) const {
+                           double* force, const int& d, double* work) const {
     evaluatePoints(line->m_state.m_nQuad, line->m_diameter, line->m_scales.m_extraValue, positions,
-                   velocities, force, d);
+                   velocities, force, d, work);
 }
 
 void groundModel::evaluatePoints(int, const double&, const double&, const double*, const double*,
-                                 double*, const int&) const {}
+                                 double*, const int&, double*) const {}
 
-void groundModel::averageVertical(int n, double* fv) const {
+void groundModel::averageVertical(int n, double* fv, double* work) const {
     const int N = m_averageN;
     if (N <= 0 || n <= 0) return;
-    if (int(m_work.size()) < n) m_work.resize(n);
-    std::copy(fv, fv + n, m_work.begin());
-    const double* f = m_work.data();
+    std::vector<double> own;
+    if (!work) {
+        own.resize(n);
+        work = own.data();
+    }
+    std::copy(fv, fv + n, work);
+    const double* f = work;
     for (int i = 0; i < n; ++i) {
         const int j0 = std::max(0, i - N), j1 = std::min(n - 1, i + N);
         double sum = 0.0;

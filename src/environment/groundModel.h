@@ -20,9 +20,12 @@ public:
     explicit groundModel(reader& input);
     virtual ~groundModel();
 
-    /// Adds the contact forces on a cable's quadrature points to force.
+    /// Adds the contact forces on a cable's quadrature points to force. work: scratch of
+    /// as many values as the cable has points, for the moving average; null: the
+    /// average allocates its own. A model serves several lines at once (one per thread),
+    /// so it keeps no scratch of its own.
     virtual void evaluate(cable* line, const double* positions, const double* velocities,
-                          double* force, const int& d) const;
+                          double* force, const int& d, double* work = nullptr) const;
 
     /// The same for n points of a line of diameter D and mass per length gamma0 (kg/m).
     /// The base model adds nothing.
@@ -31,20 +34,18 @@ public:
     virtual double restingPenetration(double w, double D) const;
     virtual void evaluatePoints(int n, const double& D, const double& gamma0,
                                 const double* positions, const double* velocities, double* force,
-                                const int& d) const;
+                                const int& d, double* work = nullptr) const;
 
     double m_level;
     int m_averageN;
 
 protected:
-    /// Replaces the n vertical forces by their means over the points |j - i| <= m_averageN.
-    void averageVertical(int n, double* fv) const;
+    /// Replaces the n vertical forces by their means over the points |j - i| <= m_averageN;
+    /// work holds n values of scratch (null: allocated here).
+    void averageVertical(int n, double* fv, double* work) const;
     /// Friction at contact point i: f_h += mu tanh(pi s / vc) (u_h / s) F with
     /// F = min(0, f_v) the downward load and s the horizontal speed. In d = 3 a
     /// speed of at most 1e-14 gives no friction, or with clampSpeed is raised to 1e-14.
     static void friction(int n, int i, const int& d, const double& mu, const double& vc,
                          bool clampSpeed, const double* u, double* f);
-
-private:
-    mutable std::vector<double> m_work; // copies of the vertical forces while averaging
 };

@@ -26,7 +26,7 @@ springDampGround::springDampGround(reader& input) : groundModel(input) {
 
 void springDampGround::evaluatePoints(int n, const double& D, const double& gamma0,
                                       const double* positions, const double* velocities,
-                                      double* force, const int& d) const {
+                                      double* force, const int& d, double* work) const {
     if (d < 2) return;
     const double K = m_stiffness * D;
     const double B = 2.0 * m_dampingCoeff * std::sqrt(gamma0 * K);
@@ -43,7 +43,7 @@ void springDampGround::evaluatePoints(int n, const double& D, const double& gamm
         const double contact = K * delta - damping;
         fv[i] = m_keepGravity ? fv[i] + contact : contact;
     }
-    averageVertical(n, fv);
+    averageVertical(n, fv, work);
 }
 
 double springDampGround::restingPenetration(double w, double D) const {

@@ -19,7 +19,8 @@ public:
     /// otherwise 0 (the contact force replaces the weight and vanishes at the level).
     double restingPenetration(double w, double D) const override;
     void evaluatePoints(int n, const double& D, const double& gamma0, const double* positions,
-                        const double* velocities, double* force, const int& d) const override;
+                        const double* velocities, double* force, const int& d,
+                        double* work = nullptr) const override;
 
     double m_stiffness;
     double m_dampingCoeff;

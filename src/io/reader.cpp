@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "io/printer.h"
@@ -53,7 +54,7 @@ std::string withoutExtension(const std::string& file) {
 void warnUnknownOptions(int argc, const char** argv) {
     const std::vector<std::string> withValue = {"-f",         "-output",  "-o",
                                                 "-startTime", "-time.start", "-endTime",
-                                                "-time.end"};
+                                                "-time.end", "-j"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i] ? argv[i] : "";
         if (std::find(withValue.begin(), withValue.end(), a) != withValue.end()) {
@@ -66,7 +67,7 @@ void warnUnknownOptions(int argc, const char** argv) {
         } else if (a.size() > 1 && a[0] == '-') {
             std::cout << "WARNING: " << a
                       << " is not an option of tarvo and is ignored (options: -f, -o, -output, "
-                         "-startState, -addInput, -startTime, -time.start, -endTime, -time.end). "
+                         "-startState, -addInput, -startTime, -time.start, -endTime, -time.end, -j). "
                          "Give input keys with -addInput key value."
                       << std::endl;
         }
@@ -239,6 +240,24 @@ void reader::setup(int argc, const char** argv) {
         m_outputName = withoutExtension(inputFile);
     }
     if (!sourceNamed) m_sourceName = m_outputName;
+
+    // Threads of the right-hand side; they win over the input key "threads".
+    index = argc;
+    if (findFlag("-j", argc, argv, index)) {
+        if (index + 1 >= argc) missingValue("thread count", "-j");
+        const std::string value = argv[index + 1];
+        std::size_t used = 0;
+        long n = 0;
+        try {
+            n = std::stol(value, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != value.size() || n < 1 || n > 1024)
+            printer::fatalError("-j " + value +
+                                ": the thread count must be a whole number from 1 to 1024.");
+        m_commandLineThreads = int(n);
+    }
 
     readTimeOptions(argc, argv);
     // Results directory (an existing one is fine), held for this run alone; a

@@ -80,6 +80,9 @@ public:
     /// Output format of the result records of this run (true: binary).
     bool binaryOutput;
 
+    /// Worker threads asked for on the command line ("-j N"); 0 when not given.
+    int commandLineThreads() const { return m_commandLineThreads; }
+
     // The instance's own settings: physical settings (set by the system from
     // the input) and the stage count of its time scheme. Objects built from
     // this reader keep the settings pointer and size their stage stores with
@@ -183,4 +186,5 @@ private:
     void checkRestartLayout(const std::string& newText, const std::string& oldText) const;
     void writeSetupFile(const std::string& text);
     void openPendingInput(const std::string& text);
+    int m_commandLineThreads = 0;
 };

@@ -33,6 +33,7 @@
 #include "numerics/matrixOp.h"
 #include "system/staticRelaxation.h"
 #include "system/tarvoObject.h"
+#include "system/threadPool.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ mooringSystem::mooringSystem(reader& in, const double& t)
 }
 
 mooringSystem::~mooringSystem() {
+    m_pool.reset();
     printClose();
     m_conditionStore.clear();
     m_cableStore.clear();
@@ -163,6 +165,50 @@ void mooringSystem::initialise(reader& in) {
     rebuildStagedObjects();
     m_pointCounts.assign(m_nCables + m_nBodies, 0);
     updatePointSize();
+
+    const int threads = in.commandLineThreads() > 0 ? in.commandLineThreads()
+                                                    : reader::read(file, "threads", 1);
+    if (threads < 1 || threads > 1024)
+        printer::fatalBadValue("threads", threads, "a whole number from 1 to 1024");
+    setThreads(threads);
+}
+
+void mooringSystem::setThreads(int threads) {
+    // More workers than cables or bodies would have nothing to do.
+    const int useful = std::max(1, std::min(threads, std::max(m_nCables, m_nBodies)));
+    m_threads = std::max(1, threads);
+    m_pool.reset();
+    m_workerSolvers.clear();
+    if (useful == 1) return;
+    m_pool = std::make_unique<threadPool>(useful);
+    for (int w = 1; w < useful; ++w)
+        m_workerSolvers.push_back(std::make_unique<riemannSolver>(m_riemannSolver));
+    reserveSolvers();
+}
+
+void mooringSystem::reserveSolvers() {
+    // On threads any worker may meet any cable, so every solver is sized for all of them
+    // here and none allocates while the pool runs.
+    if (!m_pool) return;
+    for (const cable* line : m_cables) {
+        m_riemannSolver.reserve(*line);
+        for (const std::unique_ptr<riemannSolver>& solver : m_workerSolvers) solver->reserve(*line);
+    }
+}
+
+int mooringSystem::workers() const {
+    return m_pool ? m_pool->size() : 1;
+}
+
+riemannSolver& mooringSystem::workerSolver(int worker) {
+    if (worker == 0) return m_riemannSolver;
+    riemannSolver& solver = *m_workerSolvers[worker - 1];
+    // The worker's own workspaces, with the penalty factors of the system's solver.
+    solver.m_nComponents = m_riemannSolver.m_nComponents;
+    solver.m_betaFactor1 = m_riemannSolver.m_betaFactor1;
+    solver.m_betaFactor2 = m_riemannSolver.m_betaFactor2;
+    solver.m_betaFactor3 = m_riemannSolver.m_betaFactor3;
+    return solver;
 }
 
 void mooringSystem::checkVertexLocations(const std::vector<double>& locations) const {
@@ -564,6 +610,7 @@ void mooringSystem::rebuildStagedObjects() {
     m_stagedObjects.clear();
     for (cable* line : m_cables) m_stagedObjects.push_back(&line->m_state);
     for (dynamicRigidBody* body : m_bodies) m_stagedObjects.push_back(&body->m_state);
+    reserveSolvers();
 }
 
 int mooringSystem::getQuadPoints(double* out) {
@@ -621,6 +668,10 @@ void mooringSystem::updateVertexTension() {
 }
 
 void mooringSystem::updateTensionValues(const double& t) {
+    if (m_pool) {
+        tensionsInParallel(t);
+        return;
+    }
     bool bending = false;
     for (cable* line : m_cables) {
         line->getStrain();
@@ -645,8 +696,46 @@ void mooringSystem::solve(const double& t) {
     updateBoundaryConditions(t);
     limit(t);
     updateTensionValues(t);
+    if (m_pool) {
+        // Cables, then bodies, as tasks of one call: each writes only its own
+        // derivatives, fluid state and workspaces.
+        auto task = [this, &t](int i, int worker) {
+            if (i < m_nCables)
+                workerSolver(worker).solve(m_cables[i], t, m_environment);
+            else
+                m_bodies[i - m_nCables]->solve(t, m_environment);
+        };
+        m_pool->run(m_nCables + m_nBodies, task);
+        return;
+    }
     for (cable* line : m_cables) m_riemannSolver.solve(line, t, m_environment);
     for (dynamicRigidBody* body : m_bodies) body->solve(t, m_environment);
+}
+
+void mooringSystem::tensionsInParallel(const double& t) {
+    bool bending = false;
+    for (const cable* line : m_cables)
+        bending = bending || line->m_material->m_EI != 0.0;
+    // The same sequence as on one thread: without bending the first force exchange
+    // is left out, so strains, moments and tensions of a cable are one task.
+    if (bending) {
+        auto strains = [this](int i, int) {
+            m_cables[i]->getStrain();
+            m_cables[i]->getMoment();
+        };
+        m_pool->run(m_nCables, strains);
+        updateVertexTension();
+        auto tensions = [this, &t](int i, int) { m_cables[i]->getTension(t); };
+        m_pool->run(m_nCables, tensions);
+    } else {
+        auto all = [this, &t](int i, int) {
+            m_cables[i]->getStrain();
+            m_cables[i]->getMoment();
+            m_cables[i]->getTension(t);
+        };
+        m_pool->run(m_nCables, all);
+    }
+    updateVertexTension();
 }
 
 void mooringSystem::move(int from, double dt, int d, int to) {

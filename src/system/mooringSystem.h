@@ -38,6 +38,7 @@ class globals;
 class initialCondition;
 class reader;
 class tarvoObject;
+class threadPool;
 class vertexMap;
 
 class mooringSystem {
@@ -95,6 +96,16 @@ public:
     void blendDots(double a, int j, double b);
     /// Strain memories, and mesh adaptation of adaptive cables; true when that ran.
     bool adapt(const double& t);
+    /// Threads of solve and updateTensionValues (1: everything on the caller's thread,
+    /// no pool). The per-cable and per-body work is shared out; the vertex exchanges
+    /// stay on the caller's thread, and each cable's arithmetic is the same whatever
+    /// the count, so results do not depend on it. Workers beyond the number of cables
+    /// or bodies are not started.
+    void setThreads(int threads);
+    /// The thread count asked for (input key "threads" or the command line's -j).
+    int threads() const { return m_threads; }
+    /// Workers in use, the caller included: 1 without a pool.
+    int workers() const;
     /// Stable time step [s]: the minimum over the cables; 1e12 without cables.
     double cflCondition();
     /// False when adapt(t) would change nothing (no adaptive cable, limiter, position
@@ -228,4 +239,15 @@ private:
     std::vector<std::unique_ptr<boundaryCondition>> m_conditionStore;
     std::vector<std::unique_ptr<cable>> m_cableStore;
     std::vector<std::unique_ptr<dynamicRigidBody>> m_bodyStore;
+    // ---- threads ----
+    /// Strains, moments and tensions of the cables on the pool, with the force exchanges.
+    void tensionsInParallel(const double& t);
+    /// The Riemann solver of a worker: the system's own for worker 0 (the caller).
+    riemannSolver& workerSolver(int worker);
+    /// Work arrays of every solver grown for every cable (with a pool).
+    void reserveSolvers();
+    int m_threads = 1;
+    std::unique_ptr<threadPool> m_pool; // none with one thread
+    /// Solvers of workers 1 to size - 1: their own work arrays and operators.
+    std::vector<std::unique_ptr<riemannSolver>> m_workerSolvers;
 };

@@ -485,6 +485,29 @@ TEST(tarvoCoupling, instancesSteppedOnTheirOwnThreadsGiveTheirSequentialResults)
         EXPECT_EQ(threaded[i], sequential[i]) << "instance " << i;
 }
 
+// ---- lines of one instance on a pool of threads -------------------------------
+
+// The fairlead line and a buoy on a second line, evaluated on a pool (input key
+// threads; of the three asked for, two are started, one per line), through new
+// and repeated coupled steps: the returned forces are bitwise those of one thread.
+std::string buoyDeck();
+
+TEST(tarvoCoupling, linesOnThreadsReturnTheForcesOfOneThread) {
+    std::vector<std::vector<double>> forces[2];
+    for (int i = 0; i < 2; ++i) {
+        instance run(buoyDeck() + (i ? "threads = 3;\n" : ""), rest);
+        for (int k = 1; k <= 20; ++k) {
+            const double t = 0.01 * k;
+            std::vector<double> wrong = fairlead(t);
+            wrong[0] -= 0.5;
+            run.step(wrong, t);
+            forces[i].push_back(run.repeat(fairlead(t)));
+        }
+    }
+    EXPECT_NE(forces[0].front(), forces[0].back());
+    EXPECT_EQ(forces[1], forces[0]);
+}
+
 // ---- probe points and external flow ------------------------------------------
 
 // The fairlead line, and a buoy on a second line: points of cable 1, of cable 2,

@@ -36,7 +36,7 @@ TEST(environment, evaluateAllocatesNothingAfterFirstCall) {
     c.getStrain();
     environment env(f.in());
     const int n = f.nq();
-    std::vector<double> force(3 * n), work(3 * n);
+    std::vector<double> force(3 * n), work(4 * n);
     env.evaluate(0.0, &c, force.data(), work.data());
 
     const long before = tarvoTest::heapAllocations();

@@ -104,7 +104,7 @@ TEST(environment, weightBuoyancyContactAndDragOnACable) {
 
     environment env(f.in());
     const int n = f.nq();
-    std::vector<double> force(3 * n, -1.0), work(3 * n);
+    std::vector<double> force(3 * n, -1.0), work(4 * n);
     env.evaluate(0.0, &c, force.data(), work.data());
 
     const double D = 0.1, A = D * D * 0.25 * pi, gamma0 = 10.0;

@@ -42,6 +42,22 @@ TEST_P(schemeAllocation, steppingAllocatesNothing) {
     EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
 }
 
+// Two lines on two threads: once each worker's solver is sized for every line,
+// no thread allocates, whichever line it takes.
+TEST(schemeAllocationOnThreads, steppingOnTwoThreadsAllocatesNothing) {
+    systemTest::run sim(systemTest::deck(
+        {{"END", "1"}, {"CFL", "0.2"}, {"PRINT", "0.01"}, {"BC2", "sine"}, {"NEL", "6"}},
+        "bc2.amplitude = [5 0 0];\nbc2.frequency = 0.1;\ncableType1.CDn = 1.2;\n"
+        "cable2 = cable1;\ncable2.mesh.N = 12;\nground.type = springDampGround;\n"
+        "ground.level = -50;\nground.averageN = 1;\nthreads = 2;\n"));
+    ASSERT_EQ(sim.m_system.m_nCables, 2);
+    ASSERT_EQ(sim.m_system.workers(), 2);
+    sim.m_scheme->solve(sim.m_system, 0.0, 0.01);
+    const long before = tarvoTest::heapAllocations();
+    sim.m_scheme->solve(sim.m_system, 0.01, 0.05);
+    EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(timeStepScheme, schemeAllocation,
                          ::testing::Values("eulerFwd", "RK3", "RK45", "AB3"));
 

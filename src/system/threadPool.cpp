@@ -1,0 +1,152 @@
+#include "system/threadPool.h"
+
+#include <chrono>
+
+namespace {
+
+// Polls until ready() holds or the time has passed; true when it holds. For the
+// first fifth of the time it spins (pause instructions), then it yields the
+// processor between looks: on a machine with more runnable threads than
+// processors a long pure spin takes time from the threads that hold the work
+// (measured on a loaded machine: 4 to 15 threads slower than 2 with a spin alone).
+template <class Ready> bool pollFor(long microseconds, Ready&& ready) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point end = clock::now() + std::chrono::microseconds(microseconds);
+    const clock::time_point spinEnd = clock::now() + std::chrono::microseconds(microseconds / 5);
+    for (;;) {
+        const bool spin = clock::now() < spinEnd;
+        for (int i = 0; i < 8; ++i) {
+            if (ready()) return true;
+            if (spin) {
+#if defined(__x86_64__) || defined(__i386__)
+                for (int k = 0; k < 16; ++k) __builtin_ia32_pause();
+#endif
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        if (clock::now() >= end) return ready();
+    }
+}
+
+std::uint64_t callOf(std::uint64_t claim) {
+    return claim >> 32;
+}
+int tasksOf(std::uint64_t claim) {
+    return int((claim >> 16) & 0xffff);
+}
+int nextOf(std::uint64_t claim) {
+    return int(claim & 0xffff);
+}
+
+} // namespace
+
+threadPool::threadPool(int threads) {
+    const int workers = threads > 1 ? threads - 1 : 0;
+    m_threads.reserve(workers);
+    for (int w = 1; w <= workers; ++w)
+        m_threads.emplace_back(&threadPool::workerLoop, this, w);
+}
+
+threadPool::~threadPool() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop.store(true);
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+}
+
+void threadPool::dispatch(int tasks, taskFunction function, void* context) {
+    if (tasks <= 0) return;
+    if (m_threads.empty() || tasks == 1) {
+        // Nothing to share: the caller runs every task itself.
+        for (int i = 0; i < tasks; ++i)
+            function(context, i, 0);
+        return;
+    }
+    if (tasks > kMaxTasks) {
+        // More than one claim word holds: in calls of at most kMaxTasks tasks.
+        for (int first = 0; first < tasks; first += kMaxTasks) {
+            const int n = tasks - first < kMaxTasks ? tasks - first : kMaxTasks;
+            struct shifted {
+                taskFunction f;
+                void* c;
+                int first;
+                void operator()(int task, int worker) { f(c, first + task, worker); }
+            } part{function, context, first};
+            dispatch(n, &call<shifted>, &part);
+        }
+        return;
+    }
+    // Every task of the previous call has finished, so nobody reads the call's data.
+    m_function = function;
+    m_context = context;
+    m_errorTask = -1;
+    m_error = nullptr;
+    m_finished.store(0);
+    const std::uint64_t number = callOf(m_claim.load()) + 1;
+    m_claim.store((number << 32) | (std::uint64_t(tasks) << 16));
+    // A worker going to sleep counts itself under the lock and then looks at the
+    // claim word; taking the lock before notifying means it either sees the new
+    // call or is already waiting.
+    if (m_sleepers.load() > 0) {
+        { std::lock_guard<std::mutex> lock(m_mutex); }
+        m_wake.notify_all();
+    }
+    work(0);
+    auto allDone = [this, tasks] { return m_finished.load() == tasks; };
+    if (!pollFor(kSpinMicroseconds, allDone)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_callerAsleep.store(true);
+        m_done.wait(lock, allDone);
+        m_callerAsleep.store(false);
+    }
+    if (m_error) {
+        std::exception_ptr error = m_error;
+        m_error = nullptr;
+        std::rethrow_exception(error);
+    }
+}
+
+void threadPool::work(int worker) {
+    std::uint64_t claim = m_claim.load();
+    for (;;) {
+        const int tasks = tasksOf(claim), task = nextOf(claim);
+        if (task >= tasks) return;
+        if (!m_claim.compare_exchange_weak(claim, claim + 1)) continue; // claim reloaded
+        // The task belongs to the published call, which cannot end before it does.
+        try {
+            m_function(m_context, task, worker);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_errorTask < 0 || task < m_errorTask) {
+                m_errorTask = task;
+                m_error = std::current_exception();
+            }
+        }
+        // The last task wakes the caller if it has gone to sleep.
+        if (m_finished.fetch_add(1) + 1 == tasks && m_callerAsleep.load()) {
+            { std::lock_guard<std::mutex> lock(m_mutex); }
+            m_done.notify_one();
+        }
+        claim = m_claim.load();
+    }
+}
+
+void threadPool::workerLoop(int worker) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        auto called = [&] { return m_stop.load() || callOf(m_claim.load()) != seen; };
+        if (!pollFor(kSpinMicroseconds, called)) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_sleepers.fetch_add(1);
+            m_wake.wait(lock, called);
+            m_sleepers.fetch_sub(1);
+        }
+        if (m_stop.load()) return;
+        seen = callOf(m_claim.load());
+        work(worker);
+    }
+}

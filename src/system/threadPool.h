@@ -1,0 +1,89 @@
+#pragma once
+// A small pool of worker threads that share the tasks of one call with the
+// calling thread. run(n, f) calls f(task, worker) once for every task in
+// [0, n), on the caller (worker 0) and the pool's threads (workers 1 to
+// size() - 1), and returns when every task has finished. Tasks are claimed one
+// at a time in increasing order, so which worker runs a task depends on timing:
+// a task must not depend on its worker except through per-worker workspaces
+// indexed by worker.
+//
+// The caller takes tasks too and waits only for tasks in progress, never for a
+// worker that has not turned up (on a busy machine a worker may be descheduled:
+// the caller then does its share). A worker that has nothing to do polls
+// for the next call for a short while (kSpinMicroseconds; spinning first, then
+// yielding the processor between looks), long enough to bridge the serial work
+// between the phases of one evaluation and between the steps of a run (with
+// 100 us a worker slept at every step of a 30-line run, and two threads were
+// slower than one), then sleeps on a condition variable, so an idle pool takes
+// no processor time; the caller likewise polls for the last task before it
+// sleeps. run allocates nothing. An exception thrown by a task is caught; the
+// remaining tasks still run, and after the last one the exception of the
+// lowest-numbered failing task is rethrown on the calling thread.
+//
+// One caller at a time: run is not reentrant and must not be called from two
+// threads at once.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class threadPool {
+public:
+    /// A pool of threads - 1 workers besides the caller (threads >= 1).
+    explicit threadPool(int threads);
+    /// Wakes the workers, lets them finish and joins them.
+    ~threadPool();
+
+    threadPool(const threadPool&) = delete;
+    threadPool& operator=(const threadPool&) = delete;
+
+    /// Number of workers including the caller.
+    int size() const { return int(m_threads.size()) + 1; }
+
+    /// f(task, worker) for every task in [0, tasks); returns when all are done.
+    template <class F> void run(int tasks, F& f) {
+        dispatch(tasks, &call<F>, &f);
+    }
+
+private:
+    using taskFunction = void (*)(void* context, int task, int worker);
+
+    template <class F> static void call(void* context, int task, int worker) {
+        (*static_cast<F*>(context))(task, worker);
+    }
+
+    /// How long a worker polls for the next call, and the caller for the end of
+    /// one, before sleeping.
+    static constexpr long kSpinMicroseconds = 1000;
+    /// Largest task count of one shared call (the claim word's 16-bit fields).
+    static constexpr int kMaxTasks = 0xffff;
+
+    void dispatch(int tasks, taskFunction function, void* context);
+    /// Claims and runs tasks of the current call until none is left.
+    void work(int worker);
+    void workerLoop(int worker);
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // a new call or the end
+    std::condition_variable m_done; // the last task has finished
+
+    // The claim word of the current call: call number (bits 32-63), task count
+    // (16-31) and next task (0-15). Tasks are claimed by compare-and-swap, so a
+    // worker can only claim a task of the call that is published.
+    std::atomic<std::uint64_t> m_claim{0};
+    std::atomic<int> m_finished{0};          // tasks of the current call done
+    std::atomic<int> m_sleepers{0};          // workers asleep on m_wake
+    std::atomic<bool> m_callerAsleep{false}; // the caller asleep on m_done
+    std::atomic<bool> m_stop{false};
+
+    // The current call; written before its claim word is published.
+    taskFunction m_function = nullptr;
+    void* m_context = nullptr;
+    std::exception_ptr m_error; // under m_mutex while tasks run
+    int m_errorTask = -1;
+};

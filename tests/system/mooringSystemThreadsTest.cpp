@@ -1,0 +1,200 @@
+// Cables and bodies evaluated on a pool of threads: the results of a system of
+// several lines of different meshes, a buoy, seabed contact with averaging and
+// waves are bitwise those of one thread, with and without bending stiffness;
+// the thread count comes from the input or the command line (which wins).
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "io/reader.h"
+#include "system/mooringSystem.h"
+#include "system/systemDeck.h"
+#include "testUtils.h"
+
+namespace {
+
+// Three chains of 5, 8 and 3 elements (one of order 6) between anchors on the
+// seabed and surging fairleads, and a line from an anchor to a point buoy.
+std::string multiLineDeck(int threads, bool bending) {
+    std::string text = R"(dimensionNumber = 3;
+gravity = 1;
+waterDensity = 1000.0;
+waterLevel = 0.0;
+ground.type = springDampGround;
+ground.level = -50.0;
+ground.stiffness = 3.0e6;
+ground.dampingCoeff = 1.0;
+ground.keepGravity = 1;
+ground.averageN = 1;
+wave.type = regular;
+wave.amplitude = 1.0;
+wave.k = [0.05 0.02];
+time.scheme = RK3;
+time.end = 0.2;
+time.cfl = 0.5;
+print.dt = 0.1;
+print.format = binary;
+vertexLocations = [1 0 0 -50  2 150 0 -5  3 0 20 -50  4 140 20 -5
+                   5 0 40 -50  6 150 40 -5  7 0 60 -50  8 6 60 -20.4];
+bc1.mode = fixed;
+bc1.vertex = 1;
+bc2.mode = sine;
+bc2.vertex = 2;
+bc2.amplitude = [3.0 0.0 0.0];
+bc2.frequency = 0.2;
+bc3.mode = fixed;
+bc3.vertex = 3;
+bc4.mode = sine;
+bc4.vertex = 4;
+bc4.amplitude = [0.0 2.0 1.0];
+bc4.frequency = 0.3;
+bc5.mode = fixed;
+bc5.vertex = 5;
+bc6.mode = fixed;
+bc6.vertex = 6;
+bc7.mode = fixed;
+bc7.vertex = 7;
+rb1.type = point;
+rb1.vertex = 8;
+rb1.mass = 200.0;
+rb1.volume = 1.0;
+rb1.CD = 1.0;
+rb1.CM = 0.5;
+cableType1.gamma0 = 50.0;
+cableType1.diameter = 0.1;
+cableType1.CDn = 1.2;
+cableType1.CDt = 0.2;
+cableType1.CMn = 1.0;
+cableType1.materialModel.type = biLinear;
+cableType1.materialModel.EA = 1.0e8;
+cableType1.materialModel.xi = 1.0e5;
+cableType2.gamma0 = 10.0;
+cableType2.diameter = 0.05;
+cableType2.CDn = 1.2;
+cableType2.CMn = 1.0;
+cableType2.materialModel.type = biLinear;
+cableType2.materialModel.EA = 1.0e6;
+cableType2.materialModel.xi = 2.0e3;
+cable1.typeNumber = 1;
+cable1.startVertex = 1;
+cable1.endVertex = 2;
+cable1.length = 170.0;
+cable1.mesh.N = 5;
+cable1.IC.type = catenary;
+cable2.typeNumber = 1;
+cable2.startVertex = 3;
+cable2.endVertex = 4;
+cable2.length = 160.0;
+cable2.mesh.N = 8;
+cable2.IC.type = catenary;
+cable3.typeNumber = 1;
+cable3.startVertex = 5;
+cable3.endVertex = 6;
+cable3.length = 175.0;
+cable3.mesh.N = 3;
+cable3.mesh.P = 6;
+cable3.IC.type = catenary;
+cable4.typeNumber = 2;
+cable4.startVertex = 7;
+cable4.endVertex = 8;
+cable4.length = 30.0;
+cable4.mesh.N = 6;
+cable4.IC.type = preStrain;
+)";
+    if (bending) text += "cableType1.materialModel.EI = 2.0e4;\n";
+    return text + "threads = " + std::to_string(threads) + ";\n";
+}
+
+std::vector<char> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<char> bytes(const std::vector<double>& v) {
+    std::vector<char> b(v.size() * sizeof(double));
+    if (!v.empty()) std::memcpy(b.data(), v.data(), b.size());
+    return b;
+}
+
+class threadCounts : public ::testing::TestWithParam<bool> {};
+
+TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
+    const bool bending = GetParam();
+    std::vector<char> reference, referenceFile, referenceForce;
+    std::vector<double> start;
+    for (int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE("threads = " + std::to_string(threads));
+        systemTest::run r(multiLineDeck(threads, bending));
+        ASSERT_EQ(r.m_system.m_nCables, 4);
+        ASSERT_EQ(r.m_system.m_nBodies, 1);
+        // Workers beyond the four cables have nothing to do and are not started.
+        EXPECT_EQ(r.m_system.workers(), std::min(threads, 4));
+        if (threads == 1) start = r.unknowns();
+        EXPECT_DOUBLE_EQ(r.solve(), 0.2);
+        const std::vector<double> state = r.unknowns();
+        const std::vector<char> file = readBytes(r.results("cable2.dat"));
+        const std::vector<char> force = bytes(r.conditionForce(1));
+        if (threads == 1) {
+            // The lines have moved: the comparison is between non-trivial runs.
+            ASSERT_EQ(state.size(), start.size());
+            EXPECT_NE(bytes(state), bytes(start));
+            EXPECT_FALSE(file.empty());
+            reference = bytes(state);
+            referenceFile = file;
+            referenceForce = force;
+            continue;
+        }
+        EXPECT_TRUE(bytes(state) == reference);
+        EXPECT_TRUE(file == referenceFile);
+        EXPECT_TRUE(force == referenceForce);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(mooringSystemThreads, threadCounts, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "withBending" : "withoutBending";
+                         });
+
+TEST(mooringSystemThreads, commandLineCountWinsOverTheInputKey) {
+    tarvoTest::tempDir dir;
+    const std::string input = dir.write("case.m", multiLineDeck(2, false));
+    const std::string out = dir.file("out");
+    for (const char* j : {"", "3"}) {
+        std::vector<const char*> argv = {"tarvo", "-f", input.c_str(), "-o", out.c_str()};
+        if (*j) {
+            argv.push_back("-j");
+            argv.push_back(j);
+        }
+        tarvoTest::coutCapture capture;
+        reader in(int(argv.size()), argv.data());
+        mooringSystem system(0);
+        system.initialise(in);
+        EXPECT_EQ(system.threads(), *j ? 3 : 2);
+        EXPECT_EQ(system.workers(), *j ? 3 : 2);
+    }
+}
+
+// Builds a system from the deck with the given command-line additions.
+void initialiseWith(const std::string& input, const std::string& out,
+                    std::vector<const char*> extra) {
+    std::vector<const char*> argv = {"tarvo", "-f", input.c_str(), "-o", out.c_str()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    reader in(int(argv.size()), argv.data());
+    mooringSystem system(0);
+    system.initialise(in);
+}
+
+TEST(mooringSystemThreadsDeath, badCountsAreFatalAndNameTheirSource) {
+    tarvoTest::tempDir dir;
+    const std::string input = dir.write("case.m", multiLineDeck(0, false));
+    const std::string out = dir.file("out");
+    TARVO_EXPECT_FATAL(initialiseWith(input, out, {}), "threads");
+    for (const char* j : {"0", "two", "2x"})
+        TARVO_EXPECT_FATAL(initialiseWith(input, out, {"-j", j}),
+                           tarvoTest::literal(std::string("-j ") + j + ": the thread count"));
+}
+
+} // namespace
