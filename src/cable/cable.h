@@ -65,8 +65,18 @@ public:
     void switchDimensions();
     /// Loads a physical initial state given at the quadrature points (d nq values each,
     /// component-major: positions, tangents, velocities); a non-dimensional cable is made
-    /// physical first. Ends in the cable's run units.
-    void setInitialCondition(const double* r, const double* q, const double* v);
+    /// physical first. Ends in the cable's run units. With tangentLength (nq values), the
+    /// tangent modes of each element are then chosen so that |q| at every point is that
+    /// value (the strain the field evaluation sees), as close to the projected tangent as
+    /// that allows (matchTangentLength).
+    void setInitialCondition(const double* r, const double* q, const double* v,
+                             const double* tangentLength = nullptr);
+    /// Changes the tangent modes (d components, N apart, at modes) element by element, by
+    /// damped Gauss-Newton steps of least change, until |q| at the quadrature points is
+    /// length (nq values); an element keeps its best iterate. Returns the largest relative
+    /// deviation of |q| from length left over all points.
+    static double matchTangentLength(const numLib& lib, const std::vector<element>& elements,
+                                     int d, double* modes, const double* length);
     /// Connection types (d values) of the vertex at one end of this cable.
     void setConnectionType(int vertex, const std::vector<int>& types);
 

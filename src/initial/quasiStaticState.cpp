@@ -53,7 +53,22 @@ void quasiStaticState::apply(cable* c) {
     std::vector<double> v(n, 0.0);
     setSolution(s, r, q, v);
     settle(s, r);
-    c->setInitialCondition(r.data(), q.data(), v.data());
+    if (!m_matchStrain) {
+        c->setInitialCondition(r.data(), q.data(), v.data());
+        return;
+    }
+    // The strain the line sees is |q| - 1 at the points: a projected tangent that cuts
+    // through a tight bend is shorter or longer there, and at a high EA that error is a
+    // large tension. The shape's own |q| is imposed on the loaded tangent instead.
+    const int d = m_dimension;
+    const std::size_t np = s.size();
+    std::vector<double> length(np, 0.0);
+    for (std::size_t i = 0; i < np; ++i) {
+        double sum = 0.0;
+        for (int k = 0; k < d; ++k) sum += q[k * np + i] * q[k * np + i];
+        length[i] = std::sqrt(sum);
+    }
+    c->setInitialCondition(r.data(), q.data(), v.data(), length.data());
 }
 
 
