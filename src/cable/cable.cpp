@@ -249,7 +249,7 @@ void cable::switchDimensions() {
 }
 
 void cable::setInitialCondition(const double* r, const double* q, const double* v,
-                                const double* tangentLength) {
+                                const double* tangentLength, const double* heightWeights) {
     // The values are physical: a cable still in non-dimensional units from an
     // earlier initial state is made physical first.
     makeDim();
@@ -260,6 +260,9 @@ void cable::setInitialCondition(const double* r, const double* q, const double* 
     // The unknowns hold momentum per unit length.
     matrixOp::axy(n, m_gamma0, v, m_nodal.data() + 2 * n);
     fwdTrans(m_numLib, m_state.m_elements, 3 * d, m_state.m_q[m_state.m_k], m_nodal.data());
+    if (heightWeights)
+        fitComponent(m_numLib, m_state.m_elements, m_state.m_q[m_state.m_k] + (d - 1) * m_state.m_nModes,
+                     r + (d - 1) * m_state.m_nQuad, heightWeights);
     if (tangentLength)
         matchTangentLength(m_numLib, m_state.m_elements, d,
                            m_state.m_q[m_state.m_k] + d * m_state.m_nModes, tangentLength);
@@ -295,6 +298,30 @@ bool solveDense(int n, std::vector<double>& A, std::vector<double>& b) {
 }
 
 } // namespace
+
+void cable::fitComponent(const numLib& lib, const std::vector<element>& elements, double* modes,
+                         const double* values, const double* weights) {
+    int m0 = 0, x0 = 0;
+    std::vector<double> A, b;
+    for (const element& el : elements) {
+        const basis& B = lib.m_bases[el.m_polyOrder];
+        const int n = el.m_polyOrder + 1;
+        const int Q = el.m_quadOrder;
+        const double* V = B.m_vandermonde.data();
+        A.assign(n * n, 0.0);
+        b.assign(n, 0.0);
+        for (int j = 0; j < Q; ++j) {
+            const double w = weights[x0 + j] * B.m_qWeights[j];
+            for (int k = 0; k < n; ++k) {
+                b[k] += w * V[j * n + k] * values[x0 + j];
+                for (int l = 0; l < n; ++l) A[k * n + l] += w * V[j * n + k] * V[j * n + l];
+            }
+        }
+        if (solveDense(n, A, b)) std::copy(b.begin(), b.end(), modes + m0);
+        m0 += n;
+        x0 += Q;
+    }
+}
 
 double cable::matchTangentLength(const numLib& lib, const std::vector<element>& elements, int d,
                                  double* modes, const double* length) {

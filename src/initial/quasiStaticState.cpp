@@ -68,7 +68,20 @@ void quasiStaticState::apply(cable* c) {
         for (int k = 0; k < d; ++k) sum += q[k * np + i] * q[k * np + i];
         length[i] = std::sqrt(sum);
     }
-    c->setInitialCondition(r.data(), q.data(), v.data(), length.data());
+    // The seabed acts at the points, one-sided and stiff: a projected height that dips a
+    // few centimetres below the resting depth near a touchdown, or lifts off it, is a
+    // contact force many times the line's weight. The heights are fitted with the points
+    // on the seabed weighing a hundred times the suspended ones, so those stay at their
+    // resting depth; positions do not enter the tension, which stays the tangent's.
+    std::vector<double> weight(np, 1.0);
+    bool grounded = false;
+    for (std::size_t i = 0; i < np; ++i)
+        if (r[(d - 1) * np + i] <= m_seabed + 1e-9 * (1.0 + std::fabs(m_seabed))) {
+            weight[i] = 100.0;
+            grounded = true;
+        }
+    c->setInitialCondition(r.data(), q.data(), v.data(), length.data(),
+                           grounded ? weight.data() : nullptr);
 }
 
 
