@@ -248,7 +248,8 @@ void cable::switchDimensions() {
     fwdTrans(m_numLib, elements, 3 * d, q, m_nodal.data());
 }
 
-void cable::setInitialCondition(const double* r, const double* q, const double* v) {
+void cable::setInitialCondition(const double* r, const double* q, const double* v,
+                                const double* tangentLength, const double* heightWeights) {
     // The values are physical: a cable still in non-dimensional units from an
     // earlier initial state is made physical first.
     makeDim();
@@ -259,8 +260,150 @@ void cable::setInitialCondition(const double* r, const double* q, const double* 
     // The unknowns hold momentum per unit length.
     matrixOp::axy(n, m_gamma0, v, m_nodal.data() + 2 * n);
     fwdTrans(m_numLib, m_state.m_elements, 3 * d, m_state.m_q[m_state.m_k], m_nodal.data());
+    if (heightWeights)
+        fitComponent(m_numLib, m_state.m_elements, m_state.m_q[m_state.m_k] + (d - 1) * m_state.m_nModes,
+                     r + (d - 1) * m_state.m_nQuad, heightWeights);
+    if (tangentLength)
+        matchTangentLength(m_numLib, m_state.m_elements, d,
+                           m_state.m_q[m_state.m_k] + d * m_state.m_nModes, tangentLength);
     setDimensionMap();
     switchDimensions();
+}
+
+namespace {
+
+/// Solves A x = b in place (A n x n row-major, b overwritten by x) by Gaussian elimination
+/// with partial pivoting; false when a pivot vanishes.
+bool solveDense(int n, std::vector<double>& A, std::vector<double>& b) {
+    for (int k = 0; k < n; ++k) {
+        int pivot = k;
+        for (int i = k + 1; i < n; ++i)
+            if (std::fabs(A[i * n + k]) > std::fabs(A[pivot * n + k])) pivot = i;
+        if (!(std::fabs(A[pivot * n + k]) > 0.0)) return false;
+        if (pivot != k) {
+            for (int j = 0; j < n; ++j) std::swap(A[k * n + j], A[pivot * n + j]);
+            std::swap(b[k], b[pivot]);
+        }
+        for (int i = k + 1; i < n; ++i) {
+            const double f = A[i * n + k] / A[k * n + k];
+            for (int j = k; j < n; ++j) A[i * n + j] -= f * A[k * n + j];
+            b[i] -= f * b[k];
+        }
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        for (int j = k + 1; j < n; ++j) b[k] -= A[k * n + j] * b[j];
+        b[k] /= A[k * n + k];
+    }
+    return true;
+}
+
+} // namespace
+
+void cable::fitComponent(const numLib& lib, const std::vector<element>& elements, double* modes,
+                         const double* values, const double* weights) {
+    int m0 = 0, x0 = 0;
+    std::vector<double> A, b;
+    for (const element& el : elements) {
+        const basis& B = lib.m_bases[el.m_polyOrder];
+        const int n = el.m_polyOrder + 1;
+        const int Q = el.m_quadOrder;
+        const double* V = B.m_vandermonde.data();
+        A.assign(n * n, 0.0);
+        b.assign(n, 0.0);
+        for (int j = 0; j < Q; ++j) {
+            const double w = weights[x0 + j] * B.m_qWeights[j];
+            for (int k = 0; k < n; ++k) {
+                b[k] += w * V[j * n + k] * values[x0 + j];
+                for (int l = 0; l < n; ++l) A[k * n + l] += w * V[j * n + k] * V[j * n + l];
+            }
+        }
+        if (solveDense(n, A, b)) std::copy(b.begin(), b.end(), modes + m0);
+        m0 += n;
+        x0 += Q;
+    }
+}
+
+double cable::matchTangentLength(const numLib& lib, const std::vector<element>& elements, int d,
+                                 double* modes, const double* length) {
+    // Per element the unknowns are the d (P+1) tangent modes and the conditions the Q
+    // magnitudes |q(z_j)| = length_j. A step solves (J J^T + mu I) y = g, dx = -J^T y: the
+    // least change of the modes that meets the linearised conditions (mu only keeps
+    // dependent conditions, as on a straight element, solvable).
+    int N = 0;
+    for (const element& el : elements) N += el.m_polyOrder + 1;
+    double worst = 0.0;
+    int m0 = 0, x0 = 0;
+    std::vector<double> values, J, A, g, y, best, x;
+    for (const element& el : elements) {
+        const basis& b = lib.m_bases[el.m_polyOrder];
+        const int n = el.m_polyOrder + 1;
+        const int Q = el.m_quadOrder;
+        const double* V = b.m_vandermonde.data();
+        const double* target = length + x0;
+        x.resize(d * n);
+        for (int c = 0; c < d; ++c)
+            for (int k = 0; k < n; ++k) x[c * n + k] = modes[c * N + m0 + k];
+        values.resize(d * Q);
+        g.resize(Q);
+        J.resize(Q * d * n);
+        A.resize(Q * Q);
+        // point values, magnitudes and the largest relative deviation of x
+        auto evaluate = [&](const std::vector<double>& y) {
+            double dev = 0.0;
+            for (int j = 0; j < Q; ++j) {
+                double sum = 0.0;
+                for (int c = 0; c < d; ++c) {
+                    double v = 0.0;
+                    for (int k = 0; k < n; ++k) v += V[j * n + k] * y[c * n + k];
+                    values[c * Q + j] = v;
+                    sum += v * v;
+                }
+                g[j] = std::sqrt(sum) - target[j];
+                dev = std::max(dev, std::fabs(g[j]) / target[j]);
+            }
+            return dev;
+        };
+        double dev = evaluate(x);
+        best = x;
+        double bestDev = dev;
+        for (int it = 0; it < 50 && bestDev > 1e-14; ++it) {
+            for (int j = 0; j < Q; ++j) {
+                double mag = 0.0;
+                for (int c = 0; c < d; ++c) mag += values[c * Q + j] * values[c * Q + j];
+                mag = std::sqrt(mag);
+                for (int c = 0; c < d; ++c) {
+                    const double u = mag > 0.0 ? values[c * Q + j] / mag : 0.0;
+                    for (int k = 0; k < n; ++k) J[(j * d + c) * n + k] = u * V[j * n + k];
+                }
+            }
+            double trace = 0.0;
+            for (int i = 0; i < Q; ++i)
+                for (int j = 0; j < Q; ++j) {
+                    double sum = 0.0;
+                    for (int m = 0; m < d * n; ++m) sum += J[i * d * n + m] * J[j * d * n + m];
+                    A[i * Q + j] = sum;
+                    if (i == j) trace += sum;
+                }
+            for (int i = 0; i < Q; ++i) A[i * Q + i] += 1e-12 * trace / Q;
+            y = g;
+            if (!solveDense(Q, A, y)) break;
+            for (int m = 0; m < d * n; ++m) {
+                double sum = 0.0;
+                for (int j = 0; j < Q; ++j) sum += J[j * d * n + m] * y[j];
+                x[m] -= sum;
+            }
+            dev = evaluate(x);
+            if (!(dev < bestDev)) break;
+            bestDev = dev;
+            best = x;
+        }
+        for (int c = 0; c < d; ++c)
+            for (int k = 0; k < n; ++k) modes[c * N + m0 + k] = best[c * n + k];
+        worst = std::max(worst, bestDev);
+        m0 += n;
+        x0 += Q;
+    }
+    return worst;
 }
 
 void cable::setConnectionType(int vertex, const std::vector<int>& types) {

@@ -65,8 +65,25 @@ public:
     void switchDimensions();
     /// Loads a physical initial state given at the quadrature points (d nq values each,
     /// component-major: positions, tangents, velocities); a non-dimensional cable is made
-    /// physical first. Ends in the cable's run units.
-    void setInitialCondition(const double* r, const double* q, const double* v);
+    /// physical first. Ends in the cable's run units. With tangentLength (nq values), the
+    /// tangent modes of each element are then chosen so that |q| at every point is that
+    /// value (the strain the field evaluation sees), as close to the projected tangent as
+    /// that allows (matchTangentLength); with heightWeights (nq values), the vertical
+    /// position modes are a least-squares fit to r with those weights (fitComponent).
+    void setInitialCondition(const double* r, const double* q, const double* v,
+                             const double* tangentLength = nullptr,
+                             const double* heightWeights = nullptr);
+    /// Weighted least-squares fit of one component's modes (N values at modes) to point
+    /// values (nq each), element by element: min sum_j weight_j w_j (u(z_j) - value_j)^2,
+    /// w_j the quadrature weights.
+    static void fitComponent(const numLib& lib, const std::vector<element>& elements,
+                             double* modes, const double* values, const double* weights);
+    /// Changes the tangent modes (d components, N apart, at modes) element by element, by
+    /// damped Gauss-Newton steps of least change, until |q| at the quadrature points is
+    /// length (nq values); an element keeps its best iterate. Returns the largest relative
+    /// deviation of |q| from length left over all points.
+    static double matchTangentLength(const numLib& lib, const std::vector<element>& elements,
+                                     int d, double* modes, const double* length);
     /// Connection types (d values) of the vertex at one end of this cable.
     void setConnectionType(int vertex, const std::vector<int>& types);
 

@@ -9,6 +9,7 @@
 #include "environment/environment.h"
 #include "environment/groundModel.h"
 #include "io/printer.h"
+#include "io/reader.h"
 #include "io/tarvoError.h"
 
 namespace {
@@ -44,7 +45,7 @@ catenaryQuasiStaticState::catenaryQuasiStaticState(int d, double g, double EA, d
     checkLine();
 }
 
-catenaryQuasiStaticState::catenaryQuasiStaticState(reader&, cable* c, environment& env)
+catenaryQuasiStaticState::catenaryQuasiStaticState(reader& in, cable* c, environment& env)
     : quasiStaticState(c, env),
       m_name("catenaryStatic"),
       m_unknowns(4, 0.0),
@@ -58,6 +59,7 @@ catenaryQuasiStaticState::catenaryQuasiStaticState(reader&, cable* c, environmen
     requireLength(c, "catenary");
     checkLine();
     m_unknowns = preconditioner({m_span, m_rise});
+    m_matchStrain = reader::read(in.input(), c->m_key + ".IC.matchStrain", 1) != 0;
     apply(c);
 }
 

@@ -21,7 +21,8 @@ class reader;
 
 class catenaryQuasiStaticState : public quasiStaticState {
 public:
-    /// Solves the cable's catenary from the grid's best point and applies it; reads no key.
+    /// Solves the cable's catenary from the grid's best point and applies it; reads
+    /// <cable>.IC.matchStrain (default 1: the loaded tangent keeps the catenary's strain).
     catenaryQuasiStaticState(reader& r, cable* c, environment& env);
     /// Plain line data (d = 2 or 3; start, end d values each); checks the data like the
     /// cable constructor (fatal errors included) and leaves m_unknowns zero.

@@ -53,7 +53,35 @@ void quasiStaticState::apply(cable* c) {
     std::vector<double> v(n, 0.0);
     setSolution(s, r, q, v);
     settle(s, r);
-    c->setInitialCondition(r.data(), q.data(), v.data());
+    if (!m_matchStrain) {
+        c->setInitialCondition(r.data(), q.data(), v.data());
+        return;
+    }
+    // The strain the line sees is |q| - 1 at the points: a projected tangent that cuts
+    // through a tight bend is shorter or longer there, and at a high EA that error is a
+    // large tension. The shape's own |q| is imposed on the loaded tangent instead.
+    const int d = m_dimension;
+    const std::size_t np = s.size();
+    std::vector<double> length(np, 0.0);
+    for (std::size_t i = 0; i < np; ++i) {
+        double sum = 0.0;
+        for (int k = 0; k < d; ++k) sum += q[k * np + i] * q[k * np + i];
+        length[i] = std::sqrt(sum);
+    }
+    // The seabed acts at the points, one-sided and stiff: a projected height that dips a
+    // few centimetres below the resting depth near a touchdown, or lifts off it, is a
+    // contact force many times the line's weight. The heights are fitted with the points
+    // on the seabed weighing a hundred times the suspended ones, so those stay at their
+    // resting depth; positions do not enter the tension, which stays the tangent's.
+    std::vector<double> weight(np, 1.0);
+    bool grounded = false;
+    for (std::size_t i = 0; i < np; ++i)
+        if (r[(d - 1) * np + i] <= m_seabed + 1e-9 * (1.0 + std::fabs(m_seabed))) {
+            weight[i] = 100.0;
+            grounded = true;
+        }
+    c->setInitialCondition(r.data(), q.data(), v.data(), length.data(),
+                           grounded ? weight.data() : nullptr);
 }
 
 

@@ -45,6 +45,9 @@ public:
     double m_seabed;
     std::vector<double> m_start;
     std::vector<double> m_end;
+    /// When set, the loaded tangent keeps the shape's |q| (its strain) at every quadrature
+    /// point instead of the projection's (cable::matchTangentLength); off by default.
+    bool m_matchStrain = false;
 
 protected:
     /// solve, sPlot, setSolution and setInitialCondition on a dimensional cable.

@@ -258,9 +258,11 @@ TEST(initialCondition, shapeAtGivenArcLengthsLeavesTheCableAlone) {
 
 // The catenary through a cable: the cable holds the state's shape; after the end
 // moved, set() re-solves from the previous solution to the new ends.
+// (The plain projection is loaded, IC.matchStrain = 0, so the cable's positions are the
+// shape's projection.)
 TEST(initialCondition, catenaryFollowsItsEnds) {
-    cableDeck deck("cable1.IC.type = catenary;\nground.level = -50;\n", {0, 0, -50},
-                   {80, 0, -10});
+    cableDeck deck("cable1.IC.type = catenary;\ncable1.IC.matchStrain = 0;\nground.level = -50;\n",
+                   {0, 0, -50}, {80, 0, -10});
     initialCondition ic(deck.in(), deck.env(), &deck.c());
     auto* st = dynamic_cast<catenaryQuasiStaticState*>(ic.getQuasiStaticState());
     ASSERT_NE(st, nullptr);

@@ -116,8 +116,10 @@ INSTANTIATE_TEST_SUITE_P(staticRelaxation, groundedStart,
                                            groundedCase{"20", "3e6"}, groundedCase{"40", "3e6"},
                                            groundedCase{"5", "1e5"}, groundedCase{"40", "1e5"}));
 
+// With the plain projection of the tangent (IC.matchStrain = 0) the unrelaxed coarse
+// line rings.
 TEST(staticRelaxation, coarseUnrelaxedStartIsReportedAndRings) {
-    systemTest::run sim(groundedDeck("10", ""));
+    systemTest::run sim(groundedDeck("10", "cable1.IC.matchStrain = 0;\n"));
     EXPECT_NE(sim.m_console.find("WARNING: the start state is out of balance"), std::string::npos)
         << sim.m_console;
     const double fairlead0 = magnitude(sim.conditionForce(1));
@@ -166,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(staticRelaxation, relaxationCourant,
 
 TEST(staticRelaxation, unconvergedLoopSaysSoAndCountsItsIterations) {
     systemTest::run sim(groundedDeck("10", "staticSolver.relax = 1;\nstaticSolver.maxIter = 2;\n"
-                                           "staticSolver.timeSteps = 5;\n"));
+                                           "staticSolver.timeSteps = 5;\n"
+                                           "cable1.IC.matchStrain = 0;\n"));
     EXPECT_NE(sim.m_console.find("Looped initial condition solver 2 times. \n"), std::string::npos)
         << sim.m_console;
     EXPECT_NE(sim.m_console.find("WARNING: the static relaxation did not converge in 10 pseudo "
@@ -210,7 +213,8 @@ TEST(staticRelaxation, staticOnlyRunPrintsThePretensionTable) {
         if (vertex == 2) {
             EXPECT_NEAR(V / ref.V, 1.0, 1e-3) << line;
         }
-        EXPECT_NEAR(T, std::hypot(H, V), 1e-6 * T);
+        // six significant digits each
+        EXPECT_NEAR(T, std::hypot(H, V), 1e-5 * T);
     }
 }
 
@@ -218,9 +222,10 @@ TEST(staticRelaxation, staticOnlyRunPrintsThePretensionTable) {
 
 namespace {
 
-// A stiff slack chain (touchdown radius 3.7 m) at 5 elements: the element holding the
-// touchdown starts orders of magnitude above the catenary's tension, and the start says
-// so, naming the element; the softer grounded line, relaxed at 40 elements, says nothing.
+// A stiff slack chain (touchdown radius 3.9 m) at 5 elements with the plain projection of
+// the tangent (IC.matchStrain = 0): the element holding the touchdown starts orders of
+// magnitude above the catenary's tension, and the start says so, naming the element; the
+// softer grounded line, relaxed at 40 elements, says nothing.
 TEST(staticRelaxation, catenaryStartFarFromTheCatenaryIsReported) {
     const std::string warning = "WARNING: the start state of cable1 is not the catenary's: ";
     systemTest::run chain(deck({{"START", "0 0 -40"},
@@ -232,7 +237,8 @@ TEST(staticRelaxation, catenaryStartFarFromTheCatenaryIsReported) {
                                 {"NEL", "5"},
                                 {"IC", "catenary"}},
                                "ground.type = springDampGround;\nground.level = -40;\n"
-                               "ground.stiffness = 3e6;\nground.keepGravity = 1;\n"));
+                               "ground.stiffness = 3e6;\nground.keepGravity = 1;\n"
+                               "cable1.IC.matchStrain = 0;\n"));
     EXPECT_NE(chain.m_console.find(warning + "element "), std::string::npos) << chain.m_console;
     systemTest::run fine(groundedDeck("40", "staticSolver.startSolve = 1;\n"));
     EXPECT_EQ(fine.m_console.find(warning), std::string::npos) << fine.m_console;
