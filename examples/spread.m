@@ -12,20 +12,22 @@
 %
 % The pretension table, the static offset curve and a 3-hour run:
 %
-%   build/tarvo -f examples/spread.m -o results/spread -addInput time.end 600
-%       (10 minutes of sea; time.end 10800 for 3 hours: a long run, so give
-%        it its own machine; channels.csv stays at a few MB)
+%   build/tarvo -f examples/spread.m -o results/spread -addInput time.end 10800
 %   python3 -c 'import tarvo; print(tarvo.static("examples/spread.m"))'
 %   python3 -c 'import tarvo; print(tarvo.offset_curve("examples/spread.m", 4,
 %       [-20, -10, 0, 10, 20], [1, 0, 0], jobs=4))'
 %
-% with PYTHONPATH=python (docs/python.md). The catenary start is out of
-% balance near the touchdowns (a warning says by how much); the ramps take the
-% transient out, or staticSolver.startSolve = 1 relaxes the start first (about
-% a minute). A second of sea takes some 20 s of one core (the chains' axial
-% waves set the step, the 200 components the cost of each). For 3 hours keep equalEnergy
-% components (their sea does not repeat; random-phase components of equal
-% bins repeat after 2 pi / d omega, about 57 minutes for 200 of them).
+% with PYTHONPATH=python (docs/python.md). The 3-hour run writes a
+% channels.csv of about 15 MB, but it is long: a second of sea takes some 20 s
+% of one core, nearly all of it in the sum over the 200 wave components at
+% every point and stage (without waves the lines take 0.6 s per second), so
+% start it on a machine of its own or shorten it first (time.end 600 for ten
+% minutes). Keep equalEnergy components for 3 hours: their frequencies are
+% unevenly spaced and the sea does not repeat, whereas random-phase components
+% in equal bins d f wide repeat their wave groups every 1 / d f (444 s for 200
+% components over 0.05-0.5 Hz). The catenary start is out of balance near the
+% touchdowns (a warning says by how much); the ramps take the transient out,
+% or staticSolver.startSolve = 1 relaxes the start first (about a minute).
 
 % ---- environment -------------------------------------------------------
 dimensionNumber = 3;

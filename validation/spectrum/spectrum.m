@@ -5,8 +5,8 @@
 % 4608 equal bins of 1/10240 Hz whose centres are whole multiples of
 % 1/10240 Hz, from 512/10240 Hz to 5119/10240 Hz (the range edges are half a
 % bin off them). The validation case samples this sea through the library's
-% wave model; the line below only makes the file a complete run (a short
-% taut riser under the waves). Units: m, kg, s, N.
+% wave model; the line below only makes the file a complete run (a rope
+% hanging under the waves). Units: m, kg, s, N.
 
 dimensionNumber = 3;
 gravity = 1;
@@ -32,20 +32,23 @@ time.cfl = 0.5;
 print.dt = 0.5;
 outputFormat = ascii;
 
-vertexLocations = [1, 0.0, 0.0, -100.0,
-                   2, 0.0, 0.0, -20.0];
-bc1.mode = fixed;
+vertexLocations = [1, 0.0, 0.0, -20.0,
+                   2, 0.0, 0.0, -100.0];
+bc1.mode = fixed;                 % top
 bc1.vertex = 1;
-bc2.mode = fixed;
+bc2.mode = fixed;                 % lower end: free (zero force)
 bc2.vertex = 2;
+bc2.type = neumann;
+bc2.value = 0.0;
 
-cableType1.gamma0 = 50.0;
-cableType1.diameter = 0.1;
+cableType1.gamma0 = 4.0;
+cableType1.diameter = 0.03;
 cableType1.materialModel.type = biLinear;
-cableType1.materialModel.EA = 1.0e8;
+cableType1.materialModel.EA = 5.0e7;
 
 cable1.typeNumber = 1;
 cable1.startVertex = 1;
 cable1.endVertex = 2;
-cable1.length = 79.9;
+cable1.length = 80.0;
 cable1.mesh.N = 4;
+cable1.IC.type = freeHanging;
