@@ -21,7 +21,7 @@ from vlib.case import Context  # noqa: E402
 from vlib.run import ROOT, find_tarvo  # noqa: E402
 
 CASES = ["catenary", "free_hanging", "axial_wave", "taut_string", "current_drag", "convergence",
-         "energy", "buoy", "coupled"]
+         "energy", "buoy", "coupled", "spectrum", "offset_curve"]
 
 OBSERVATIONS = [
     "Mended while these cases were built: the time loop took a step of a rounding error's "
