@@ -21,7 +21,7 @@ template <class T> struct bcMaker {
 
 class bcFactory {
 public:
-    typedef std::unique_ptr<boundaryCondition> (*maker)(reader&, const std::string&);
+    using maker = std::unique_ptr<boundaryCondition> (*)(reader&, const std::string&);
 
     /// One condition per "bc" object of the input, in the order of the keys.
     static std::vector<std::unique_ptr<boundaryCondition>> initiateBCs(reader& r);

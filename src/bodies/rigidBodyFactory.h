@@ -20,7 +20,7 @@ template <class T> struct rbMaker {
 
 class rigidBodyFactory {
 public:
-    typedef std::unique_ptr<dynamicRigidBody> (*maker)(reader&, const std::string&);
+    using maker = std::unique_ptr<dynamicRigidBody> (*)(reader&, const std::string&);
 
     /// The process-wide map from kind to maker.
     static std::map<std::string, maker>& getRegistry();

@@ -21,7 +21,7 @@ template <class T> struct materialMaker {
 
 class materialFactory {
 public:
-    typedef std::unique_ptr<materialModel> (*maker)(reader&, const std::string&, double);
+    using maker = std::unique_ptr<materialModel> (*)(reader&, const std::string&, double);
 
     /// New law named type reading its keys under prefix; fatal for an unknown or
     /// empty name. A positive defaultEA stands in for an absent prefix + ".EA".
