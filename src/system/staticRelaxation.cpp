@@ -141,8 +141,14 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
     outcome result;
     struct hold {
         mooringSystem& m;
-        explicit hold(mooringSystem& s) : m(s) { m.m_holdConditions = true; }
-        ~hold() { m.m_holdConditions = false; }
+        explicit hold(mooringSystem& s) : m(s) {
+            m.m_holdConditions = true;
+            m.m_environment.m_staticLoads = true;
+        }
+        ~hold() {
+            m.m_holdConditions = false;
+            m.m_environment.m_staticLoads = false;
+        }
     } held(m_system);
     // The stage the system evaluates at set-up (the same on every staged object).
     const tarvoObject* first =
