@@ -400,7 +400,7 @@ void mooringSystem::setStartState(reader& in, const double& t) {
             // damped on its own.
             staticRelaxation::bodySettings b;
             b.m_tolerance = reader::read(file, "staticSolver.bodyTolerance", 1e-4);
-            b.m_maxIter = reader::read(file, "staticSolver.bodyIterations", 1000);
+            b.m_maxIter = reader::read(file, "staticSolver.bodyIterations", 50);
             if (!(b.m_tolerance > 0.0))
                 printer::fatalBadValue("staticSolver.bodyTolerance", b.m_tolerance,
                                        "a residual above 0");
@@ -504,8 +504,8 @@ void mooringSystem::reportBodyEquilibrium(const staticRelaxation::bodyOutcome& r
     std::ostringstream line;
     line.precision(3);
     if (r.m_converged)
-        line << "Static equilibrium of the bodies converged in " << r.m_steps
-             << " pseudo steps: net force " << r.m_residual
+        line << "Static equilibrium of the bodies converged in " << r.m_iterations
+             << " secant steps (" << r.m_steps << " pseudo steps): net force " << r.m_residual
              << " of the body weight or buoyancy (from " << r.m_startResidual << ", tolerance "
              << tolerance << "); lines " << r.m_lines.m_residual << " of the line weight "
              << "(tolerance " << lineTolerance << "), at rest " << r.m_lineResidual << ".";
@@ -514,7 +514,8 @@ void mooringSystem::reportBodyEquilibrium(const staticRelaxation::bodyOutcome& r
              << (r.m_lines.m_diverged ? " (stopped: the lines' state was not finite; it is "
                                         "restored to the one before the last step)"
                                       : (r.m_stalled ? " (stalled)" : ""))
-             << " in " << r.m_steps << " pseudo steps: net force " << r.m_residual
+             << " in " << r.m_iterations << " secant steps (" << r.m_steps
+             << " pseudo steps): net force " << r.m_residual
              << " of the body weight or buoyancy (from " << r.m_startResidual << ", tolerance "
              << tolerance << "); lines " << r.m_lines.m_residual << " of the line weight "
              << "(tolerance " << lineTolerance << "), at rest " << r.m_lineResidual
