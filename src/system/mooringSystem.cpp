@@ -513,7 +513,9 @@ void mooringSystem::reportBodyEquilibrium(const staticRelaxation::bodyOutcome& r
         line << " WARNING: the static equilibrium of the bodies did not converge"
              << (r.m_lines.m_diverged ? " (stopped: the lines' state was not finite; it is "
                                         "restored to the one before the last step)"
-                                      : (r.m_stalled ? " (stalled)" : ""))
+                                      : (r.m_stalled ? " (stopped: the relaxation of the "
+                                                       "lines stalled)"
+                                                     : ""))
              << " in " << r.m_iterations << " secant steps (" << r.m_steps
              << " pseudo steps): net force " << r.m_residual
              << " of the body weight or buoyancy (from " << r.m_startResidual << ", tolerance "

@@ -366,6 +366,11 @@ void staticRelaxation::lineStiffness(std::vector<double>& K) {
                     }
             }
         }
+        // a cylinder through the surface adds the heave stiffness of its water plane
+        const auto* c = dynamic_cast<const rigidCylinder*>(m_system.m_bodies[m_freeBodies[i]]);
+        // (the full buoyancy over the height: upright, the wetted length follows the heave)
+        if (c && c->m_surfacePiercing && c->m_height > 0.0)
+            K[(3 * i + 2) * n + 3 * i + 2] += std::fabs(c->m_buoyancy) / c->m_height;
     }
 }
 
@@ -460,8 +465,14 @@ staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const sett
         result.m_lines = run(t, relax, {});
         result.m_steps += result.m_lines.m_steps;
         ++result.m_iterations;
-        if (result.m_lines.m_diverged) break;
         const double residual = atRest(next);
+        // lines that cannot be relaxed give no net force to step on (lines that stall
+        // still do: a touchdown that does not settle moves the body's load little)
+        if (result.m_lines.m_diverged) {
+            F = next;
+            result.m_residual = residual;
+            break;
+        }
         // Broyden update: the forces fell by K step where K is right
         double ss = 0.0;
         for (int i = 0; i < n; ++i) ss += step[i] * step[i];
