@@ -257,11 +257,23 @@ std::vector<double> buoyPosition(systemTest::run& sim) {
     return {s.m_q[s.m_k][0], s.m_q[s.m_k][1], s.m_q[s.m_k][2]};
 }
 
-std::string buoyDeck(const std::string& start, const std::string& extra) {
+void replace(std::string& text, const std::string& from, const std::string& to) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+}
+
+std::string buoyDeck(const std::string& start, const std::string& extra,
+                     bool cylinder = false) {
     std::string text = tarvoTest::buoy({{"END", "1"}}, "staticSolver.bodies = 1;\n"
                                                        "staticSolver.cfl = 0.5;\n" + extra);
-    const std::string from = "2, 6.0, 0.0, -20.4]";
-    text.replace(text.find(from), from.size(), "2, " + start + "]");
+    replace(text, "2, 6.0, 0.0, -20.4]", "2, " + start + "]");
+    if (cylinder) {
+        // the same volume and mass as an upright cylinder held at its bottom
+        replace(text, "rb1.type = point;", "rb1.type = cylinder;\nrb1.height = 1.0;\n"
+                                           "rb1.cob = 0.5;\nrb1.momentOfInertia = [100 50];");
+        replace(text, "rb1.CD = 1.0;", "rb1.CD = [1.0 1.0 0.05];");
+        replace(text, "rb1.CM = 0.5;", "rb1.CM = [1.0 0.5];");
+    }
     return text;
 }
 
@@ -271,9 +283,12 @@ std::string buoyDeck(const std::string& start, const std::string& extra) {
 TEST(staticBodies, buoySettlesWhereItsNetBuoyancyBalancesTheLine) {
     struct startCase {
         const char* start;
+        bool cylinder;
     };
-    for (const startCase c : {startCase{"6.0, 0.0, -20.4"}, startCase{"0.0, 0.0, -19.8"}}) {
-        systemTest::run sim(buoyDeck(c.start, ""));
+    for (const startCase c : {startCase{"6.0, 0.0, -20.4", false},
+                              startCase{"0.0, 0.0, -19.8", false},
+                              startCase{"6.0, 0.0, -20.4", true}}) {
+        systemTest::run sim(buoyDeck(c.start, "", c.cylinder));
         EXPECT_NE(sim.m_console.find("Static equilibrium of the bodies converged"),
                   std::string::npos)
             << sim.m_console;
