@@ -14,7 +14,9 @@
 // air. The loop stops when it falls below the tolerance, and stops, restoring the
 // state it started from, as soon as the state is not finite or the residual grows
 // far beyond where it started. It also stops when the residual has not fallen by a
-// tenth over 20 000 pseudo steps (stalled), keeping the state reached.
+// tenth over 20 000 pseudo steps (stalled), keeping the state reached. In the loop the
+// lines take the drag of the fluid on a line at rest: a steady current is a static load,
+// and the drag of the pseudo motion would hold a line creeping downstream.
 //
 // Free bodies (solveBodies) are brought to balance by an outer secant iteration on their
 // positions: with the lines relaxed and everything at rest, the net force on each body
@@ -87,7 +89,7 @@ public:
 
     /// Moves the free bodies (those without a condition at any of their vertices) until
     /// the net force on each is below b.m_tolerance, relaxing the lines with s at every
-    /// trial position. Body velocities are zero afterwards; the best state found is kept.
+    /// trial position. Body velocities are zero afterwards; the state reached is kept.
     bodyOutcome solveBodies(double t, const settings& s, const bodySettings& b);
 
 private:
