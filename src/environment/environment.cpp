@@ -79,8 +79,12 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
 
     if (line->m_CDt + line->m_CDn + line->m_CDnLinear + line->m_CDtLinear > 0.0) {
         const double* uf = fluid.m_velocity.data();
-        for (int j = 0; j < dn; ++j)
-            work[j] = uf[j] - work[j];
+        // the static loop loads the lines with the drag of the fluid on a line at rest
+        if (m_staticLoads)
+            std::copy(uf, uf + dn, work);
+        else
+            for (int j = 0; j < dn; ++j)
+                work[j] = uf[j] - work[j];
         line->dragForce(work, rho, force);
     }
     if (line->m_CMn + line->m_CMt > 0.0 && fluid.m_hasAcceleration) {

@@ -43,6 +43,9 @@ public:
     void evaluate(double t, cable* line, double* force, double* work);
 
     double m_groundLevel;
+    /// Set while the static loop runs: line drag from the fluid velocity alone (the
+    /// steady load on a line at rest), not from the velocity relative to the line.
+    bool m_staticLoads = false;
     std::unique_ptr<waveModel> m_waves;
     std::unique_ptr<groundModel> m_ground;
     /// The settings of the instance the environment belongs to.

@@ -399,8 +399,10 @@ void mooringSystem::setStartState(reader& in, const double& t) {
 
         const int solveAgain = reader::read(file, "staticSolver.solve", 0);
         const int relax = reader::read(file, "staticSolver.relax", 0);
-        if (solveAgain != 0 || relax != 0) {
-            staticRelaxation::settings s;
+        const int bodies = reader::read(file, "staticSolver.bodies", 0);
+        const bool solveBodies = bodies != 0 && !m_bodies.empty();
+        staticRelaxation::settings s;
+        if (solveAgain != 0 || relax != 0 || solveBodies) {
             s.m_cfl = reader::read(file, "staticSolver.cfl", 0.1);
             s.m_maxIter = reader::read(file, "staticSolver.maxIter", 100);
             s.m_timeSteps = reader::read(file, "staticSolver.timeSteps", 100);
@@ -423,6 +425,8 @@ void mooringSystem::setStartState(reader& in, const double& t) {
                                     "viscous.");
             s.m_damp = relax != 0;
             s.m_kinetic = damping == "kinetic";
+        }
+        if (solveAgain != 0 || relax != 0) {
             staticRelaxation loop(*this);
             std::function<void()> reapply;
             if (solveAgain != 0)
@@ -434,8 +438,23 @@ void mooringSystem::setStartState(reader& in, const double& t) {
             std::cout << "Looped initial condition solver " << r.m_iterations << " times. "
                       << std::endl;
             reportRelaxation(r, s.m_tolerance);
-        } else if (m_nCables > 0) {
+        } else if (m_nCables > 0 && !solveBodies) {
             checkStartResidual(in, t);
+        }
+        if (solveBodies) {
+            // The bodies' equilibrium: bodies and lines relaxed together, each body
+            // damped on its own.
+            staticRelaxation::bodySettings b;
+            b.m_tolerance = reader::read(file, "staticSolver.bodyTolerance", 1e-4);
+            b.m_maxIter = reader::read(file, "staticSolver.bodyIterations", 50);
+            if (!(b.m_tolerance > 0.0))
+                printer::fatalBadValue("staticSolver.bodyTolerance", b.m_tolerance,
+                                       "a residual above 0");
+            if (b.m_maxIter < 0)
+                printer::fatalBadValue("staticSolver.bodyIterations", b.m_maxIter,
+                                       "a number of outer iterations of 0 or more");
+            staticRelaxation loop(*this);
+            reportBodyEquilibrium(loop.solveBodies(t, s, b), b.m_tolerance, s.m_tolerance);
         }
 
         checkStartTensions(conditions, t);
@@ -523,6 +542,41 @@ void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double 
              << " pseudo steps: residual " << r.m_residual << " of the line weight (from "
              << r.m_startResidual << ", tolerance " << tolerance
              << "). Raise staticSolver.maxIter or staticSolver.tolerance.";
+    std::cout << line.str() << std::endl;
+}
+
+void mooringSystem::reportBodyEquilibrium(const staticRelaxation::bodyOutcome& r,
+                                          double tolerance, double lineTolerance) {
+    std::ostringstream line;
+    line.precision(3);
+    if (r.m_converged)
+        line << "Static equilibrium of the bodies converged in " << r.m_iterations
+             << " secant steps (" << r.m_steps << " pseudo steps): net force " << r.m_residual
+             << " of the body weight or buoyancy (from " << r.m_startResidual << ", tolerance "
+             << tolerance << "); lines " << r.m_lines.m_residual << " of the line weight "
+             << "(tolerance " << lineTolerance << "), at rest " << r.m_lineResidual << ".";
+    else
+        line << " WARNING: the static equilibrium of the bodies did not converge"
+             << (r.m_lines.m_diverged ? " (stopped: the lines' state was not finite; it is "
+                                        "restored to the one before the last step)"
+                                      : (r.m_stalled ? " (stopped: the relaxation of the "
+                                                       "lines stalled)"
+                                                     : ""))
+             << " in " << r.m_iterations << " secant steps (" << r.m_steps
+             << " pseudo steps): net force " << r.m_residual
+             << " of the body weight or buoyancy (from " << r.m_startResidual << ", tolerance "
+             << tolerance << "); lines " << r.m_lines.m_residual << " of the line weight "
+             << "(tolerance " << lineTolerance << "), at rest " << r.m_lineResidual
+             << ". Raise staticSolver.bodyIterations or staticSolver.bodyTolerance, or start "
+                "the bodies closer to balance.";
+    line.precision(6);
+    for (std::size_t i = 0; i < r.m_bodies.size(); ++i) {
+        const dynamicRigidBody* body = m_bodies[r.m_bodies[i]];
+        const double* x = body->m_state.m_q[body->m_state.m_k];
+        const double* F = &r.m_forces[3 * i];
+        line << "\n  " << body->m_name << " at (" << x[0] << ", " << x[1] << ", " << x[2]
+             << ") m, net force (" << F[0] << ", " << F[1] << ", " << F[2] << ") N";
+    }
     std::cout << line.str() << std::endl;
 }
 

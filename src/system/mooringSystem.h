@@ -205,6 +205,9 @@ private:
     void printPretension();
     /// Console report of a static relaxation: converged, not converged or stopped.
     static void reportRelaxation(const staticRelaxation::outcome& r, double tolerance);
+    /// Console report of the bodies' static equilibrium and where each free body rests.
+    void reportBodyEquilibrium(const staticRelaxation::bodyOutcome& r, double tolerance,
+                               double lineTolerance);
     /// Residual of a fresh start state; a start far from balance is relaxed (or
     /// reported, with "staticSolver.autoRelax" = 0).
     void checkStartResidual(reader& in, const double& t);

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "bodies/dynamicRigidBody.h"
+#include "bodies/rigidCylinder.h"
+#include "bodies/rigidPoint.h"
 #include "cable/cable.h"
+#include "material/materialModel.h"
 #include "io/globals.h"
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
+#include "system/vertex.h"
 
 namespace {
 
@@ -14,6 +20,39 @@ namespace {
 double* momenta(cable* line) {
     const int block = line->m_state.m_nModes * line->m_state.m_dim;
     return line->m_state.m_q[line->m_state.m_k] + 2 * block;
+}
+
+// Solves A x = b in place (A n x n row-major, partial pivoting); false when singular.
+bool solveDense(std::vector<double>& A, std::vector<double>& b, int n) {
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(A[r * n + c]) > std::fabs(A[pivot * n + c])) pivot = r;
+        if (!(std::fabs(A[pivot * n + c]) > 0.0)) return false;
+        if (pivot != c) {
+            for (int j = 0; j < n; ++j) std::swap(A[c * n + j], A[pivot * n + j]);
+            std::swap(b[c], b[pivot]);
+        }
+        for (int r = c + 1; r < n; ++r) {
+            const double f = A[r * n + c] / A[c * n + c];
+            for (int j = c; j < n; ++j) A[r * n + j] -= f * A[c * n + j];
+            b[r] -= f * b[c];
+        }
+    }
+    for (int c = n - 1; c >= 0; --c) {
+        double sum = b[c];
+        for (int j = c + 1; j < n; ++j) sum -= A[c * n + j] * b[j];
+        b[c] = sum / A[c * n + c];
+    }
+    for (double v : b)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// Force scale of a body: the larger of its weight and its buoyancy (1 N without either).
+double bodyScale(const dynamicRigidBody& body) {
+    const double scale = std::max(std::fabs(body.m_weight), std::fabs(body.m_buoyancy));
+    return scale > 0.0 ? scale : 1.0;
 }
 
 } // namespace
@@ -102,8 +141,14 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
     outcome result;
     struct hold {
         mooringSystem& m;
-        explicit hold(mooringSystem& s) : m(s) { m.m_holdConditions = true; }
-        ~hold() { m.m_holdConditions = false; }
+        explicit hold(mooringSystem& s) : m(s) {
+            m.m_holdConditions = true;
+            m.m_environment.m_staticLoads = true;
+        }
+        ~hold() {
+            m.m_holdConditions = false;
+            m.m_environment.m_staticLoads = false;
+        }
     } held(m_system);
     // The stage the system evaluates at set-up (the same on every staged object).
     const tarvoObject* first =
@@ -117,7 +162,9 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
     result.m_residual = result.m_startResidual;
     // growth far beyond the start (or beyond ten times the line's weight) is
     // instability, not relaxation
-    const double limit = std::max(10.0 * result.m_startResidual, 10.0);
+    // (without a start to judge by, only a state that is not finite stops the loop)
+    const double limit = s.m_fromStart ? std::max(10.0 * result.m_startResidual, 10.0)
+                                       : std::numeric_limits<double>::infinity();
     double lastEnergy = 0.0;
     double stallMark = result.m_residual;
     long stallStep = 0;
@@ -131,10 +178,11 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
                 result.m_diverged = true;
                 break;
             }
-            if (result.m_residual < s.m_tolerance) {
+            if (result.m_residual < s.m_tolerance && m_driveSteps == 0) {
                 result.m_converged = true;
                 break;
             }
+            if (m_driveSteps > 0) setBodyVelocities(1.0);
             save(m_base);
             // SSP RK3: u1 = u0 + dt f(u0); u2 = 3/4 u0 + 1/4 (u1 + dt f(u1));
             // u3 = 1/3 u0 + 2/3 (u2 + dt f(u2))
@@ -156,6 +204,15 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
                     x[i] = x0[i] / 3.0 + 2.0 / 3.0 * x[i];
             }
             ++result.m_steps;
+            if (m_driveSteps > 0) {
+                // the driven bodies move at their constant velocity
+                for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
+                    dynamicRigidBody* body = m_system.m_bodies[m_freeBodies[i]];
+                    double* q = body->m_state.m_q[body->m_state.m_k];
+                    for (int j = 0; j < 3; ++j) q[j] += dt * m_drive[3 * i + j];
+                }
+                if (--m_driveSteps == 0) setBodyVelocities(0.0);
+            }
             if (s.m_damp) {
                 if (s.m_kinetic) {
                     const double energy = kineticEnergy();
@@ -172,7 +229,7 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
             result.m_residual = residual(t);
             // a residual that has not fallen by a tenth over a long stretch has stalled
             // (points that flip in and out of a contact whose force jumps at the level)
-            if (result.m_residual < 0.9 * stallMark) {
+            if (m_driveSteps > 0 || result.m_residual < 0.9 * stallMark) {
                 stallMark = result.m_residual;
                 stallStep = result.m_steps;
             } else if (result.m_steps - stallStep >= stallSteps) {
@@ -194,9 +251,9 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
     if (!result.m_converged && !result.m_diverged && result.m_residual < s.m_tolerance)
         result.m_converged = true;
     // a loop that ends further from balance than it started has not relaxed anything
-    if (!result.m_diverged && !(result.m_residual <= result.m_startResidual))
+    if (s.m_fromStart && !result.m_diverged && !(result.m_residual <= result.m_startResidual))
         result.m_diverged = true;
-    if (!result.m_diverged && !result.m_converged &&
+    if (s.m_fromStart && !result.m_diverged && !result.m_converged &&
         !(result.m_residual * s.m_minGain <= result.m_startResidual))
         result.m_rejected = true;
     if (result.m_diverged || result.m_rejected) {
@@ -211,3 +268,228 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
     return result;
 }
 
+
+
+void staticRelaxation::setBodyVelocities(double factor) {
+    for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
+        dynamicRigidBody* body = m_system.m_bodies[m_freeBodies[i]];
+        double* q = body->m_state.m_q[body->m_state.m_k];
+        const double* v = &m_drive[3 * i];
+        std::fill(q + 7, q + 13, 0.0);
+        if (dynamic_cast<rigidPoint*>(body)) {
+            for (int j = 0; j < 3; ++j) q[7 + j] = factor * v[j];
+        } else {
+            // body-frame velocity: R^T v
+            const double* R = body->m_R;
+            for (int j = 0; j < 3; ++j)
+                q[7 + j] = factor * (R[j] * v[0] + R[3 + j] * v[1] + R[6 + j] * v[2]);
+        }
+    }
+}
+
+double staticRelaxation::bodyForces(const std::vector<int>& bodies, std::vector<double>& F) {
+    // the loads of the last right-hand side
+    F.assign(3 * bodies.size(), 0.0);
+    double worst = 0.0;
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        dynamicRigidBody* body = m_system.m_bodies[bodies[b]];
+        double* f = &F[3 * b];
+        if (dynamic_cast<rigidPoint*>(body)) {
+            // the net force of the point body's solve, world frame
+            for (int j = 0; j < 3; ++j) f[j] = body->m_force[j];
+        } else if (dynamic_cast<rigidCylinder*>(body)) {
+            // the cylinder's net load is in its body frame: R L
+            const double* L = body->m_load.data();
+            const double* R = body->m_R;
+            for (int j = 0; j < 3; ++j)
+                f[j] = R[3 * j] * L[0] + R[3 * j + 1] * L[1] + R[3 * j + 2] * L[2];
+        } else {
+            double load[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+            body->sumVertexForces(load);
+            const double* R = body->m_R;
+            for (int j = 0; j < 3; ++j)
+                f[j] = R[3 * j] * load[0] + R[3 * j + 1] * load[1] + R[3 * j + 2] * load[2];
+            f[2] += body->m_weight + body->m_buoyancy;
+        }
+        const double r = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]) / bodyScale(*body);
+        if (!(r <= worst)) worst = r;
+    }
+    return worst;
+}
+
+void staticRelaxation::lineStiffness(std::vector<double>& K) {
+    // Stiffness of the lines at every free body, as of taut straight lines: T / l across
+    // the chord, EA / L along it (too stiff along a slack line: the secant updates of
+    // the iteration correct it).
+    const int n = 3 * static_cast<int>(m_freeBodies.size());
+    K.assign(static_cast<std::size_t>(n) * n, 0.0);
+    for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
+        for (const vertex& v : m_system.m_vertices) {
+            if (v.m_body != m_freeBodies[i]) continue;
+            for (int c : v.m_cables) {
+                cable* line = m_system.m_cables[c];
+                const int d = line->m_state.m_dim;
+                if (d != 3) continue;
+                const cableBC& here = line->endRecord(v.m_id);
+                const cableBC& there =
+                    &here == &line->m_endBC ? line->m_startBC : line->m_endBC;
+                double r0[3], r1[3], F[3];
+                for (int j = 0; j < 3; ++j) {
+                    r0[j] = here.m_rqv[j];
+                    r1[j] = there.m_rqv[j];
+                    F[j] = here.m_T[j];
+                }
+                if (!line->m_isDimensional) {
+                    line->m_scales.makeDimPosition(3, r0);
+                    line->m_scales.makeDimPosition(3, r1);
+                    line->m_scales.makeDimForce(3, F);
+                }
+                double e[3], l = 0.0;
+                for (int j = 0; j < 3; ++j) {
+                    e[j] = r0[j] - r1[j];
+                    l += e[j] * e[j];
+                }
+                l = std::sqrt(l);
+                if (!(l > 0.0)) continue;
+                for (double& x : e) x /= l;
+                const double T = std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2]);
+                const double L =
+                    line->m_length * (line->m_isDimensional ? 1.0 : line->m_scales.m_lengthScale);
+                const double EA = line->m_isDimensional ? line->m_material->m_EA
+                                                        : line->m_scales.m_forceScale;
+                const double axial = std::max(EA / L, T / l);
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) {
+                        const double k = (T / l) * ((a == b ? 1.0 : 0.0) - e[a] * e[b]) +
+                                         axial * e[a] * e[b];
+                        K[(3 * i + a) * n + 3 * i + b] += k;
+                    }
+            }
+        }
+        // a cylinder through the surface adds the heave stiffness of its water plane
+        const auto* c = dynamic_cast<const rigidCylinder*>(m_system.m_bodies[m_freeBodies[i]]);
+        // (the full buoyancy over the height: upright, the wetted length follows the heave)
+        if (c && c->m_surfacePiercing && c->m_height > 0.0)
+            K[(3 * i + 2) * n + 3 * i + 2] += std::fabs(c->m_buoyancy) / c->m_height;
+    }
+}
+
+staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const settings& s,
+                                                            const bodySettings& b) {
+    bodyOutcome result;
+    // Free bodies: no condition drives any of their vertices.
+    m_freeBodies.clear();
+    for (std::size_t i = 0; i < m_system.m_bodies.size(); ++i) {
+        bool free = true;
+        for (const vertex& v : m_system.m_vertices)
+            if (v.m_body == static_cast<int>(i) && v.m_condition >= 0) free = false;
+        if (free) m_freeBodies.push_back(static_cast<int>(i));
+    }
+    result.m_bodies = m_freeBodies;
+    const int n = 3 * static_cast<int>(m_freeBodies.size());
+    // The bodies stay out of the pseudo-time loop's own update: they move only as driven.
+    struct linesOnly {
+        staticRelaxation& r;
+        std::vector<tarvoObject*> all;
+        explicit linesOnly(staticRelaxation& s) : r(s), all(s.m_system.m_stagedObjects) {
+            r.m_system.m_stagedObjects.clear();
+            for (cable* line : r.m_system.m_cables)
+                r.m_system.m_stagedObjects.push_back(&line->m_state);
+        }
+        ~linesOnly() {
+            r.m_system.m_stagedObjects = all;
+            r.m_driveSteps = 0;
+            r.m_freeBodies.clear();
+        }
+    } lines(*this);
+
+    settings relax = s;
+    relax.m_damp = true;
+    // the start's line residual says nothing once a body has moved
+    relax.m_fromStart = false;
+    // A body is moved over four axial wave transits of the slowest line, so the lines
+    // follow it without ringing.
+    double transit = 0.0;
+    double reach = 0.0;
+    for (const cable* line : m_system.m_cables) {
+        const double T = line->m_isDimensional
+                             ? line->m_length * std::sqrt(line->m_gamma0 / line->m_material->m_EA)
+                             : line->m_scales.m_timeScale;
+        if (std::isfinite(T)) transit = std::max(transit, T);
+        reach = std::max(reach, line->m_length * (line->m_isDimensional
+                                                      ? 1.0
+                                                      : line->m_scales.m_lengthScale));
+    }
+    const double dt = std::min(s.m_cfl, 1.0) * m_system.cflCondition();
+    const long driveSteps = std::max(100L, static_cast<long>(std::ceil(4.0 * transit / dt)));
+    // every relaxation has the drive and 100 000 pseudo steps after it
+    const long perIteration = std::max(1, s.m_timeSteps);
+    relax.m_timeSteps = static_cast<int>(perIteration);
+    relax.m_maxIter = static_cast<int>(
+        std::max<long>(s.m_maxIter, (driveSteps + 100000) / perIteration + 1));
+
+    auto atRest = [&](std::vector<double>& F) {
+        m_drive.assign(n, 0.0);
+        setBodyVelocities(0.0);
+        m_system.solve(t);
+        return bodyForces(m_freeBodies, F);
+    };
+    std::vector<double> F, next, K, step(n), change(n);
+    m_drive.assign(n, 0.0);
+    result.m_lines = run(t, relax, {});
+    result.m_steps += result.m_lines.m_steps;
+    result.m_residual = atRest(F);
+    result.m_startResidual = result.m_residual;
+    lineStiffness(K);
+    while (n > 0 &&
+           !(result.m_residual < b.m_tolerance && result.m_lines.m_converged &&
+             relax.m_tolerance <= s.m_tolerance) &&
+           result.m_iterations < b.m_maxIter && !result.m_lines.m_diverged) {
+        // secant (Broyden) step on the net forces: K x = F
+        std::vector<double> A = K;
+        step = F;
+        if (!solveDense(A, step, n)) break;
+        for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
+            const double length = std::sqrt(step[3 * i] * step[3 * i] +
+                                            step[3 * i + 1] * step[3 * i + 1] +
+                                            step[3 * i + 2] * step[3 * i + 2]);
+            const double cap = 0.1 * reach;
+            if (length > cap)
+                for (int j = 0; j < 3; ++j) step[3 * i + j] *= cap / length;
+        }
+        // lines relaxed only as far as the bodies' balance needs while it is far off
+        relax.m_tolerance = std::max(s.m_tolerance, std::min(1.0, result.m_residual));
+        for (int i = 0; i < n; ++i) m_drive[i] = step[i] / (driveSteps * dt);
+        m_driveSteps = driveSteps;
+        setBodyVelocities(1.0);
+        result.m_lines = run(t, relax, {});
+        result.m_steps += result.m_lines.m_steps;
+        ++result.m_iterations;
+        const double residual = atRest(next);
+        // lines that cannot be relaxed give no net force to step on (lines that stall
+        // still do: a touchdown that does not settle moves the body's load little)
+        if (result.m_lines.m_diverged) {
+            F = next;
+            result.m_residual = residual;
+            break;
+        }
+        // Broyden update: the forces fell by K step where K is right
+        double ss = 0.0;
+        for (int i = 0; i < n; ++i) ss += step[i] * step[i];
+        for (int i = 0; i < n; ++i) {
+            double Ks = 0.0;
+            for (int j = 0; j < n; ++j) Ks += K[i * n + j] * step[j];
+            change[i] = (F[i] - next[i]) - Ks;
+        }
+        if (ss > 0.0)
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) K[i * n + j] += change[i] * step[j] / ss;
+        F = next;
+        result.m_residual = residual;
+    }
+    result.m_forces = F;
+    result.m_lineResidual = lineResidual();
+    result.m_stalled = result.m_lines.m_stalled;
+    result.m_converged = result.m_residual < b.m_tolerance && result.m_lines.m_converged;
+    return result;
+}

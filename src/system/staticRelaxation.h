@@ -14,7 +14,17 @@
 // air. The loop stops when it falls below the tolerance, and stops, restoring the
 // state it started from, as soon as the state is not finite or the residual grows
 // far beyond where it started. It also stops when the residual has not fallen by a
-// tenth over 20 000 pseudo steps (stalled), keeping the state reached.
+// tenth over 20 000 pseudo steps (stalled), keeping the state reached. In the loop the
+// lines take the drag of the fluid on a line at rest: a steady current is a static load,
+// and the drag of the pseudo motion would hold a line creeping downstream.
+//
+// Free bodies (solveBodies) are brought to balance by an outer secant iteration on their
+// positions: with the lines relaxed and everything at rest, the net force on each body
+// (weight, buoyancy, the line loads, the drag of a steady current) gives a step through
+// an estimate of the lines' stiffness, which every step corrects (Broyden). A line's
+// shape follows a moving end through the end's velocity, so each step is taken by
+// driving the bodies at a constant velocity through the pseudo-time loop, the lines
+// relaxing behind them. Orientations are kept.
 
 #include <functional>
 #include <vector>
@@ -33,6 +43,9 @@ public:
         double m_relaxFactor = 0.9;   // viscous factor per pseudo step
         double m_minGain = 1.0;       // an unconverged end state is kept only when the
                                       // residual fell by at least this factor
+        bool m_fromStart = true;      // judge the end state against the start's residual
+                                      // (off where the start's residual misleads: a
+                                      // body out of balance)
     };
     struct outcome {
         int m_iterations = 0;         // outer iterations completed
@@ -47,6 +60,24 @@ public:
                                       // state was restored
     };
 
+    struct bodySettings {
+        double m_tolerance = 1e-4;    // net force on each body relative to the larger of
+                                      // its weight and buoyancy
+        int m_maxIter = 50;           // secant steps
+    };
+    struct bodyOutcome {
+        int m_iterations = 0;         // secant steps taken
+        long m_steps = 0;             // pseudo steps taken
+        double m_startResidual = 0.0;
+        double m_residual = 0.0;      // worst body residual of the final state at rest
+        double m_lineResidual = 0.0;  // line residual of the final state at rest
+        bool m_converged = false;
+        bool m_stalled = false;
+        outcome m_lines;              // outcome of the last line relaxation
+        std::vector<double> m_forces; // net force on every free body, 3 each, N
+        std::vector<int> m_bodies;    // positions in the body list of the free bodies
+    };
+
     explicit staticRelaxation(mooringSystem& system);
 
     /// Right-hand side at t and its residual (see above); leaves the derivatives in
@@ -56,7 +87,19 @@ public:
     /// iteration. The line momenta are zero afterwards when s.m_damp is set.
     outcome run(double t, const settings& s, const std::function<void()>& reapply);
 
+    /// Moves the free bodies (those without a condition at any of their vertices) until
+    /// the net force on each is below b.m_tolerance, relaxing the lines with s at every
+    /// trial position. Body velocities are zero afterwards; the state reached is kept.
+    bodyOutcome solveBodies(double t, const settings& s, const bodySettings& b);
+
 private:
+    /// Net force on every listed body (3 each, world frame, N) from the last right-hand
+    /// side; returns the worst residual relative to the body's scale.
+    double bodyForces(const std::vector<int>& bodies, std::vector<double>& F);
+    /// Velocities of the free bodies: factor times m_drive (world frame), rotation none.
+    void setBodyVelocities(double factor);
+    /// Estimated stiffness of the lines at the free bodies (3n x 3n, N/m).
+    void lineStiffness(std::vector<double>& K);
     double lineResidual() const;
     double kineticEnergy() const;
     void scaleMomenta(double factor);
@@ -66,4 +109,7 @@ private:
 
     mooringSystem& m_system;
     std::vector<std::vector<double>> m_base;
+    std::vector<int> m_freeBodies;    // positions in the body list (solveBodies only)
+    std::vector<double> m_drive;      // velocity of every driven body, 3 each, m/s
+    long m_driveSteps = 0;            // pseudo steps the bodies are still driven
 };

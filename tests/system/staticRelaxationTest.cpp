@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bodies/dynamicRigidBody.h"
 #include "cable/cable.h"
 #include "initial/elasticCatenaryReference.h"
 #include "system/systemDeck.h"
@@ -242,6 +243,124 @@ TEST(staticRelaxation, catenaryStartFarFromTheCatenaryIsReported) {
     EXPECT_NE(chain.m_console.find(warning + "element "), std::string::npos) << chain.m_console;
     systemTest::run fine(groundedDeck("40", "staticSolver.startSolve = 1;\n"));
     EXPECT_EQ(fine.m_console.find(warning), std::string::npos) << fine.m_console;
+}
+
+} // namespace
+
+namespace {
+
+// The point buoy of the buoy deck: 1 m^3 and 200 kg on a 30 m line of 78.8 N/m wet
+// weight and EA 1e6 N. In balance it sits straight above the anchor with the line's
+// top tension equal to its net buoyancy, the line stretched by its tension, which
+// falls linearly from the top: z = -50 + L + (T L - w L^2 / 2) / EA.
+constexpr double lineWeight = (10.0 - 1000.0 * pi * 0.025 * 0.025) * 9.81;
+constexpr double netBuoyancy = (1000.0 * 1.0 - 200.0) * 9.81;
+constexpr double buoyHeight =
+    -50.0 + 30.0 + (netBuoyancy * 30.0 - lineWeight * 30.0 * 30.0 / 2.0) / 1e6;
+
+std::vector<double> buoyPosition(systemTest::run& sim) {
+    const tarvoObject& s = sim.m_system.m_bodies[0]->m_state;
+    return {s.m_q[s.m_k][0], s.m_q[s.m_k][1], s.m_q[s.m_k][2]};
+}
+
+void replace(std::string& text, const std::string& from, const std::string& to) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+}
+
+std::string buoyDeck(const std::string& start, const std::string& extra,
+                     bool cylinder = false) {
+    std::string text = tarvoTest::buoy({{"END", "1"}}, "staticSolver.bodies = 1;\n"
+                                                       "staticSolver.cfl = 0.5;\n" + extra);
+    replace(text, "2, 6.0, 0.0, -20.4]", "2, " + start + "]");
+    if (cylinder) {
+        // the same volume and mass as an upright cylinder held at its bottom
+        replace(text, "rb1.type = point;", "rb1.type = cylinder;\nrb1.height = 1.0;\n"
+                                           "rb1.cob = 0.5;\nrb1.momentOfInertia = [100 50];");
+        replace(text, "rb1.CD = 1.0;", "rb1.CD = [1.0 1.0 0.05];");
+        replace(text, "rb1.CM = 0.5;", "rb1.CM = [1.0 0.5];");
+    }
+    return text;
+}
+
+// Released 6 m to the side, the buoy is brought above the anchor at the height of the
+// closed form, the line's top tension is its net buoyancy, and the state stays at rest
+// when the dynamics start; a start in balance stays where it is.
+TEST(staticBodies, buoySettlesWhereItsNetBuoyancyBalancesTheLine) {
+    struct startCase {
+        const char* start;
+        bool cylinder;
+    };
+    for (const startCase c : {startCase{"6.0, 0.0, -20.4", false},
+                              startCase{"0.0, 0.0, -19.8", false},
+                              startCase{"6.0, 0.0, -20.4", true}}) {
+        systemTest::run sim(buoyDeck(c.start, "", c.cylinder));
+        EXPECT_NE(sim.m_console.find("Static equilibrium of the bodies converged"),
+                  std::string::npos)
+            << sim.m_console;
+        EXPECT_NE(sim.m_console.find("  rb1 at ("), std::string::npos) << sim.m_console;
+        const std::vector<double> r = buoyPosition(sim);
+        EXPECT_NEAR(r[0], 0.0, 5e-3) << c.start;
+        EXPECT_NEAR(r[1], 0.0, 1e-9) << c.start;
+        EXPECT_NEAR(r[2], buoyHeight, 2e-3) << c.start;
+        const std::vector<double> anchor = sim.conditionForce(0);
+        EXPECT_NEAR(magnitude(anchor) / (netBuoyancy - lineWeight * 30.0), 1.0, 2e-3);
+        sim.solve();
+        const std::vector<double> later = buoyPosition(sim);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(later[j], r[j], 5e-3) << c.start << " " << j;
+    }
+}
+
+TEST(staticBodies, unconvergedBodySolveSaysSo) {
+    systemTest::run sim(buoyDeck("6.0, 0.0, -20.4", "staticSolver.bodyIterations = 1;\n"));
+    EXPECT_NE(sim.m_console.find("WARNING: the static equilibrium of the bodies did not "
+                                 "converge"),
+              std::string::npos)
+        << sim.m_console;
+}
+
+TEST(staticBodies, toleranceOfZeroIsRefused) {
+    TARVO_EXPECT_FATAL(
+        systemTest::run(buoyDeck("6.0, 0.0, -20.4", "staticSolver.bodyTolerance = 0;\n"), true),
+        "staticSolver.bodyTolerance");
+}
+
+// A slack line between two points 99 m apart across a 1 m/s current: relaxed, the plane
+// of its sag leans downstream by the ratio of the drag per length to the weight per
+// length (the drag is nearly uniform on a line so little curved), and the state stays
+// at rest under the current when the dynamics start.
+TEST(staticRelaxation, lineSettlesDeflectedByASteadyCurrent) {
+    systemTest::run sim(deck({{"START", "0 0 -50"},
+                              {"FINISH", "99 0 -50"},
+                              {"NEL", "8"},
+                              {"CFL", "0.5"},
+                              {"END", "1"},
+                              {"IC", "catenary"}},
+                             "cableType1.CDn = 1.2;\ncableType1.CDt = 0;\n"
+                             "wave.current.amplitude = [0 1 0];\n"
+                             "staticSolver.relax = 1;\nstaticSolver.cfl = 0.5;\n"
+                             "staticSolver.maxIter = 2000;\n"));
+    EXPECT_NE(sim.m_console.find("Static relaxation converged"), std::string::npos)
+        << sim.m_console;
+    auto middle = [&]() {
+        const int n = sim.m_system.m_nPoints;
+        std::vector<double> points(3 * n);
+        sim.m_system.getQuadPoints(points.data());
+        const cable* line = sim.m_system.m_cables[0];
+        const std::vector<double> s = line->sPlot();
+        const double Ls = line->m_isDimensional ? 1.0 : line->m_scales.m_lengthScale;
+        int best = 0;
+        for (int j = 1; j < n; ++j)
+            if (std::fabs(s[j] * Ls - 50.0) < std::fabs(s[best] * Ls - 50.0)) best = j;
+        return std::vector<double>{points[3 * best], points[3 * best + 1], points[3 * best + 2]};
+    };
+    const std::vector<double> m = middle();
+    const double drag = 0.5 * 1000.0 * 1.2 * 0.05;
+    EXPECT_GT(m[1], 1.0);
+    EXPECT_NEAR(m[1] / (-50.0 - m[2]), drag / lineWeight, 0.02 * drag / lineWeight);
+    sim.solve();
+    const std::vector<double> later = middle();
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(later[j], m[j], 0.01) << j;
 }
 
 } // namespace
