@@ -148,8 +148,12 @@ void SDIRK2::build(mooringSystem& system, double t) {
     m_n = int(m_object.size());
     m_nBlocks = blocks;
     for (std::vector<double>* v : {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L,
-                                   &m_K1, &m_eps})
+                                   &m_L0, &m_Lp, &m_K1, &m_eps, &m_guess, &m_best})
         v->assign(m_n, 0.0);
+    m_lag.assign(m_lagEntry.size(), 0.0);
+    m_lagp.assign(m_lagEntry.size(), 0.0);
+    m_rateOf.assign(m_n, -1);
+    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j) m_rateOf[m_lagUnknown[j]] = int(j);
     m_blockScale.assign(blocks, 0.0);
     m_blockDelta.assign(blocks, 0.0);
 
@@ -209,6 +213,8 @@ void SDIRK2::build(mooringSystem& system, double t) {
             ku = std::max(ku, m_groupStart[g + 1] - 1 - m_groupStart[h]);
         }
     m_matrix.resize(m_n, kl, ku);
+    m_dLdU.resize(m_n, kl, ku);
+    m_dLdRate.resize(m_n, kl, ku);
     m_built = true;
     m_refresh = true;
 }
@@ -232,63 +238,120 @@ double SDIRK2::increment(const std::vector<double>& U, int i) const {
     return moved - U[i];
 }
 
-void SDIRK2::residual(mooringSystem& system, double t, double c, const std::vector<double>& base,
-                      const std::vector<double>& U, std::vector<double>& F) {
-    scatter(system, 1, false, U);
+void SDIRK2::closure(double c, const std::vector<double>& base, const std::vector<double>& U) {
     // The strain rate of the stage: its own tangent rate (U - base) / (c / T).
-    for (std::size_t j = 0; j < m_lagEntry.size(); ++j) {
+    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j) {
         const int i = m_lagUnknown[j];
-        *m_lagEntry[j] = (U[i] - base[i]) / (c * m_invScale[i]);
+        m_lag[j] = (U[i] - base[i]) / (c * m_invScale[i]);
     }
+}
+
+void SDIRK2::evaluate(mooringSystem& system, double t, const std::vector<double>& U,
+                      const std::vector<double>& lag, std::vector<double>& L) {
+    scatter(system, 1, false, U);
+    for (std::size_t j = 0; j < m_lagEntry.size(); ++j) *m_lagEntry[j] = lag[j];
     setStage(system, 1);
     system.solve(t);
     ++m_evaluations;
-    gather(system, 1, true, m_L);
+    gather(system, 1, true, L);
+}
+
+void SDIRK2::residual(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                      const std::vector<double>& U, std::vector<double>& F) {
+    closure(c, base, U);
+    evaluate(system, t, U, m_lag, m_L);
     for (int i = 0; i < m_n; ++i) F[i] = U[i] - base[i] - c * m_invScale[i] * m_L[i];
 }
 
 bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vector<double>& base,
-                      const std::vector<double>& U, const std::vector<double>& F) {
+                      const std::vector<double>& U) {
+    // dL/dU at a fixed strain rate (A) and dL/d(strain rate) (B), by coloured
+    // differences; the Newton matrix of any c follows from them (assemble).
     ++m_jacobians;
-    m_matrix.clear();
+    m_dLdU.clear();
+    m_dLdRate.clear();
     blockScales(U);
-    for (std::size_t k = 0; k < m_colours.size(); ++k) {
-        const std::vector<int>& groups = m_colours[k];
-        for (int local = 0; local < m_colourWidth[k]; ++local) {
-            m_Up = U;
-            for (int g : groups) {
-                const int j = m_groupStart[g] + local;
-                if (j >= m_groupStart[g + 1]) continue;
-                m_eps[j] = increment(U, j);
-                m_Up[j] += m_eps[j];
-            }
-            residual(system, t, c, base, m_Up, m_Fp);
-            for (int g : groups) {
-                const int j = m_groupStart[g] + local;
-                if (j >= m_groupStart[g + 1]) continue;
-                const double inv = 1.0 / m_eps[j];
-                for (int h : m_neighbours[g])
-                    for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i)
-                        m_matrix.at(i, j) = (m_Fp[i] - F[i]) * inv;
+    closure(c, base, U);
+    const std::vector<double> lag0 = m_lag;
+    evaluate(system, t, U, lag0, m_L0);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool rates = pass == 1;
+        if (rates && m_lagEntry.empty()) break;
+        bandMatrix& target = rates ? m_dLdRate : m_dLdU;
+        for (std::size_t k = 0; k < m_colours.size(); ++k) {
+            const std::vector<int>& groups = m_colours[k];
+            for (int local = 0; local < m_colourWidth[k]; ++local) {
+                m_Up = U;
+                m_lagp = lag0;
+                bool any = false;
+                for (int g : groups) {
+                    const int j = m_groupStart[g] + local;
+                    if (j >= m_groupStart[g + 1]) continue;
+                    if (rates) {
+                        const int r = m_rateOf[j];
+                        if (r < 0) continue;
+                        // The rate that the increment of its tangent unknown gives.
+                        const double typical = std::max(std::fabs(lag0[r]) * 1.5e-8,
+                                                        increment(U, j) / (c * m_invScale[j]));
+                        const volatile double moved = lag0[r] + typical;
+                        m_eps[j] = moved - lag0[r];
+                        m_lagp[r] = moved;
+                    } else {
+                        m_eps[j] = increment(U, j);
+                        m_Up[j] += m_eps[j];
+                    }
+                    any = true;
+                }
+                if (!any) continue;
+                evaluate(system, t, m_Up, m_lagp, m_Lp);
+                for (int g : groups) {
+                    const int j = m_groupStart[g] + local;
+                    if (j >= m_groupStart[g + 1] || (rates && m_rateOf[j] < 0)) continue;
+                    const double inv = 1.0 / m_eps[j];
+                    for (int h : m_neighbours[g])
+                        for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i)
+                            target.at(i, j) = (m_Lp[i] - m_L0[i]) * inv;
+                }
             }
         }
     }
-    m_jacobianC = c;
     m_refresh = false;
+    return assemble(c);
+}
+
+bool SDIRK2::assemble(double c) {
+    // F_i = U_i - base_i - c s_i L_i(U, rate(U)), rate_j = (U_j - base_j) / (c s_j):
+    // dF_i/dU_j = delta_ij - c s_i A_ij - (s_i / s_j) B_ij.
+    m_matrix.clear();
+    const int G = int(m_neighbours.size());
+    for (int g = 0; g < G; ++g)
+        for (int j = m_groupStart[g]; j < m_groupStart[g + 1]; ++j) {
+            const bool rate = m_rateOf[j] >= 0;
+            for (int h : m_neighbours[g])
+                for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i) {
+                    double v = (i == j ? 1.0 : 0.0) - c * m_invScale[i] * m_dLdU.at(i, j);
+                    if (rate) v -= m_invScale[i] / m_invScale[j] * m_dLdRate.at(i, j);
+                    m_matrix.at(i, j) = v;
+                }
+        }
+    m_jacobianC = c;
     return m_matrix.factorise();
 }
 
 bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector<double>& base,
                     std::vector<double>& U, bool lastResort) {
     bool fresh = false;
-    if (m_refresh || c != m_jacobianC) {
-        residual(system, t, c, base, U, m_F);
-        if (!jacobian(system, t, c, base, U, m_F)) return false;
+    m_guess = U;
+    if (m_refresh) {
+        if (!jacobian(system, t, c, base, U)) return false;
         fresh = true;
+    } else if (c != m_jacobianC && !assemble(c)) {
+        m_refresh = true;
+        return false;
     }
     double previous = 0.0, best = HUGE_VAL;
     for (int it = 0; it < m_maxIterations; ++it) {
-        if (!(fresh && it == 0)) residual(system, t, c, base, U, m_F);
+        residual(system, t, c, base, U, m_F);
         ++m_iterations;
         m_delta = m_F;
         m_matrix.solve(m_delta.data());
@@ -315,18 +378,23 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         }
         if (lastResort && worst < best) {
             best = worst;
-            m_Up = U;
+            m_best = U;
         }
         // An update that grows is divergence: a new matrix (or a shorter step).
         if (!lastResort && it > 1 && worst > 10.0 * previous) break;
         previous = worst;
     }
-    m_refresh = true;
+    // A matrix from an earlier state: once more with a new one.
+    if (!fresh) {
+        m_refresh = true;
+        U = m_guess;
+        return newton(system, t, c, base, U, lastResort);
+    }
     // A force law that switches (a slack point, a point that touches the seabed)
     // makes the residual jump: there may be no root to converge to. On the
     // shortest piece the best iterate is taken when its update is small.
     if (lastResort && best <= stalledTolerance) {
-        U = m_Up;
+        U = m_best;
         ++m_stalled;
         m_worstStalled = std::max(m_worstStalled, best);
         return true;

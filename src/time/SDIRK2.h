@@ -22,8 +22,11 @@
 // across steps while Newton converges in a few iterations, and rebuilt when the
 // step changes, when Newton slows down, and at the start of every coupled
 // interval (so that a repeated coupling step starts from the same matrix and
-// gives the same result). A step whose Newton iteration fails with a fresh
-// matrix is taken as two half steps (at most 6 halvings); on the shortest piece
+// gives the same result). A stage that fails with an old matrix is solved again
+// with a new one; a step that fails with a fresh matrix is taken as two half
+// steps (at most 6 halvings). Since the strain rate
+// of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
+// dL/d(strain rate), which give it for any step without new evaluations; on the shortest piece
 // the best iterate is taken when its update is below 1e-3 of its block (a force
 // law that switches, at a slack point or at the seabed, may leave no root).
 //
@@ -78,9 +81,16 @@ private:
     /// F = U - base - c L(t, U), with the stage strain rate of every line.
     void residual(mooringSystem& system, double t, double c, const std::vector<double>& base,
                   const std::vector<double>& U, std::vector<double>& F);
-    /// Newton matrix at U (F = its residual) by coloured finite differences, factorised.
+    /// The stage strain rates of U into m_lag.
+    void closure(double c, const std::vector<double>& base, const std::vector<double>& U);
+    /// L = L(t, U) with the lines' strain-rate sources set to lag.
+    void evaluate(mooringSystem& system, double t, const std::vector<double>& U,
+                  const std::vector<double>& lag, std::vector<double>& L);
+    /// dL/dU and dL/d(strain rate) at U by coloured finite differences, then assemble(c).
     bool jacobian(mooringSystem& system, double t, double c, const std::vector<double>& base,
-                  const std::vector<double>& U, const std::vector<double>& F);
+                  const std::vector<double>& U);
+    /// The Newton matrix of c from the stored derivatives, factorised; false if singular.
+    bool assemble(double c);
     /// Largest |U| of every block into m_blockScale.
     void blockScales(const std::vector<double>& U);
     /// Finite-difference increment of unknown i.
@@ -106,7 +116,11 @@ private:
     std::vector<int> m_colourWidth;              // largest group of each colour
     std::vector<double*> m_lagEntry;             // strain-rate source of each line ...
     std::vector<int> m_lagUnknown;               // ... and its tangent unknown
-    bandMatrix m_matrix;
+    bandMatrix m_matrix;   // Newton matrix, factorised
+    bandMatrix m_dLdU;     // dL/dU at a fixed strain rate
+    bandMatrix m_dLdRate;  // dL/d(strain-rate source), tangent columns only
+    std::vector<int> m_rateOf;  // strain-rate entry of each unknown, -1 if none
+    std::vector<double> m_lag, m_lagp, m_L0, m_Lp, m_guess, m_best;
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
     std::vector<double> m_blockScale, m_blockDelta;
     std::vector<double> m_eps;                    // increments of the current colour
