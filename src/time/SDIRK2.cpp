@@ -13,11 +13,11 @@
 #include "system/tarvoObject.h"
 
 namespace {
-constexpr int maxHalvings = 6;
+constexpr int maxHalvings = 12;
 // Largest Newton update (relative to its block) accepted on the shortest piece.
 constexpr double stalledTolerance = 1e-3;
 // Newton matrices are rebuilt when a stage needed more iterations than this.
-constexpr int slowIterations = 4;
+constexpr int slowIterations = 6;
 } // namespace
 
 SDIRK2::SDIRK2() : timeStepScheme(), m_gamma(1.0 - std::sqrt(0.5)) {
@@ -340,10 +340,13 @@ bool SDIRK2::assemble(double c) {
 
 bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector<double>& base,
                     std::vector<double>& U, bool lastResort) {
-    bool fresh = false;
+    // A matrix built during this step counts as fresh: a new one would be built
+    // from nearly the same state.
+    bool fresh = m_jacobianStep == m_stepCount;
     m_guess = U;
     if (m_refresh) {
         if (!jacobian(system, t, c, base, U)) return false;
+        m_jacobianStep = m_stepCount;
         fresh = true;
     } else if (c != m_jacobianC && !assemble(c)) {
         m_refresh = true;

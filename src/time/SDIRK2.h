@@ -24,7 +24,7 @@
 // interval (so that a repeated coupling step starts from the same matrix and
 // gives the same result). A stage that fails with an old matrix is solved again
 // with a new one; a step that fails with a fresh matrix is taken as two half
-// steps (at most 6 halvings). Since the strain rate
+// steps (at most 12 halvings). Since the strain rate
 // of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
 // dL/d(strain rate), which give it for any step without new evaluations; on the shortest piece
 // the best iterate is taken when its update is below 1e-3 of its block (a force
@@ -104,6 +104,7 @@ private:
     bool m_refresh = true;      // build a new Newton matrix before the next solve
     double m_jacobianC = 0.0;   // gamma dt of the matrix in use
     int m_freshIterations = 0;  // iterations of the last solve with a fresh matrix
+    long m_jacobianStep = -1;   // step count when the matrix was built
     int m_n = 0;
     std::vector<int> m_object;  // staged object of each unknown
     std::vector<int> m_offset;  // its entry in the object's stage block
