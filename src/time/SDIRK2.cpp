@@ -1,9 +1,10 @@
 #include "time/SDIRK2.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <sstream>
 #include <iostream>
+#include <sstream>
 
 #include "adapt/limiter.h"
 #include "cable/cable.h"
@@ -31,8 +32,7 @@ SDIRK2::SDIRK2(reader& in) : timeStepScheme(in), m_gamma(1.0 - std::sqrt(0.5)) {
     if (!(m_newtonTolerance > 0.0) || !(m_newtonTolerance < 1.0))
         printer::fatalBadValue("time.newtonTolerance", m_newtonTolerance,
                                "a number between 0 and 1 (exclusive)");
-    const double iterations =
-        reader::read(file, "time.newtonIterations", double(m_maxIterations));
+    const double iterations = reader::read(file, "time.newtonIterations", double(m_maxIterations));
     if (!(iterations >= 1.0 && iterations <= 1000.0) || iterations != std::floor(iterations))
         printer::fatalBadValue("time.newtonIterations", iterations,
                                "a whole number from 1 to 1000");
@@ -46,16 +46,16 @@ double SDIRK2::solve(mooringSystem& system) {
     const long stalled = m_stalled;
     const double reached = run(system);
     if (!m_coupled)
-        std::cout << "SDIRK2: " << m_stepCount << " steps, " << m_jacobians
-                  << " Newton matrices, " << m_iterations << " Newton iterations, "
-                  << m_evaluations << " right-hand sides, " << m_failures
-                  << " pieces halved" << std::endl;
+        std::cout << "SDIRK2: " << m_stepCount << " steps, " << m_jacobians << " Newton matrices, "
+                  << m_iterations << " Newton iterations, " << m_evaluations
+                  << " right-hand sides, " << m_failures << " pieces halved, " << m_factorisations
+                  << " factorisations (" << m_factorSeconds << " s)" << std::endl;
     if (m_stalled > stalled && !m_coupled)
         std::cout << "SDIRK2: " << m_stalled - stalled
                   << " stage solves stopped short of time.newtonTolerance, at a Newton update "
                      "of up to "
-                  << m_worstStalled
-                  << " (a switching force: slack line or seabed contact)." << std::endl;
+                  << m_worstStalled << " (a switching force: slack line or seabed contact)."
+                  << std::endl;
     return reached;
 }
 
@@ -147,13 +147,14 @@ void SDIRK2::build(mooringSystem& system, double t) {
     }
     m_n = int(m_object.size());
     m_nBlocks = blocks;
-    for (std::vector<double>* v : {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L,
-                                   &m_L0, &m_Lp, &m_K1, &m_eps, &m_guess, &m_best})
+    for (std::vector<double>* v : {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0,
+                                   &m_Lp, &m_K1, &m_eps, &m_guess, &m_best})
         v->assign(m_n, 0.0);
     m_lag.assign(m_lagEntry.size(), 0.0);
     m_lagp.assign(m_lagEntry.size(), 0.0);
     m_rateOf.assign(m_n, -1);
-    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j) m_rateOf[m_lagUnknown[j]] = int(j);
+    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j)
+        m_rateOf[m_lagUnknown[j]] = int(j);
     m_blockScale.assign(blocks, 0.0);
     m_blockDelta.assign(blocks, 0.0);
 
@@ -186,7 +187,8 @@ void SDIRK2::build(mooringSystem& system, double t) {
     // Colours: two groups share one when no row group hears both.
     std::vector<std::vector<int>> heardBy(G);
     for (int g = 0; g < G; ++g)
-        for (int h : m_neighbours[g]) heardBy[h].push_back(g);
+        for (int h : m_neighbours[g])
+            heardBy[h].push_back(g);
     std::vector<int> colour(G, -1);
     m_colours.clear();
     m_colourWidth.clear();
@@ -197,7 +199,8 @@ void SDIRK2::build(mooringSystem& system, double t) {
             for (int other : heardBy[h])
                 if (colour[other] >= 0) taken[colour[other]] = 1;
         int k = 0;
-        while (taken[k]) ++k;
+        while (taken[k])
+            ++k;
         colour[g] = k;
         if (k == int(m_colours.size())) {
             m_colours.emplace_back();
@@ -229,7 +232,8 @@ double SDIRK2::increment(const std::vector<double>& U, int i) const {
     // A block at rest (momenta of a still line) takes its increments from the
     // largest block of the run, scaled down.
     double largest = 0.0;
-    for (double s : m_blockScale) largest = std::max(largest, s);
+    for (double s : m_blockScale)
+        largest = std::max(largest, s);
     const double typical =
         std::max({std::fabs(U[i]), 1e-3 * m_blockScale[m_block[i]], 1e-6 * largest, 1e-12});
     const double h = 1.5e-8 * typical;
@@ -249,7 +253,8 @@ void SDIRK2::closure(double c, const std::vector<double>& base, const std::vecto
 void SDIRK2::evaluate(mooringSystem& system, double t, const std::vector<double>& U,
                       const std::vector<double>& lag, std::vector<double>& L) {
     scatter(system, 1, false, U);
-    for (std::size_t j = 0; j < m_lagEntry.size(); ++j) *m_lagEntry[j] = lag[j];
+    for (std::size_t j = 0; j < m_lagEntry.size(); ++j)
+        *m_lagEntry[j] = lag[j];
     setStage(system, 1);
     system.solve(t);
     ++m_evaluations;
@@ -260,7 +265,8 @@ void SDIRK2::residual(mooringSystem& system, double t, double c, const std::vect
                       const std::vector<double>& U, std::vector<double>& F) {
     closure(c, base, U);
     evaluate(system, t, U, m_lag, m_L);
-    for (int i = 0; i < m_n; ++i) F[i] = U[i] - base[i] - c * m_invScale[i] * m_L[i];
+    for (int i = 0; i < m_n; ++i)
+        F[i] = U[i] - base[i] - c * m_invScale[i] * m_L[i];
 }
 
 bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vector<double>& base,
@@ -335,7 +341,12 @@ bool SDIRK2::assemble(double c) {
                 }
         }
     m_jacobianC = c;
-    return m_matrix.factorise();
+    const auto start = std::chrono::steady_clock::now();
+    const bool regular = m_matrix.factorise();
+    m_factorSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++m_factorisations;
+    return regular;
 }
 
 bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector<double>& base,
@@ -370,8 +381,8 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         double worst = 0.0; // largest update relative to its block
         for (int b = 0; b < m_nBlocks; ++b) {
             if (m_blockDelta[b] == 0.0) continue;
-            worst = std::max(worst, m_blockScale[b] > 0.0 ? m_blockDelta[b] / m_blockScale[b]
-                                                          : HUGE_VAL);
+            worst = std::max(worst,
+                             m_blockScale[b] > 0.0 ? m_blockDelta[b] / m_blockScale[b] : HUGE_VAL);
         }
         if (worst <= m_newtonTolerance) {
             const int used = it + 1;
@@ -410,10 +421,12 @@ bool SDIRK2::step(mooringSystem& system, double t, double dt, bool lastResort) {
     // Stage 1 from u0.
     m_U = m_u0;
     if (!newton(system, t + c, c, m_u0, m_U, lastResort)) return false;
-    for (int i = 0; i < m_n; ++i) m_K1[i] = (m_U[i] - m_u0[i]) / (c * m_invScale[i]);
+    for (int i = 0; i < m_n; ++i)
+        m_K1[i] = (m_U[i] - m_u0[i]) / (c * m_invScale[i]);
     // Stage 2 from u0 + (1 - gamma) h K1, started at U1.
     const double b = (1.0 - m_gamma) * dt;
-    for (int i = 0; i < m_n; ++i) m_base[i] = m_u0[i] + b * m_invScale[i] * m_K1[i];
+    for (int i = 0; i < m_n; ++i)
+        m_base[i] = m_u0[i] + b * m_invScale[i] * m_K1[i];
     if (!newton(system, t + dt, c, m_base, m_U, lastResort)) return false;
     m_u0 = m_U;
     return true;
@@ -450,7 +463,8 @@ void SDIRK2::stages(mooringSystem& system, const double& t, const double& dt) {
     // The new state and its stage rate into stage 1; the reset moves it to stage 0
     // and the tangent rate becomes the lines' strain-rate lag.
     const double c = m_gamma * dt * std::ldexp(1.0, -level);
-    for (int i = 0; i < m_n; ++i) m_F[i] = (m_u0[i] - m_base[i]) / (c * m_invScale[i]);
+    for (int i = 0; i < m_n; ++i)
+        m_F[i] = (m_u0[i] - m_base[i]) / (c * m_invScale[i]);
     scatter(system, 1, false, m_u0);
     scatter(system, 1, true, m_F);
     setStage(system, 1);

@@ -59,6 +59,9 @@ public:
     long m_iterations = 0;
     long m_failures = 0;
     long m_evaluations = 0;
+    /// Band LU factorisations and their wall time.
+    long m_factorisations = 0;
+    double m_factorSeconds = 0.0;
     /// Stage solves that stopped short of the tolerance (see newton) and their
     /// largest relative update.
     long m_stalled = 0;
@@ -101,28 +104,28 @@ private:
                  const std::vector<double>& v) const;
 
     bool m_built = false;
-    bool m_refresh = true;      // build a new Newton matrix before the next solve
-    double m_jacobianC = 0.0;   // gamma dt of the matrix in use
-    int m_freshIterations = 0;  // iterations of the last solve with a fresh matrix
-    long m_jacobianStep = -1;   // step count when the matrix was built
+    bool m_refresh = true;     // build a new Newton matrix before the next solve
+    double m_jacobianC = 0.0;  // gamma dt of the matrix in use
+    int m_freshIterations = 0; // iterations of the last solve with a fresh matrix
+    long m_jacobianStep = -1;  // step count when the matrix was built
     int m_n = 0;
-    std::vector<int> m_object;  // staged object of each unknown
-    std::vector<int> m_offset;  // its entry in the object's stage block
+    std::vector<int> m_object; // staged object of each unknown
+    std::vector<int> m_offset; // its entry in the object's stage block
     std::vector<double> m_invScale;
-    std::vector<int> m_block;   // convergence block of each unknown
+    std::vector<int> m_block; // convergence block of each unknown
     int m_nBlocks = 0;
-    std::vector<int> m_groupStart;               // unknowns of group g: [start g, start g+1)
-    std::vector<std::vector<int>> m_neighbours;  // row groups that column group g reaches
-    std::vector<std::vector<int>> m_colours;     // column groups perturbed together
-    std::vector<int> m_colourWidth;              // largest group of each colour
-    std::vector<double*> m_lagEntry;             // strain-rate source of each line ...
-    std::vector<int> m_lagUnknown;               // ... and its tangent unknown
-    bandMatrix m_matrix;   // Newton matrix, factorised
-    bandMatrix m_dLdU;     // dL/dU at a fixed strain rate
-    bandMatrix m_dLdRate;  // dL/d(strain-rate source), tangent columns only
-    std::vector<int> m_rateOf;  // strain-rate entry of each unknown, -1 if none
+    std::vector<int> m_groupStart;              // unknowns of group g: [start g, start g+1)
+    std::vector<std::vector<int>> m_neighbours; // row groups that column group g reaches
+    std::vector<std::vector<int>> m_colours;    // column groups perturbed together
+    std::vector<int> m_colourWidth;             // largest group of each colour
+    std::vector<double*> m_lagEntry;            // strain-rate source of each line ...
+    std::vector<int> m_lagUnknown;              // ... and its tangent unknown
+    bandMatrix m_matrix;                        // Newton matrix, factorised
+    bandMatrix m_dLdU;                          // dL/dU at a fixed strain rate
+    bandMatrix m_dLdRate;                       // dL/d(strain-rate source), tangent columns only
+    std::vector<int> m_rateOf;                  // strain-rate entry of each unknown, -1 if none
     std::vector<double> m_lag, m_lagp, m_L0, m_Lp, m_guess, m_best;
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
     std::vector<double> m_blockScale, m_blockDelta;
-    std::vector<double> m_eps;                    // increments of the current colour
+    std::vector<double> m_eps; // increments of the current colour
 };

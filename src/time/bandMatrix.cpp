@@ -35,17 +35,20 @@ bool bandMatrix::factorise() {
         if (big == 0.0) return false;
         ju = std::max(ju, std::min(j + m_ku + jp, n - 1));
         if (jp != 0)
-            for (int c = j; c <= ju; ++c) std::swap(at(j, c), at(j + jp, c));
+            for (int c = j; c <= ju; ++c)
+                std::swap(at(j, c), at(j + jp, c));
         if (km > 0) {
             const double inv = 1.0 / at(j, j);
             double* lcol = &at(j + 1, j);
-            for (int r = 0; r < km; ++r) lcol[r] *= inv;
+            for (int r = 0; r < km; ++r)
+                lcol[r] *= inv;
             for (int c = j + 1; c <= ju; ++c) {
                 const double a = at(j, c);
                 if (a == 0.0) continue;
                 // Rows j+1 .. j+km of column c are contiguous in the band.
                 double* col = &at(j + 1, c);
-                for (int r = 0; r < km; ++r) col[r] -= lcol[r] * a;
+                for (int r = 0; r < km; ++r)
+                    col[r] -= lcol[r] * a;
             }
         }
     }
@@ -61,13 +64,15 @@ void bandMatrix::solve(double* b) const {
         const double bj = b[j];
         if (bj == 0.0) continue;
         const double* lcol = &m_band[m_kv + 1 + std::size_t(j) * m_ldab];
-        for (int r = 0; r < km; ++r) b[j + 1 + r] -= lcol[r] * bj;
+        for (int r = 0; r < km; ++r)
+            b[j + 1 + r] -= lcol[r] * bj;
     }
     for (int j = n - 1; j >= 0; --j) {
         b[j] /= get(j, j);
         const double bj = b[j];
         if (bj == 0.0) continue;
         const int i0 = std::max(0, j - m_kv);
-        for (int i = i0; i < j; ++i) b[i] -= get(i, j) * bj;
+        for (int i = i0; i < j; ++i)
+            b[i] -= get(i, j) * bj;
     }
 }

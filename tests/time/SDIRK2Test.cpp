@@ -24,13 +24,15 @@ std::string number(double v) {
 
 double distance(const std::vector<double>& a, const std::vector<double>& b) {
     double d = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+    for (std::size_t i = 0; i < a.size(); ++i)
+        d = std::max(d, std::fabs(a[i] - b[i]));
     return d;
 }
 
 double largest(const std::vector<double>& a) {
     double d = 0.0;
-    for (double v : a) d = std::max(d, std::fabs(v));
+    for (double v : a)
+        d = std::max(d, std::fabs(v));
     return d;
 }
 
@@ -55,9 +57,11 @@ TEST(bandMatrix, solvesWithRowInterchanges) {
                 A.at(i, j) = dense[i][j];
             }
         std::vector<double> x(w.n), b(w.n, 0.0);
-        for (double& v : x) v = value(random);
+        for (double& v : x)
+            v = value(random);
         for (int i = 0; i < w.n; ++i)
-            for (int j = 0; j < w.n; ++j) b[i] += dense[i][j] * x[j];
+            for (int j = 0; j < w.n; ++j)
+                b[i] += dense[i][j] * x[j];
         ASSERT_TRUE(A.factorise());
         A.solve(b.data());
         EXPECT_LT(distance(b, x), 1e-9) << w.n << " " << w.kl << " " << w.ku;
@@ -108,8 +112,10 @@ TEST(SDIRK2, errorFallsAtSecondOrder) {
         const std::vector<double> u4 = vibrate("SDIRK2", 0.625e-3, xi);
         const double d1 = distance(u1, u2), d2 = distance(u2, u3), d3 = distance(u3, u4);
         const double p1 = std::log2(d1 / d2), p2 = std::log2(d2 / d3);
-        EXPECT_NEAR(p1, 2.0, 0.25) << "xi " << xi << " differences " << d1 << " " << d2 << " " << d3;
-        EXPECT_NEAR(p2, 2.0, 0.25) << "xi " << xi << " differences " << d1 << " " << d2 << " " << d3;
+        EXPECT_NEAR(p1, 2.0, 0.25)
+            << "xi " << xi << " differences " << d1 << " " << d2 << " " << d3;
+        EXPECT_NEAR(p2, 2.0, 0.25)
+            << "xi " << xi << " differences " << d1 << " " << d2 << " " << d3;
     }
     // Undamped, against a converged explicit run.
     const std::vector<double> reference = vibrate("RK45", 5e-3 / 128, "0");
@@ -155,7 +161,8 @@ TEST(SDIRK2, stiffDampedLineIsStableAt100TimesTheExplicitLimit) {
     ASSERT_NE(scheme, nullptr);
     EXPECT_LE(scheme->m_stepCount, 0.05 / (100.0 * limit) + 2);
     EXPECT_EQ(scheme->m_failures, 0);
-    for (double v : u) ASSERT_TRUE(std::isfinite(v));
+    for (double v : u)
+        ASSERT_TRUE(std::isfinite(v));
     EXPECT_LT(distance(u, reference), 2e-3 * largest(reference));
 }
 
@@ -168,11 +175,13 @@ TEST(SDIRK2, repeatedCoupledStepGivesTheSameBits) {
     systemTest::run sim(text);
     tarvoTest::coutCapture quiet;
     sim.m_scheme->solve(sim.m_system, 0.0, 0.02);
-    for (tarvoObject* o : sim.m_system.m_stagedObjects) o->saveState();
+    for (tarvoObject* o : sim.m_system.m_stagedObjects)
+        o->saveState();
     const std::vector<double> saved = sim.unknowns();
     sim.m_scheme->solve(sim.m_system, 0.02, 0.04);
     const std::vector<double> first = sim.unknowns();
-    for (tarvoObject* o : sim.m_system.m_stagedObjects) o->loadState();
+    for (tarvoObject* o : sim.m_system.m_stagedObjects)
+        o->loadState();
     sim.m_scheme->solve(sim.m_system, 0.02, 0.04);
     EXPECT_EQ(sim.unknowns(), first);
     EXPECT_GT(distance(first, saved), 1e-6 * largest(saved)) << "the interval moved nothing";
