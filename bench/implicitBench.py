@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The implicit scheme against RK3 on the fine-mesh damped line.
 
-    bench/implicitBench.py --build DIR [--elements 120] [--end 5] [--steps 0.01,0.005]
+    bench/implicitBench.py --build DIR [--case chain|taut|both] [--elements 120] [--end 5]
+                           [--steps 0.01,0.005] [--taut-steps 0.005,0.002]
 
-The bench chain of examples/catenary.m (internal damping xi = 2e5 N s) on a fine
-mesh of order 4, run for the first seconds of its motion: RK3 at time.cfl 0.8 (its
-step bound by the damping limit), SDIRK2 at fixed steps. Records the wall time of
-each run, the SDIRK2 counters, and the fairlead tension summary (summary.csv) of each
-run against the RK3 run; replaces the section of bench/results.md it wrote before.
+chain: the bench chain of examples/catenary.m (internal damping xi = 2e5 N s) on a
+fine mesh of order 4, run for the first seconds of its motion: RK3 at time.cfl 0.8
+(its step bound by the damping limit), SDIRK2 at fixed steps. taut: bench/tautDamped.m
+(a taut damped line, no seabed, no slack; 120 elements, 0.2 s) with RK3 at
+time.cfl 0.9 and SDIRK2 at fixed steps. Records the wall time of each run, the SDIRK2
+counters, and the end tension summary (summary.csv) of each run against the RK3 run;
+replaces the section of bench/results.md it wrote before for that case.
 """
 
 import argparse
@@ -21,6 +24,18 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TITLE = "## Implicit scheme SDIRK2: the fine-mesh damped line"
+TAUT_TITLE = "## Implicit scheme SDIRK2: a taut damped line"
+
+
+def taut_deck(text, scheme, dt):
+    if scheme == "RK3":
+        return text
+    text, n = re.subn(r"^time\.scheme = RK3;", f"time.scheme = {scheme};", text, flags=re.M)
+    text, m = re.subn(r"^time\.cfl = 0\.9;", f"time.cfl = 0;\ntime.dt = {dt};", text,
+                      flags=re.M)
+    if n != 1 or m != 1:
+        raise SystemExit("bench/tautDamped.m: no time.scheme or time.cfl line")
+    return text
 
 
 def deck(text, scheme, elements, end, dt):
@@ -66,53 +81,75 @@ def run(driver, work, name, text):
             "tension": tension, "failure": failure}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--elements", type=int, default=120)
-    parser.add_argument("--end", type=float, default=5.0)
-    parser.add_argument("--steps", default="0.01,0.005")
-    args = parser.parse_args()
-    driver = pathlib.Path(args.build) / "tarvo"
-    text = (ROOT / "examples" / "catenary.m").read_text()
-    rows = []
-    with tempfile.TemporaryDirectory() as tmp:
-        work = pathlib.Path(tmp)
-        ref = run(driver, work, "rk3", deck(text, "RK3", args.elements, args.end, None))
-        rows.append(("RK3", "time.cfl 0.8", ref))
-        for dt in args.steps.split(","):
-            rows.append(("SDIRK2", f"time.dt {dt}",
-                         run(driver, work, f"sdirk{dt}",
-                             deck(text, "SDIRK2", args.elements, args.end, dt))))
-    lines = [TITLE, "",
-             f"Measured {datetime.date.today().isoformat()} by `bench/implicitBench.py` (single "
-             f"runs, wall time including the start state): examples/catenary.m with "
-             f"{args.elements} elements of order 4, {args.end:g} s, results every 0.1 s in "
-             "binary form. Fairlead tension (end of the line) from summary.csv against the "
-             "RK3 run.", "",
-             "| scheme | step | wall [s] | steps | Newton matrices | Newton iterations | "
+def table(rows, ref):
+    lines = ["| scheme | step | wall [s] | steps | Newton matrices | Newton iterations | "
              "right-hand sides | pieces halved | factorisations | of which LU [s] | "
-             "fairlead mean [kN] | fairlead max [kN] | outcome |",
+             "end tension mean [kN] | end tension max [kN] | outcome |",
              "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for scheme, step, r in rows:
         c = r["counters"] or ("",) * 7
         t = r["tension"]
-        mean = f"{t['mean'] / 1e3:.2f}" if t else ""
-        peak = f"{t['max'] / 1e3:.2f}" if t else ""
+        mean = f"{t['mean'] / 1e3:.3f}" if t else ""
+        peak = f"{t['max'] / 1e3:.3f}" if t else ""
         if t and ref["tension"] and r is not ref:
             mean += f" ({100 * (t['mean'] / ref['tension']['mean'] - 1):+.2f} %)"
             peak += f" ({100 * (t['max'] / ref['tension']['max'] - 1):+.2f} %)"
         lines.append(f"| {scheme} | {step} | {r['wall']:.2f} | {' | '.join(c)} | {mean} | "
                      f"{peak} | {r['failure'] or 'completed'} |")
-    section = "\n".join(lines) + "\n"
+    return lines
+
+
+def write_section(title, lines):
+    section = "\n".join([title, ""] + lines) + "\n"
     print(section)
     results = ROOT / "bench" / "results.md"
     old = results.read_text()
-    if TITLE in old:
-        head, rest = old.split(TITLE, 1)
+    if title in old:
+        head, rest = old.split(title, 1)
         tail = rest.split("\n## ", 1)
         old = head + ("## " + tail[1] if len(tail) > 1 else "")
     results.write_text(old.rstrip("\n") + "\n\n" + section)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--case", choices=["chain", "taut", "both"], default="both")
+    parser.add_argument("--elements", type=int, default=120)
+    parser.add_argument("--end", type=float, default=5.0)
+    parser.add_argument("--steps", default="0.01,0.005")
+    parser.add_argument("--taut-steps", default="0.005,0.002")
+    args = parser.parse_args()
+    driver = pathlib.Path(args.build) / "tarvo"
+    today = datetime.date.today().isoformat()
+    with tempfile.TemporaryDirectory() as tmp:
+        work = pathlib.Path(tmp)
+        if args.case in ("chain", "both"):
+            text = (ROOT / "examples" / "catenary.m").read_text()
+            ref = run(driver, work, "rk3", deck(text, "RK3", args.elements, args.end, None))
+            rows = [("RK3", "time.cfl 0.8", ref)]
+            for dt in args.steps.split(","):
+                rows.append(("SDIRK2", f"time.dt {dt}",
+                             run(driver, work, f"sdirk{dt}",
+                                 deck(text, "SDIRK2", args.elements, args.end, dt))))
+            write_section(TITLE, [
+                f"Measured {today} by `bench/implicitBench.py` (single runs, wall time "
+                f"including the start state): examples/catenary.m with {args.elements} "
+                f"elements of order 4, {args.end:g} s, results every 0.1 s in binary form. "
+                "End tension = fairlead, from summary.csv, against the RK3 run.", ""]
+                + table(rows, ref))
+        if args.case in ("taut", "both"):
+            text = (ROOT / "bench" / "tautDamped.m").read_text()
+            ref = run(driver, work, "taut_rk3", taut_deck(text, "RK3", None))
+            rows = [("RK3", "time.cfl 0.9", ref)]
+            for dt in args.taut_steps.split(","):
+                rows.append(("SDIRK2", f"time.dt {dt}",
+                             run(driver, work, f"taut{dt}", taut_deck(text, "SDIRK2", dt))))
+            write_section(TAUT_TITLE, [
+                f"Measured {today} by `bench/implicitBench.py` (single runs): "
+                "bench/tautDamped.m, a taut line of 120 elements of order 4 with EA 1e6 N "
+                "and xi 1e3 N s, 0.2 s, results every 0.01 s. End tension from summary.csv "
+                "against the RK3 run.", ""] + table(rows, ref))
 
 
 if __name__ == "__main__":

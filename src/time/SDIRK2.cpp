@@ -152,6 +152,7 @@ void SDIRK2::build(mooringSystem& system, double t) {
         v->assign(m_n, 0.0);
     m_lag.assign(m_lagEntry.size(), 0.0);
     m_lagp.assign(m_lagEntry.size(), 0.0);
+    m_lag0.assign(m_lagEntry.size(), 0.0);
     m_rateOf.assign(m_n, -1);
     for (std::size_t j = 0; j < m_lagUnknown.size(); ++j)
         m_rateOf[m_lagUnknown[j]] = int(j);
@@ -278,7 +279,8 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
     m_dLdRate.clear();
     blockScales(U);
     closure(c, base, U);
-    const std::vector<double> lag0 = m_lag;
+    m_lag0 = m_lag;
+    const std::vector<double>& lag0 = m_lag0;
     evaluate(system, t, U, lag0, m_L0);
     for (int pass = 0; pass < 2; ++pass) {
         const bool rates = pass == 1;
@@ -442,14 +444,14 @@ void SDIRK2::stages(mooringSystem& system, const double& t, const double& dt) {
     int piecesLeft = 1;
     while (piecesLeft > 0) {
         const double piece = dt * std::ldexp(1.0, -level);
-        const std::vector<double> before = m_u0;
+        m_before = m_u0; // sized once: no allocation
         if (step(system, t + done, piece, level == maxHalvings)) {
             done += piece;
             --piecesLeft;
             continue;
         }
         ++m_failures;
-        m_u0 = before;
+        m_u0 = m_before;
         if (level == maxHalvings) {
             std::ostringstream message;
             message << "SDIRK2: Newton's method does not converge at t = " << t + done

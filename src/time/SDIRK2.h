@@ -124,7 +124,7 @@ private:
     bandMatrix m_dLdU;                          // dL/dU at a fixed strain rate
     bandMatrix m_dLdRate;                       // dL/d(strain-rate source), tangent columns only
     std::vector<int> m_rateOf;                  // strain-rate entry of each unknown, -1 if none
-    std::vector<double> m_lag, m_lagp, m_L0, m_Lp, m_guess, m_best;
+    std::vector<double> m_lag, m_lagp, m_lag0, m_L0, m_Lp, m_guess, m_best, m_before;
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
     std::vector<double> m_blockScale, m_blockDelta;
     std::vector<double> m_eps; // increments of the current colour

@@ -43,6 +43,6 @@ TEST_P(schemeAllocation, steppingAllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(timeStepScheme, schemeAllocation,
-                         ::testing::Values("eulerFwd", "RK3", "RK45", "AB3"));
+                         ::testing::Values("eulerFwd", "RK3", "RK45", "AB3", "SDIRK2"));
 
 } // namespace
