@@ -42,7 +42,10 @@ SDIRK2::SDIRK2(reader& in) : timeStepScheme(in), m_gamma(1.0 - std::sqrt(0.5)) {
 double SDIRK2::solve(mooringSystem& system) {
     // Every coupled interval starts from a matrix of its own start state: a repeated
     // step then repeats the same arithmetic.
-    if (m_coupled) m_refresh = true;
+    if (m_coupled) {
+        m_refresh = true;
+        m_freshIterations = 0;
+    }
     const long stalled = m_stalled;
     const double reached = run(system);
     if (!m_coupled)

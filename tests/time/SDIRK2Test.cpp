@@ -168,21 +168,27 @@ TEST(SDIRK2, stiffDampedLineIsStableAt100TimesTheExplicitLimit) {
 
 // Repeated coupled steps: the state saved after one interval and restored before
 // the next is advanced to the same bits again (the Newton matrix is rebuilt at the
-// start of every coupled interval). Done on the buoy deck, a line and a body.
+// start of every coupled interval). Done on the buoy deck, a line and a body; three
+// Newton iterations per stage make the matrix change within an interval, so a
+// repeat that took over the matrix of the attempt before would differ.
 TEST(SDIRK2, repeatedCoupledStepGivesTheSameBits) {
-    const std::string text =
-        tarvoTest::buoy({{"SCHEME", "SDIRK2"}}, "time.cfl = 0;\ntime.dt = 0.005;\n");
+    const std::string text = tarvoTest::buoy(
+        {{"SCHEME", "SDIRK2"}},
+        "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonIterations = 3;\n"
+        "time.newtonTolerance = 1e-12;\n");
     systemTest::run sim(text);
     tarvoTest::coutCapture quiet;
     sim.m_scheme->solve(sim.m_system, 0.0, 0.02);
     for (tarvoObject* o : sim.m_system.m_stagedObjects)
         o->saveState();
     const std::vector<double> saved = sim.unknowns();
-    sim.m_scheme->solve(sim.m_system, 0.02, 0.04);
+    const double lastPrint = sim.m_scheme->m_lastPrintTime; // saved by the driver as well
+    sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
     const std::vector<double> first = sim.unknowns();
     for (tarvoObject* o : sim.m_system.m_stagedObjects)
         o->loadState();
-    sim.m_scheme->solve(sim.m_system, 0.02, 0.04);
+    sim.m_scheme->m_lastPrintTime = lastPrint;
+    sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
     EXPECT_EQ(sim.unknowns(), first);
     EXPECT_GT(distance(first, saved), 1e-6 * largest(saved)) << "the interval moved nothing";
 }
