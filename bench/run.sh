@@ -17,4 +17,6 @@ cmake --build "$build" -j "$jobs" --target bench_case bench_system bench_catenar
 /usr/bin/python3 "$root/bench/runBench.py" --build "$build" "$@"
 # The output-cost section (system calls, callgrind instruction counts); runBench.py
 # rewrites results.md, so this section is added after it.
-exec /usr/bin/python3 "$root/bench/outputBench.py" --build "$build"
+/usr/bin/python3 "$root/bench/outputBench.py" --build "$build"
+# The implicit scheme on the fine-mesh damped line (a few minutes), its own section.
+exec /usr/bin/python3 "$root/bench/implicitBench.py" --build "$build"

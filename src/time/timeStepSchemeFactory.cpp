@@ -7,6 +7,7 @@
 #include "time/AB3.h"
 #include "time/RK3.h"
 #include "time/RK45.h"
+#include "time/SDIRK2.h"
 #include "time/eulerFwd.h"
 
 std::unique_ptr<timeStepScheme> timeStepSchemeFactory::create(reader& in) {
@@ -27,6 +28,10 @@ std::unique_ptr<timeStepScheme> timeStepSchemeFactory::create(reader& in) {
     if (name == "AB3") {
         std::cout << "Selecting Adams-Bashford explicit scheme AB3 " << std::endl;
         return std::make_unique<AB3>(in);
+    }
+    if (name == "SDIRK2") {
+        std::cout << "Selecting implicit scheme SDIRK2 , 2 stage L-stable" << std::endl;
+        return std::make_unique<SDIRK2>(in);
     }
     std::cout << "WARNING: time.scheme " << name
               << " is not a valid option. RK3 chosen by default instead" << std::endl;

@@ -59,6 +59,6 @@ TEST(schemeAllocationOnThreads, steppingOnTwoThreadsAllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(timeStepScheme, schemeAllocation,
-                         ::testing::Values("eulerFwd", "RK3", "RK45", "AB3"));
+                         ::testing::Values("eulerFwd", "RK3", "RK45", "AB3", "SDIRK2"));
 
 } // namespace

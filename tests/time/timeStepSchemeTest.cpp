@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         choiceCase{"time.scheme = eulerFwd;\n", "Selecting explicit scheme Euler fwd ", 1},
         choiceCase{"time.scheme = RK3;\n", "Selecting explicit scheme RK3 , 3 stage SSP", 2},
         choiceCase{"time.scheme = RK45;\n", "Selecting explicit scheme RK4 , 5 stage SSP ", 3},
+        choiceCase{"time.scheme = SDIRK2;\n",
+                   "Selecting implicit scheme SDIRK2 , 2 stage L-stable", 2},
         choiceCase{"time.scheme = RK3;\ntimeStepScheme = AB3;\n",
                    "Selecting Adams-Bashford explicit scheme AB3 ", 3},
         choiceCase{"time.scheme = rk4;\n",

@@ -1,0 +1,477 @@
+#include "time/SDIRK2.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "adapt/limiter.h"
+#include "cable/cable.h"
+#include "io/printer.h"
+#include "io/reader.h"
+#include "system/mooringSystem.h"
+#include "system/tarvoObject.h"
+
+namespace {
+constexpr int maxHalvings = 12;
+// Largest Newton update (relative to its block) accepted on the shortest piece.
+constexpr double stalledTolerance = 1e-3;
+// Newton matrices are rebuilt when a stage needed more iterations than this.
+constexpr int slowIterations = 6;
+} // namespace
+
+SDIRK2::SDIRK2() : timeStepScheme(), m_gamma(1.0 - std::sqrt(0.5)) {
+    setStageCount(2);
+}
+
+SDIRK2::SDIRK2(reader& in) : timeStepScheme(in), m_gamma(1.0 - std::sqrt(0.5)) {
+    setStageCount(in, 2);
+    std::istream& file = in.input();
+    m_newtonTolerance = reader::read(file, "time.newtonTolerance", double(m_newtonTolerance));
+    if (!(m_newtonTolerance > 0.0) || !(m_newtonTolerance < 1.0))
+        printer::fatalBadValue("time.newtonTolerance", m_newtonTolerance,
+                               "a number between 0 and 1 (exclusive)");
+    const double iterations = reader::read(file, "time.newtonIterations", double(m_maxIterations));
+    if (!(iterations >= 1.0 && iterations <= 1000.0) || iterations != std::floor(iterations))
+        printer::fatalBadValue("time.newtonIterations", iterations,
+                               "a whole number from 1 to 1000");
+    m_maxIterations = int(iterations);
+}
+
+double SDIRK2::solve(mooringSystem& system) {
+    // Every coupled interval starts from a matrix of its own start state: a repeated
+    // step then repeats the same arithmetic.
+    if (m_coupled) {
+        m_refresh = true;
+        m_freshIterations = 0;
+    }
+    const long stalled = m_stalled;
+    const double reached = run(system);
+    if (!m_coupled)
+        std::cout << "SDIRK2: " << m_stepCount << " steps, " << m_jacobians << " Newton matrices, "
+                  << m_iterations << " Newton iterations, " << m_evaluations
+                  << " right-hand sides, " << m_failures << " pieces halved, " << m_factorisations
+                  << " factorisations (" << m_factorSeconds << " s)" << std::endl;
+    if (m_stalled > stalled && !m_coupled)
+        std::cout << "SDIRK2: " << m_stalled - stalled
+                  << " stage solves stopped short of time.newtonTolerance, at a Newton update "
+                     "of up to "
+                  << m_worstStalled << " (a switching force: slack line or seabed contact)."
+                  << std::endl;
+    return reached;
+}
+
+void SDIRK2::refuseUnsupported(const mooringSystem& system) const {
+    if (system.m_nAdaptiveCables > 0)
+        printer::fatalError("time.scheme = SDIRK2 needs lines with a fixed mesh: switch "
+                            "adaptivity off or choose an explicit scheme.");
+    if (system.m_settings.m_limiter && system.m_settings.m_limiter->m_on)
+        printer::fatalError("time.scheme = SDIRK2 does not work with a slope limiter "
+                            "(slopeLimiter.type): the limiter changes the unknowns inside the "
+                            "Newton iteration. Switch it off or choose an explicit scheme.");
+    if (system.m_integratePosition)
+        printer::fatalError("time.scheme = SDIRK2 does not work with integratePosition = 1. "
+                            "Set it to 0 or choose an explicit scheme.");
+}
+
+void SDIRK2::gather(mooringSystem& system, int stage, bool derivatives,
+                    std::vector<double>& v) const {
+    const std::vector<tarvoObject*>& objects = system.m_stagedObjects;
+    for (int i = 0; i < m_n; ++i) {
+        const tarvoObject* o = objects[m_object[i]];
+        v[i] = (derivatives ? o->m_qDot[stage] : o->m_q[stage])[m_offset[i]];
+    }
+}
+
+void SDIRK2::scatter(mooringSystem& system, int stage, bool derivatives,
+                     const std::vector<double>& v) const {
+    const std::vector<tarvoObject*>& objects = system.m_stagedObjects;
+    for (int i = 0; i < m_n; ++i) {
+        tarvoObject* o = objects[m_object[i]];
+        (derivatives ? o->m_qDot[stage] : o->m_q[stage])[m_offset[i]] = v[i];
+    }
+}
+
+void SDIRK2::build(mooringSystem& system, double t) {
+    refuseUnsupported(system);
+    m_object.clear();
+    m_offset.clear();
+    m_invScale.clear();
+    m_block.clear();
+    m_groupStart.assign(1, 0);
+    m_lagEntry.clear();
+    m_lagUnknown.clear();
+    std::vector<int> groupObject;
+    std::vector<int> groupElement; // element of a line group, -1 for a body
+    const std::vector<tarvoObject*>& objects = system.m_stagedObjects;
+    const std::size_t nCables = system.m_cables.size();
+    int blocks = 0;
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        const tarvoObject* object = objects[o];
+        const double inv = 1.0 / object->m_timeScale;
+        if (o < nCables) {
+            cableState& state = system.m_cables[o]->m_state;
+            const int N = state.m_nModes, d = state.m_dim, nb = state.m_nBlocks;
+            int first = 0;
+            for (std::size_t e = 0; e < state.m_elements.size(); ++e) {
+                const int modes = state.m_elements[e].m_polyOrder + 1;
+                for (int b = 0; b < nb; ++b)
+                    for (int c = 0; c < d; ++c)
+                        for (int m = 0; m < modes; ++m) {
+                            const int off = (b * d + c) * N + first + m;
+                            if (b == 1) {
+                                m_lagEntry.push_back(state.m_lag.data() + c * N + first + m);
+                                m_lagUnknown.push_back(int(m_object.size()));
+                            }
+                            m_object.push_back(int(o));
+                            m_offset.push_back(off);
+                            m_invScale.push_back(inv);
+                            m_block.push_back(blocks + b);
+                        }
+                first += modes;
+                m_groupStart.push_back(int(m_object.size()));
+                groupObject.push_back(int(o));
+                groupElement.push_back(int(e));
+            }
+            blocks += nb;
+        } else {
+            for (int i = 0; i < object->m_size; ++i) {
+                m_object.push_back(int(o));
+                m_offset.push_back(i);
+                m_invScale.push_back(inv);
+                m_block.push_back(blocks);
+            }
+            ++blocks;
+            m_groupStart.push_back(int(m_object.size()));
+            groupObject.push_back(int(o));
+            groupElement.push_back(-1);
+        }
+    }
+    m_n = int(m_object.size());
+    m_nBlocks = blocks;
+    for (std::vector<double>* v : {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0,
+                                   &m_Lp, &m_K1, &m_eps, &m_guess, &m_best})
+        v->assign(m_n, 0.0);
+    m_lag.assign(m_lagEntry.size(), 0.0);
+    m_lagp.assign(m_lagEntry.size(), 0.0);
+    m_lag0.assign(m_lagEntry.size(), 0.0);
+    m_rateOf.assign(m_n, -1);
+    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j)
+        m_rateOf[m_lagUnknown[j]] = int(j);
+    m_blockScale.assign(blocks, 0.0);
+    m_blockDelta.assign(blocks, 0.0);
+
+    // Which groups each group reaches: perturb it alone at the current state. The
+    // neighbours along a line are always taken: a coupling through a velocity or
+    // strain rate that vanishes at rest still shows once the line moves.
+    const int G = int(m_groupStart.size()) - 1;
+    m_neighbours.assign(G, {});
+    gather(system, 0, false, m_U);
+    m_base = m_U;
+    blockScales(m_U);
+    const double c = m_gamma * m_dt;
+    residual(system, t, c, m_base, m_U, m_F);
+    for (int g = 0; g < G; ++g) {
+        m_Up = m_U;
+        for (int i = m_groupStart[g]; i < m_groupStart[g + 1]; ++i)
+            m_Up[i] += increment(m_U, i);
+        residual(system, t, c, m_base, m_Up, m_Fp);
+        std::vector<int>& reach = m_neighbours[g];
+        for (int h = 0; h < G; ++h) {
+            bool coupled = h == g;
+            if (groupObject[h] == groupObject[g] && groupElement[g] >= 0 &&
+                std::abs(groupElement[h] - groupElement[g]) <= 1)
+                coupled = true;
+            for (int i = m_groupStart[h]; !coupled && i < m_groupStart[h + 1]; ++i)
+                coupled = m_Fp[i] != m_F[i];
+            if (coupled) reach.push_back(h);
+        }
+    }
+    // Colours: two groups share one when no row group hears both.
+    std::vector<std::vector<int>> heardBy(G);
+    for (int g = 0; g < G; ++g)
+        for (int h : m_neighbours[g])
+            heardBy[h].push_back(g);
+    std::vector<int> colour(G, -1);
+    m_colours.clear();
+    m_colourWidth.clear();
+    std::vector<char> taken;
+    for (int g = 0; g < G; ++g) {
+        taken.assign(m_colours.size() + 1, 0);
+        for (int h : m_neighbours[g])
+            for (int other : heardBy[h])
+                if (colour[other] >= 0) taken[colour[other]] = 1;
+        int k = 0;
+        while (taken[k])
+            ++k;
+        colour[g] = k;
+        if (k == int(m_colours.size())) {
+            m_colours.emplace_back();
+            m_colourWidth.push_back(0);
+        }
+        m_colours[k].push_back(g);
+        m_colourWidth[k] = std::max(m_colourWidth[k], m_groupStart[g + 1] - m_groupStart[g]);
+    }
+    int kl = 0, ku = 0;
+    for (int g = 0; g < G; ++g)
+        for (int h : m_neighbours[g]) {
+            kl = std::max(kl, m_groupStart[h + 1] - 1 - m_groupStart[g]);
+            ku = std::max(ku, m_groupStart[g + 1] - 1 - m_groupStart[h]);
+        }
+    m_matrix.resize(m_n, kl, ku);
+    m_dLdU.resize(m_n, kl, ku);
+    m_dLdRate.resize(m_n, kl, ku);
+    m_built = true;
+    m_refresh = true;
+}
+
+void SDIRK2::blockScales(const std::vector<double>& U) {
+    std::fill(m_blockScale.begin(), m_blockScale.end(), 0.0);
+    for (int i = 0; i < m_n; ++i)
+        m_blockScale[m_block[i]] = std::max(m_blockScale[m_block[i]], std::fabs(U[i]));
+}
+
+double SDIRK2::increment(const std::vector<double>& U, int i) const {
+    // A block at rest (momenta of a still line) takes its increments from the
+    // largest block of the run, scaled down.
+    double largest = 0.0;
+    for (double s : m_blockScale)
+        largest = std::max(largest, s);
+    const double typical =
+        std::max({std::fabs(U[i]), 1e-3 * m_blockScale[m_block[i]], 1e-6 * largest, 1e-12});
+    const double h = 1.5e-8 * typical;
+    // Rounded to a representable step, so that (U + h) - U is h exactly.
+    const volatile double moved = U[i] + h;
+    return moved - U[i];
+}
+
+void SDIRK2::closure(double c, const std::vector<double>& base, const std::vector<double>& U) {
+    // The strain rate of the stage: its own tangent rate (U - base) / (c / T).
+    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j) {
+        const int i = m_lagUnknown[j];
+        m_lag[j] = (U[i] - base[i]) / (c * m_invScale[i]);
+    }
+}
+
+void SDIRK2::evaluate(mooringSystem& system, double t, const std::vector<double>& U,
+                      const std::vector<double>& lag, std::vector<double>& L) {
+    scatter(system, 1, false, U);
+    for (std::size_t j = 0; j < m_lagEntry.size(); ++j)
+        *m_lagEntry[j] = lag[j];
+    setStage(system, 1);
+    system.solve(t);
+    ++m_evaluations;
+    gather(system, 1, true, L);
+}
+
+void SDIRK2::residual(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                      const std::vector<double>& U, std::vector<double>& F) {
+    closure(c, base, U);
+    evaluate(system, t, U, m_lag, m_L);
+    for (int i = 0; i < m_n; ++i)
+        F[i] = U[i] - base[i] - c * m_invScale[i] * m_L[i];
+}
+
+bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                      const std::vector<double>& U) {
+    // dL/dU at a fixed strain rate (A) and dL/d(strain rate) (B), by coloured
+    // differences; the Newton matrix of any c follows from them (assemble).
+    ++m_jacobians;
+    m_dLdU.clear();
+    m_dLdRate.clear();
+    blockScales(U);
+    closure(c, base, U);
+    m_lag0 = m_lag;
+    const std::vector<double>& lag0 = m_lag0;
+    evaluate(system, t, U, lag0, m_L0);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool rates = pass == 1;
+        if (rates && m_lagEntry.empty()) break;
+        bandMatrix& target = rates ? m_dLdRate : m_dLdU;
+        for (std::size_t k = 0; k < m_colours.size(); ++k) {
+            const std::vector<int>& groups = m_colours[k];
+            for (int local = 0; local < m_colourWidth[k]; ++local) {
+                m_Up = U;
+                m_lagp = lag0;
+                bool any = false;
+                for (int g : groups) {
+                    const int j = m_groupStart[g] + local;
+                    if (j >= m_groupStart[g + 1]) continue;
+                    if (rates) {
+                        const int r = m_rateOf[j];
+                        if (r < 0) continue;
+                        // The rate that the increment of its tangent unknown gives.
+                        const double typical = std::max(std::fabs(lag0[r]) * 1.5e-8,
+                                                        increment(U, j) / (c * m_invScale[j]));
+                        const volatile double moved = lag0[r] + typical;
+                        m_eps[j] = moved - lag0[r];
+                        m_lagp[r] = moved;
+                    } else {
+                        m_eps[j] = increment(U, j);
+                        m_Up[j] += m_eps[j];
+                    }
+                    any = true;
+                }
+                if (!any) continue;
+                evaluate(system, t, m_Up, m_lagp, m_Lp);
+                for (int g : groups) {
+                    const int j = m_groupStart[g] + local;
+                    if (j >= m_groupStart[g + 1] || (rates && m_rateOf[j] < 0)) continue;
+                    const double inv = 1.0 / m_eps[j];
+                    for (int h : m_neighbours[g])
+                        for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i)
+                            target.at(i, j) = (m_Lp[i] - m_L0[i]) * inv;
+                }
+            }
+        }
+    }
+    m_refresh = false;
+    return assemble(c);
+}
+
+bool SDIRK2::assemble(double c) {
+    // F_i = U_i - base_i - c s_i L_i(U, rate(U)), rate_j = (U_j - base_j) / (c s_j):
+    // dF_i/dU_j = delta_ij - c s_i A_ij - (s_i / s_j) B_ij.
+    m_matrix.clear();
+    const int G = int(m_neighbours.size());
+    for (int g = 0; g < G; ++g)
+        for (int j = m_groupStart[g]; j < m_groupStart[g + 1]; ++j) {
+            const bool rate = m_rateOf[j] >= 0;
+            for (int h : m_neighbours[g])
+                for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i) {
+                    double v = (i == j ? 1.0 : 0.0) - c * m_invScale[i] * m_dLdU.at(i, j);
+                    if (rate) v -= m_invScale[i] / m_invScale[j] * m_dLdRate.at(i, j);
+                    m_matrix.at(i, j) = v;
+                }
+        }
+    m_jacobianC = c;
+    const auto start = std::chrono::steady_clock::now();
+    const bool regular = m_matrix.factorise();
+    m_factorSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++m_factorisations;
+    return regular;
+}
+
+bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                    std::vector<double>& U, bool lastResort) {
+    // A matrix built during this step counts as fresh: a new one would be built
+    // from nearly the same state.
+    bool fresh = m_jacobianStep == m_stepCount;
+    m_guess = U;
+    if (m_refresh) {
+        if (!jacobian(system, t, c, base, U)) return false;
+        m_jacobianStep = m_stepCount;
+        fresh = true;
+    } else if (c != m_jacobianC && !assemble(c)) {
+        m_refresh = true;
+        return false;
+    }
+    double previous = 0.0, best = HUGE_VAL;
+    for (int it = 0; it < m_maxIterations; ++it) {
+        residual(system, t, c, base, U, m_F);
+        ++m_iterations;
+        m_delta = m_F;
+        m_matrix.solve(m_delta.data());
+        std::fill(m_blockDelta.begin(), m_blockDelta.end(), 0.0);
+        bool finite = true;
+        for (int i = 0; i < m_n; ++i) {
+            U[i] -= m_delta[i];
+            finite = finite && std::isfinite(U[i]);
+            m_blockDelta[m_block[i]] = std::max(m_blockDelta[m_block[i]], std::fabs(m_delta[i]));
+        }
+        if (!finite) break;
+        blockScales(U);
+        double worst = 0.0; // largest update relative to its block
+        for (int b = 0; b < m_nBlocks; ++b) {
+            if (m_blockDelta[b] == 0.0) continue;
+            worst = std::max(worst,
+                             m_blockScale[b] > 0.0 ? m_blockDelta[b] / m_blockScale[b] : HUGE_VAL);
+        }
+        if (worst <= m_newtonTolerance) {
+            const int used = it + 1;
+            if (fresh) m_freshIterations = used;
+            if (used > std::max(slowIterations, m_freshIterations + 2)) m_refresh = true;
+            return true;
+        }
+        if (lastResort && worst < best) {
+            best = worst;
+            m_best = U;
+        }
+        // An update that grows is divergence: a new matrix (or a shorter step).
+        if (!lastResort && it > 1 && worst > 10.0 * previous) break;
+        previous = worst;
+    }
+    // A matrix from an earlier state: once more with a new one.
+    if (!fresh) {
+        m_refresh = true;
+        U = m_guess;
+        return newton(system, t, c, base, U, lastResort);
+    }
+    // A force law that switches (a slack point, a point that touches the seabed)
+    // makes the residual jump: there may be no root to converge to. On the
+    // shortest piece the best iterate is taken when its update is small.
+    if (lastResort && best <= stalledTolerance) {
+        U = m_best;
+        ++m_stalled;
+        m_worstStalled = std::max(m_worstStalled, best);
+        return true;
+    }
+    return false;
+}
+
+bool SDIRK2::step(mooringSystem& system, double t, double dt, bool lastResort) {
+    const double c = m_gamma * dt;
+    // Stage 1 from u0.
+    m_U = m_u0;
+    if (!newton(system, t + c, c, m_u0, m_U, lastResort)) return false;
+    for (int i = 0; i < m_n; ++i)
+        m_K1[i] = (m_U[i] - m_u0[i]) / (c * m_invScale[i]);
+    // Stage 2 from u0 + (1 - gamma) h K1, started at U1.
+    const double b = (1.0 - m_gamma) * dt;
+    for (int i = 0; i < m_n; ++i)
+        m_base[i] = m_u0[i] + b * m_invScale[i] * m_K1[i];
+    if (!newton(system, t + dt, c, m_base, m_U, lastResort)) return false;
+    m_u0 = m_U;
+    return true;
+}
+
+void SDIRK2::stages(mooringSystem& system, const double& t, const double& dt) {
+    if (!m_built) build(system, t);
+    gather(system, 0, false, m_u0);
+    // Pieces of the step still to take, as halvings: a failed piece is replaced
+    // by two of half its length.
+    double done = 0.0;
+    int level = 0;
+    int piecesLeft = 1;
+    while (piecesLeft > 0) {
+        const double piece = dt * std::ldexp(1.0, -level);
+        m_before = m_u0; // sized once: no allocation
+        if (step(system, t + done, piece, level == maxHalvings)) {
+            done += piece;
+            --piecesLeft;
+            continue;
+        }
+        ++m_failures;
+        m_u0 = m_before;
+        if (level == maxHalvings) {
+            std::ostringstream message;
+            message << "SDIRK2: Newton's method does not converge at t = " << t + done
+                    << " s, even with the step " << dt << " s halved " << maxHalvings
+                    << " times. Choose a shorter time.dt or check the line properties.";
+            printer::fatalError(message.str());
+        }
+        ++level;
+        piecesLeft = 2 * piecesLeft; // this piece as two halves, the rest halved as well
+    }
+    // The new state and its stage rate into stage 1; the reset moves it to stage 0
+    // and the tangent rate becomes the lines' strain-rate lag.
+    const double c = m_gamma * dt * std::ldexp(1.0, -level);
+    for (int i = 0; i < m_n; ++i)
+        m_F[i] = (m_u0[i] - m_base[i]) / (c * m_invScale[i]);
+    scatter(system, 1, false, m_u0);
+    scatter(system, 1, true, m_F);
+    setStage(system, 1);
+    cleanSubSteps(system, 1);
+}

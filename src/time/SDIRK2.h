@@ -1,0 +1,131 @@
+#pragma once
+// Two-stage, second-order, L-stable singly diagonally implicit Runge-Kutta
+// method (gamma = 1 - 1/sqrt(2), stiffly accurate) over the whole staged state:
+//
+//   U1 = u0 + gamma h L(t + gamma h, U1)
+//   U2 = u0 + (1 - gamma) h K1 + gamma h L(t + h, U2),   u(t + h) = U2,
+//
+// with h = dt / (each object's time scale) and K1 = (U1 - u0) / (gamma h). Each
+// stage is solved by Newton's method on F(U) = U - base - gamma h L(U); L is the
+// system's right-hand side, evaluated through stage block 1 as the explicit
+// schemes evaluate theirs. The strain rate of every cable is the stage's own
+// rate (U - base) / (gamma h) of its tangent block, so the internal damping is
+// implicit as well.
+//
+// Newton matrix: I - gamma h dL/dU by finite differences, in unknowns ordered
+// element by element (cable elements in mesh order, then every body as one
+// group). Which groups couple is probed once, by perturbing each group alone
+// (an element with its two neighbours, a line end with the bodies and lines of
+// its vertex); groups that share no row are perturbed together, so a line costs
+// 3 x (unknowns per element) evaluations per matrix. The matrix is banded in
+// that order and factorised by a band LU with partial pivoting. It is kept
+// across steps while Newton converges in a few iterations, and rebuilt when the
+// step changes, when Newton slows down, and at the start of every coupled
+// interval (so that a repeated coupling step starts from the same matrix and
+// gives the same result). A stage that fails with an old matrix is solved again
+// with a new one; a step that fails with a fresh matrix is taken as two half
+// steps (at most 12 halvings). Since the strain rate
+// of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
+// dL/d(strain rate), which give it for any step without new evaluations; on the shortest piece
+// the best iterate is taken when its update is below 1e-3 of its block (a force
+// law that switches, at a slack point or at the seabed, may leave no root).
+//
+// Lines with an adaptive mesh, a slope limiter or position integration are
+// refused: each changes the unknowns inside an evaluation.
+
+#include <vector>
+
+#include "time/bandMatrix.h"
+#include "time/timeStepScheme.h"
+
+class SDIRK2 : public timeStepScheme {
+public:
+    SDIRK2();
+    explicit SDIRK2(reader& in);
+    using timeStepScheme::solve;
+    double solve(mooringSystem& system) override;
+
+    const double m_gamma;
+    /// "time.newtonTolerance": Newton stops when every update is below this
+    /// fraction of the largest unknown of its block (position, tangent, momentum of
+    /// a line; a body's state).
+    double m_newtonTolerance = 1e-10;
+    /// "time.newtonIterations": iterations allowed per stage.
+    int m_maxIterations = 10;
+
+    /// Counters over the run: Newton matrices built, Newton iterations, failed
+    /// stage solves (each one halves a step), right-hand sides evaluated.
+    long m_jacobians = 0;
+    long m_iterations = 0;
+    long m_failures = 0;
+    long m_evaluations = 0;
+    /// Band LU factorisations and their wall time.
+    long m_factorisations = 0;
+    double m_factorSeconds = 0.0;
+    /// Stage solves that stopped short of the tolerance (see newton) and their
+    /// largest relative update.
+    long m_stalled = 0;
+    double m_worstStalled = 0.0;
+
+protected:
+    void stages(mooringSystem& system, const double& t, const double& dt) override;
+
+private:
+    /// Unknown maps, groups, coupling probe, colours and band widths (first step).
+    void build(mooringSystem& system, double t);
+    void refuseUnsupported(const mooringSystem& system) const;
+    /// One step from m_u0 over dt; on success m_u0 holds the new state.
+    bool step(mooringSystem& system, double t, double dt, bool lastResort);
+    /// Newton on F(U) = U - base - c L(t, U) (c = gamma dt, per object divided by
+    /// its time scale); U holds the guess and receives the solution. lastResort: the
+    /// shortest piece of a step, which takes its best iterate when that is close.
+    bool newton(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                std::vector<double>& U, bool lastResort);
+    /// F = U - base - c L(t, U), with the stage strain rate of every line.
+    void residual(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                  const std::vector<double>& U, std::vector<double>& F);
+    /// The stage strain rates of U into m_lag.
+    void closure(double c, const std::vector<double>& base, const std::vector<double>& U);
+    /// L = L(t, U) with the lines' strain-rate sources set to lag.
+    void evaluate(mooringSystem& system, double t, const std::vector<double>& U,
+                  const std::vector<double>& lag, std::vector<double>& L);
+    /// dL/dU and dL/d(strain rate) at U by coloured finite differences, then assemble(c).
+    bool jacobian(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                  const std::vector<double>& U);
+    /// The Newton matrix of c from the stored derivatives, factorised; false if singular.
+    bool assemble(double c);
+    /// Largest |U| of every block into m_blockScale.
+    void blockScales(const std::vector<double>& U);
+    /// Finite-difference increment of unknown i.
+    double increment(const std::vector<double>& U, int i) const;
+
+    void gather(mooringSystem& system, int stage, bool derivatives, std::vector<double>& v) const;
+    void scatter(mooringSystem& system, int stage, bool derivatives,
+                 const std::vector<double>& v) const;
+
+    bool m_built = false;
+    bool m_refresh = true;     // build a new Newton matrix before the next solve
+    double m_jacobianC = 0.0;  // gamma dt of the matrix in use
+    int m_freshIterations = 0; // iterations of the last solve with a fresh matrix
+    long m_jacobianStep = -1;  // step count when the matrix was built
+    int m_n = 0;
+    std::vector<int> m_object; // staged object of each unknown
+    std::vector<int> m_offset; // its entry in the object's stage block
+    std::vector<double> m_invScale;
+    std::vector<int> m_block; // convergence block of each unknown
+    int m_nBlocks = 0;
+    std::vector<int> m_groupStart;              // unknowns of group g: [start g, start g+1)
+    std::vector<std::vector<int>> m_neighbours; // row groups that column group g reaches
+    std::vector<std::vector<int>> m_colours;    // column groups perturbed together
+    std::vector<int> m_colourWidth;             // largest group of each colour
+    std::vector<double*> m_lagEntry;            // strain-rate source of each line ...
+    std::vector<int> m_lagUnknown;              // ... and its tangent unknown
+    bandMatrix m_matrix;                        // Newton matrix, factorised
+    bandMatrix m_dLdU;                          // dL/dU at a fixed strain rate
+    bandMatrix m_dLdRate;                       // dL/d(strain-rate source), tangent columns only
+    std::vector<int> m_rateOf;                  // strain-rate entry of each unknown, -1 if none
+    std::vector<double> m_lag, m_lagp, m_lag0, m_L0, m_Lp, m_guess, m_best, m_before;
+    std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
+    std::vector<double> m_blockScale, m_blockDelta;
+    std::vector<double> m_eps; // increments of the current colour
+};

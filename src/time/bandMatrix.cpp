@@ -1,0 +1,78 @@
+#include "time/bandMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+void bandMatrix::resize(int n, int kl, int ku) {
+    m_n = n;
+    m_kl = kl;
+    m_ku = ku;
+    m_kv = kl + ku;
+    m_ldab = 2 * kl + ku + 1;
+    m_band.assign(std::size_t(m_ldab) * std::size_t(std::max(n, 0)), 0.0);
+    m_pivot.assign(std::max(n, 0), 0);
+}
+
+void bandMatrix::clear() {
+    std::fill(m_band.begin(), m_band.end(), 0.0);
+}
+
+bool bandMatrix::factorise() {
+    const int n = m_n;
+    int ju = 0; // last column touched by the row interchanges so far
+    for (int j = 0; j < n; ++j) {
+        const int km = std::min(m_kl, n - 1 - j);
+        int jp = 0;
+        double big = std::fabs(at(j, j));
+        for (int r = 1; r <= km; ++r) {
+            const double v = std::fabs(at(j + r, j));
+            if (v > big) {
+                big = v;
+                jp = r;
+            }
+        }
+        m_pivot[j] = j + jp;
+        if (big == 0.0) return false;
+        ju = std::max(ju, std::min(j + m_ku + jp, n - 1));
+        if (jp != 0)
+            for (int c = j; c <= ju; ++c)
+                std::swap(at(j, c), at(j + jp, c));
+        if (km > 0) {
+            const double inv = 1.0 / at(j, j);
+            double* lcol = &at(j + 1, j);
+            for (int r = 0; r < km; ++r)
+                lcol[r] *= inv;
+            for (int c = j + 1; c <= ju; ++c) {
+                const double a = at(j, c);
+                if (a == 0.0) continue;
+                // Rows j+1 .. j+km of column c are contiguous in the band.
+                double* col = &at(j + 1, c);
+                for (int r = 0; r < km; ++r)
+                    col[r] -= lcol[r] * a;
+            }
+        }
+    }
+    return true;
+}
+
+void bandMatrix::solve(double* b) const {
+    const int n = m_n;
+    for (int j = 0; j + 1 < n; ++j) {
+        const int km = std::min(m_kl, n - 1 - j);
+        const int l = m_pivot[j];
+        if (l != j) std::swap(b[l], b[j]);
+        const double bj = b[j];
+        if (bj == 0.0) continue;
+        const double* lcol = &m_band[m_kv + 1 + std::size_t(j) * m_ldab];
+        for (int r = 0; r < km; ++r)
+            b[j + 1 + r] -= lcol[r] * bj;
+    }
+    for (int j = n - 1; j >= 0; --j) {
+        b[j] /= get(j, j);
+        const double bj = b[j];
+        if (bj == 0.0) continue;
+        const int i0 = std::max(0, j - m_kv);
+        for (int i = i0; i < j; ++i)
+            b[i] -= get(i, j) * bj;
+    }
+}

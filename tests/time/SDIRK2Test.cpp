@@ -1,0 +1,233 @@
+// The implicit scheme SDIRK2: its band solver, its order on a smooth vibration,
+// a stiff damped line at steps far beyond the explicit limit, a line with a
+// buoy, repeated coupled steps and a restart.
+#include "time/SDIRK2.h"
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "api/tarvo.h"
+#include "system/systemDeck.h"
+#include "testDecks.h"
+#include "testUtils.h"
+#include "time/bandMatrix.h"
+
+namespace {
+
+std::string number(double v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << v;
+    return s.str();
+}
+
+double distance(const std::vector<double>& a, const std::vector<double>& b) {
+    double d = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
+double largest(const std::vector<double>& a) {
+    double d = 0.0;
+    for (double v : a)
+        d = std::max(d, std::fabs(v));
+    return d;
+}
+
+// ---- band LU ----
+
+// Random band matrices whose pivots need row interchanges (small diagonal):
+// the solution of A x = b against x, for several band widths and a full matrix.
+TEST(bandMatrix, solvesWithRowInterchanges) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    struct widths {
+        int n, kl, ku;
+    };
+    for (const widths w : {widths{1, 0, 0}, widths{9, 1, 1}, widths{40, 5, 2}, widths{40, 2, 7},
+                           widths{12, 11, 11}}) {
+        bandMatrix A;
+        A.resize(w.n, w.kl, w.ku);
+        std::vector<std::vector<double>> dense(w.n, std::vector<double>(w.n, 0.0));
+        for (int i = 0; i < w.n; ++i)
+            for (int j = std::max(0, i - w.kl); j <= std::min(w.n - 1, i + w.ku); ++j) {
+                dense[i][j] = (i == j ? 1e-3 : 1.0) * value(random);
+                A.at(i, j) = dense[i][j];
+            }
+        std::vector<double> x(w.n), b(w.n, 0.0);
+        for (double& v : x)
+            v = value(random);
+        for (int i = 0; i < w.n; ++i)
+            for (int j = 0; j < w.n; ++j)
+                b[i] += dense[i][j] * x[j];
+        ASSERT_TRUE(A.factorise());
+        A.solve(b.data());
+        EXPECT_LT(distance(b, x), 1e-9) << w.n << " " << w.kl << " " << w.ku;
+    }
+}
+
+TEST(bandMatrix, reportsASingularMatrix) {
+    bandMatrix A;
+    A.resize(3, 1, 1);
+    A.at(0, 0) = 1.0;
+    A.at(1, 0) = 2.0; // column 1 stays zero
+    A.at(2, 2) = 1.0;
+    EXPECT_FALSE(A.factorise());
+}
+
+// ---- whole runs ----
+
+// The taut line of the explicit schemes' order test (pre-strained 1 %, no gravity,
+// a half-sine deflection of 0.5 m), here with internal damping so that the strain
+// rate enters: a smooth free vibration over 0.1 s.
+std::vector<double> vibrate(const std::string& scheme, double dt, const std::string& xi) {
+    systemTest::run sim(systemTest::deck({{"SCHEME", scheme},
+                                          {"GRAVITY", "0"},
+                                          {"END", "0.1"},
+                                          {"PRINT", "0.1"},
+                                          {"DT", number(dt)},
+                                          {"START", "0 0 -10"},
+                                          {"FINISH", "10.1 0 -10"},
+                                          {"LENGTH", "10"},
+                                          {"NEL", "2"},
+                                          {"EA", "1e4"},
+                                          {"XI", xi},
+                                          {"IC", "sine"}},
+                                         "cable1.IC.amplitude = 0.5;\ncable1.IC.eps0 = 0.01;\n"
+                                         "time.newtonTolerance = 1e-13;\n"));
+    sim.solve();
+    return sim.unknowns();
+}
+
+// Self-convergence (differences of successive halvings): the explicit reference
+// of the undamped case cannot serve with damping, where the explicit schemes take
+// the strain rate of the step before.
+TEST(SDIRK2, errorFallsAtSecondOrder) {
+    for (const char* xi : {"0", "20"}) {
+        const std::vector<double> u1 = vibrate("SDIRK2", 5e-3, xi);
+        const std::vector<double> u2 = vibrate("SDIRK2", 2.5e-3, xi);
+        const std::vector<double> u3 = vibrate("SDIRK2", 1.25e-3, xi);
+        const std::vector<double> u4 = vibrate("SDIRK2", 0.625e-3, xi);
+        const double d1 = distance(u1, u2), d2 = distance(u2, u3), d3 = distance(u3, u4);
+        const double p1 = std::log2(d1 / d2), p2 = std::log2(d2 / d3);
+        EXPECT_NEAR(p1, 2.0, 0.25)
+            << "xi " << xi << " differences " << d1 << " " << d2 << " " << d3;
+        EXPECT_NEAR(p2, 2.0, 0.25)
+            << "xi " << xi << " differences " << d1 << " " << d2 << " " << d3;
+    }
+    // Undamped, against a converged explicit run.
+    const std::vector<double> reference = vibrate("RK45", 5e-3 / 128, "0");
+    const double e1 = distance(vibrate("SDIRK2", 2.5e-3, "0"), reference);
+    const double e2 = distance(vibrate("SDIRK2", 1.25e-3, "0"), reference);
+    EXPECT_NEAR(std::log2(e1 / e2), 2.0, 0.3) << "errors " << e1 << " " << e2;
+}
+
+// A stiff, strongly damped line (EA 1e8 N, xi 1e6 N s on 10 kg/m, 8 elements):
+// the damping limits the explicit step to a few microseconds. SDIRK2 at 100 times
+// the explicit limit stays bounded and follows an RK3 run at that limit.
+TEST(SDIRK2, stiffDampedLineIsStableAt100TimesTheExplicitLimit) {
+    auto deckWith = [](const std::string& scheme, const std::string& dt, const std::string& cfl) {
+        return systemTest::deck({{"SCHEME", scheme},
+                                 {"GRAVITY", "0"},
+                                 {"END", "0.05"},
+                                 {"PRINT", "0.05"},
+                                 {"DT", dt},
+                                 {"CFL", cfl},
+                                 {"START", "0 0 -10"},
+                                 {"FINISH", "10.1 0 -10"},
+                                 {"LENGTH", "10"},
+                                 {"NEL", "8"},
+                                 {"EA", "1e6"},
+                                 {"XI", "1e4"},
+                                 {"IC", "sine"}},
+                                "cable1.IC.amplitude = 0.5;\ncable1.IC.eps0 = 0.01;\n");
+    };
+    systemTest::run explicitRun(deckWith("RK3", "0.05", "0.9"));
+    const double limit = explicitRun.m_system.cflCondition();
+    ASSERT_LT(limit, 0.05 / 1000.0) << "the case is not stiff";
+    explicitRun.solve();
+    const std::vector<double> reference = explicitRun.unknowns();
+
+    systemTest::run blownUp(deckWith("RK3", number(100.0 * limit), "0"));
+    // The explicit scheme at that step blows up (the run stops, fatal).
+    TARVO_EXPECT_FATAL(blownUp.solve(), ""); // its console is captured: the status tells
+
+    systemTest::run implicitRun(deckWith("SDIRK2", number(100.0 * limit), "0"));
+    implicitRun.solve();
+    const std::vector<double> u = implicitRun.unknowns();
+    const auto* scheme = dynamic_cast<const SDIRK2*>(implicitRun.m_scheme.get());
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_LE(scheme->m_stepCount, 0.05 / (100.0 * limit) + 2);
+    EXPECT_EQ(scheme->m_failures, 0);
+    for (double v : u)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_LT(distance(u, reference), 2e-3 * largest(reference));
+}
+
+// Repeated coupled steps: the state saved after one interval and restored before
+// the next is advanced to the same bits again (the Newton matrix is rebuilt at the
+// start of every coupled interval). Done on the buoy deck, a line and a body; three
+// Newton iterations per stage make the matrix change within an interval, so a
+// repeat that took over the matrix of the attempt before would differ.
+TEST(SDIRK2, repeatedCoupledStepGivesTheSameBits) {
+    const std::string text = tarvoTest::buoy(
+        {{"SCHEME", "SDIRK2"}},
+        "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonIterations = 3;\n"
+        "time.newtonTolerance = 1e-12;\n");
+    systemTest::run sim(text);
+    tarvoTest::coutCapture quiet;
+    sim.m_scheme->solve(sim.m_system, 0.0, 0.02);
+    for (tarvoObject* o : sim.m_system.m_stagedObjects)
+        o->saveState();
+    const std::vector<double> saved = sim.unknowns();
+    const double lastPrint = sim.m_scheme->m_lastPrintTime; // saved by the driver as well
+    sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
+    const std::vector<double> first = sim.unknowns();
+    for (tarvoObject* o : sim.m_system.m_stagedObjects)
+        o->loadState();
+    sim.m_scheme->m_lastPrintTime = lastPrint;
+    sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
+    EXPECT_EQ(sim.unknowns(), first);
+    EXPECT_GT(distance(first, saved), 1e-6 * largest(saved)) << "the interval moved nothing";
+}
+
+// A restarted run ends where the uninterrupted run ends, to within the Newton
+// tolerance (the restart builds its Newton matrix at the restart time).
+TEST(SDIRK2, restartEndsWhereTheUninterruptedRunEnds) {
+    tarvoTest::tempDir dir;
+    const std::string input = dir.write(
+        "case.m", tarvoTest::buoy({{"SCHEME", "SDIRK2"}}, "time.cfl = 0;\ntime.dt = 0.005;\n"));
+    const std::string A = dir.file("A"), B = dir.file("B");
+    tarvoTest::runInProcess({"-f", input, "-o", A});
+    tarvoTest::runInProcess({"-f", input, "-o", B, "-endTime", "0.1"});
+    const std::string console = tarvoTest::runInProcess(
+        {"-f", input, "-o", B, "-startState", "-startTime", "0.1", "-endTime", "0.2"});
+    ASSERT_NE(console.find("simulation ended at t = 0.2 s."), std::string::npos) << console;
+    for (const char* name : {"cable1.dat", "rb1.dat"}) {
+        const std::string a = tarvoTest::readFile(A + "/" + name);
+        const std::string b = tarvoTest::readFile(B + "/" + name);
+        ASSERT_EQ(a.size(), b.size()) << name;
+        std::vector<double> x(a.size() / sizeof(double)), y(x.size());
+        std::copy(a.begin(), a.end(), reinterpret_cast<char*>(x.data()));
+        std::copy(b.begin(), b.end(), reinterpret_cast<char*>(y.data()));
+        EXPECT_LT(distance(x, y), 1e-7 * largest(x)) << name;
+    }
+}
+
+TEST(SDIRK2, refusesAdaptiveLinesAndBadNewtonKeys) {
+    const std::string base = systemTest::deck({{"SCHEME", "SDIRK2"}, {"END", "0.01"}});
+    TARVO_EXPECT_FATAL(systemTest::run(base + "time.newtonTolerance = 0;\n", true),
+                       "time.newtonTolerance");
+    TARVO_EXPECT_FATAL(systemTest::run(base + "time.newtonIterations = 2.5;\n", true),
+                       "time.newtonIterations");
+    TARVO_EXPECT_FATAL(
+        {
+            systemTest::run sim(base + "cable1.adaptivity = 2;\n", true);
+            sim.m_scheme->solve(sim.m_system);
+        },
+        "fixed mesh");
+}
+
+} // namespace
