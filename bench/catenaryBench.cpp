@@ -54,7 +54,8 @@ BENCHMARK(newtonFromGrid)->Unit(benchmark::kMicrosecond);
 void plainGridLoop(benchmark::State& state) {
     const catenaryQuasiStaticState line = benchLine();
     std::vector<double> t(1000);
-    for (int k = 0; k < 1000; ++k) t[k] = std::pow(10.0, -6.0 + 18.0 * k / 999.0);
+    for (int k = 0; k < 1000; ++k)
+        t[k] = std::pow(10.0, -6.0 + 18.0 * k / 999.0);
     for (auto _ : state) {
         double best = 1e32;
         double x[2], out[4], bestX[2] = {0.0, 0.0};

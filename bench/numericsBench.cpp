@@ -22,7 +22,8 @@ struct element {
     explicit element(int p)
         : b(p, p + 2, 0), P1(p + 1), q(p + 2), modes(d * P1), nodal(d * q), out(d * q),
           other(d * q) {
-        for (int i = 0; i < d * P1; ++i) modes[i] = 1.0 / (1 + i);
+        for (int i = 0; i < d * P1; ++i)
+            modes[i] = 1.0 / (1 + i);
         for (int i = 0; i < d * q; ++i) {
             nodal[i] = 0.5 + 0.01 * i;
             other[i] = 1.5 - 0.02 * i;
@@ -50,9 +51,8 @@ template <class F> void timed(benchmark::State& state, F body) {
 
 void MV(benchmark::State& state) {
     element e(static_cast<int>(state.range(0)));
-    timed(state, [&] {
-        matrixOp::MV(e.P1, e.q, e.b.m_fwdTrans.data(), e.nodal.data(), e.out.data());
-    });
+    timed(state,
+          [&] { matrixOp::MV(e.P1, e.q, e.b.m_fwdTrans.data(), e.nodal.data(), e.out.data()); });
 }
 
 void blockMV(benchmark::State& state) {

@@ -72,7 +72,8 @@ void setOrder(mooringSystem& system, cable& line, int P) {
         for (int c = 0; c < components; ++c) {
             int from = c * oldN, to = c * N;
             for (const element& e : oldElements) {
-                for (int k = 0; k <= P; ++k) out[to + k] = 0.0;
+                for (int k = 0; k <= P; ++k)
+                    out[to + k] = 0.0;
                 system.m_lib.pAdaptModes(P, out + to, e.m_polyOrder, in + from);
                 from += e.m_polyOrder + 1;
                 to += P + 1;

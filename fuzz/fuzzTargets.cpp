@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -18,8 +18,8 @@
 #include "io/reader.h"
 #include "io/tarvoIO.h"
 #include "system/mooringSystem.h"
-#include "time/timeStepScheme.h"
 #include "time/AB3.h"
+#include "time/timeStepScheme.h"
 #include "time/timeStepSchemeFactory.h"
 
 namespace tarvoFuzz {
@@ -116,10 +116,18 @@ void driverSetup(const uint8_t* data, std::size_t size, const std::string& workD
     }
 }
 
-const char* const restartFiles[] = {
-    "setup.txt",           "time.dat",         "cable1.dat",         "cable1_mesh.dat",
-    "cable1_position.dat", "cable1_velocity.dat", "cable1_tangent.dat", "cable1_tension.dat",
-    "cable1_strain.dat",   "cable1_strainRate.dat", "rb1.dat",          "AB3history.dat"};
+const char* const restartFiles[] = {"setup.txt",
+                                    "time.dat",
+                                    "cable1.dat",
+                                    "cable1_mesh.dat",
+                                    "cable1_position.dat",
+                                    "cable1_velocity.dat",
+                                    "cable1_tangent.dat",
+                                    "cable1_tension.dat",
+                                    "cable1_strain.dat",
+                                    "cable1_strainRate.dat",
+                                    "rb1.dat",
+                                    "AB3history.dat"};
 const std::size_t restartFileCount = sizeof(restartFiles) / sizeof(restartFiles[0]);
 
 namespace {

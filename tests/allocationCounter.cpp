@@ -7,7 +7,7 @@
 namespace {
 // Atomic: worker threads of a system allocate too.
 std::atomic<long> allocations{0};
-}
+} // namespace
 
 long tarvoTest::heapAllocations() {
     return allocations.load();

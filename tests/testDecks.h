@@ -65,8 +65,8 @@ cable1.IC.type = preStrain;
 /// elements.
 inline std::string buoy(std::map<std::string, std::string> fields = {},
                         const std::string& first = "") {
-    const std::map<std::string, std::string> defaults{{"SCHEME", "RK3"}, {"END", "0.2"},
-                                                      {"CFL", "0.5"},    {"PRINT", "0.05"},
+    const std::map<std::string, std::string> defaults{{"SCHEME", "RK3"},    {"END", "0.2"},
+                                                      {"CFL", "0.5"},       {"PRINT", "0.05"},
                                                       {"FORMAT", "binary"}, {"NEL", "4"}};
     for (const auto& d : defaults)
         fields.emplace(d.first, d.second);

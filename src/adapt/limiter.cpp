@@ -23,8 +23,7 @@ bool limiter::limit(cable& line) {
     return limited;
 }
 
-bool limiter::limitProperty(cable& line, double* modes, const double& left,
-                            const double& right) {
+bool limiter::limitProperty(cable& line, double* modes, const double& left, const double& right) {
     const std::vector<element>& elements = line.m_state.m_elements;
     const std::size_t nel = elements.size();
     bool limited = false;

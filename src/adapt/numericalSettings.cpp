@@ -28,8 +28,8 @@ bool numericalSettings::limit() {
     for (cable* line : *m_cables) {
         limited |= m_limiter->limit(*line);
         cableState& state = line->m_state;
-        cable::bwdTrans(line->m_numLib, state.m_elements, state.m_nComponents,
-                        line->m_nodal.data(), state.m_q[state.m_k]);
+        cable::bwdTrans(line->m_numLib, state.m_elements, state.m_nComponents, line->m_nodal.data(),
+                        state.m_q[state.m_k]);
     }
     return limited;
 }

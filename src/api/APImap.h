@@ -116,6 +116,6 @@ private:
     // Fatal when line (1-based) of the old history source, the line a reboot at t0
     // continues from, was cut short by a stopped run. In place, an incomplete tail
     // after the last complete line is cut off so that new lines start on their own.
-    static void checkHistoryLine(std::istream& source, const std::string& path, int line,
-                                 double t0, bool inPlace);
+    static void checkHistoryLine(std::istream& source, const std::string& path, int line, double t0,
+                                 bool inPlace);
 };

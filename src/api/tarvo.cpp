@@ -120,7 +120,8 @@ void setTimeWindow(reader& input, timeStepScheme& scheme) {
 
 tarvo::tarvo() : m_system(0), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {}
 
-tarvo::tarvo(int argc, const char** argv) : m_system(0), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
+tarvo::tarvo(int argc, const char** argv)
+    : m_system(0), m_savedSchemeSteps(0), m_savedLastPrintTime(0.0) {
     try {
         run(argc, argv);
     } catch (...) {

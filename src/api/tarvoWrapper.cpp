@@ -165,8 +165,7 @@ int initInstance(const char* inputFile, int n, const double* x0, double t0) {
 
 // One coupling step of instance index; V (the velocities of the inputs) may be
 // null for a step from positions alone.
-void solveInstance(const double* X, const double* V, double* F, double tPrev, double t,
-                   int index) {
+void solveInstance(const double* X, const double* V, double* F, double tPrev, double t, int index) {
     tarvo* driver = nullptr;
     std::vector<double>* in = nullptr;
     std::vector<double>* forces = nullptr;
@@ -366,7 +365,8 @@ int tarvoInitStatus(const char* inputFile, int n, const double* x0, double t0, i
 }
 
 int tarvoSolveStatusIndex(const double* X, double* F, double tPrev, double t, int index) {
-    return tarvoGuardedCall(index, "tarvoSolve", [&] { solveInstance(X, nullptr, F, tPrev, t, index); });
+    return tarvoGuardedCall(index, "tarvoSolve",
+                            [&] { solveInstance(X, nullptr, F, tPrev, t, index); });
 }
 
 int tarvoSolveStatus(const double* X, double* F, double tPrev, double t) {

@@ -36,8 +36,8 @@ void normalise(double* q, const std::string& key) {
 
 dynamicRigidBody::dynamicRigidBody(reader& input, const std::string& name)
     : vertexMap(), m_dim(3), m_name(name), m_mass(1000.0), m_volume(0.0), m_buoyancy(0.0),
-      m_weight(0.0), m_nProbePoints(1), m_fluid(1, input.settings()), m_R{},
-      m_force(3, 0.0), m_load(6, 0.0) {
+      m_weight(0.0), m_nProbePoints(1), m_fluid(1, input.settings()), m_R{}, m_force(3, 0.0),
+      m_load(6, 0.0) {
     m_state.m_Nstages = input.stageCount();
     m_state.init(13);
     if (input.settings().m_dimensionNumber != 3)

@@ -28,8 +28,8 @@ rigidCylinder::rigidCylinder(reader& input, const std::string& name)
       m_height(0.0), m_cob(0.0), m_inertia(2, 0.0), m_invMassMatrix(36, 0.0), m_nAxialPoints(7),
       m_decoupledDrag(false), m_surfacePiercing(false),
       m_waterLevel(input.settings().m_stillWaterLevel), m_rhoWater(input.settings().m_rhoWater),
-      m_CM(2, 0.0), m_CD(3, 0.0),
-      m_wetFraction(1.0), m_wetMiddle(0.0), m_wetHalfLength(0.0), m_buoyancyCentre{} {
+      m_CM(2, 0.0), m_CD(3, 0.0), m_wetFraction(1.0), m_wetMiddle(0.0),
+      m_wetHalfLength(0.0), m_buoyancyCentre{} {
     std::istream& in = input.input();
     const double pi = M_PI;
     const double V = m_volume;

@@ -70,11 +70,11 @@ public:
     bool m_decoupledDrag;
 
     bool m_surfacePiercing;
-    double m_waterLevel;              // still water level of the run, m
-    double m_rhoWater;                // water density of the run, kg/m^3
-    std::vector<double> m_CM;         // [transverse, axial] added-mass coefficients
-    std::vector<double> m_CD;         // the three drag coefficients
-    std::vector<double> m_axialXi;    // GLL points on [-1, 1]
+    double m_waterLevel;           // still water level of the run, m
+    double m_rhoWater;             // water density of the run, kg/m^3
+    std::vector<double> m_CM;      // [transverse, axial] added-mass coefficients
+    std::vector<double> m_CD;      // the three drag coefficients
+    std::vector<double> m_axialXi; // GLL points on [-1, 1]
     // The wetted part: fraction of the length, its middle and half length on
     // the axis, the integration points of the cross-flow drag on it, and the
     // centre of buoyancy (body frame). Without surface piercing the whole length.

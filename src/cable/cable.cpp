@@ -1,19 +1,19 @@
 #include "cable/cable.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include "cable/elementKernels.h"
 #include "io/globals.h"
 #include "io/printer.h"
-#include "system/channelOutput.h"
 #include "io/reader.h"
 #include "material/materialModel.h"
 #include "numerics/basis.h"
 #include "numerics/matrixOp.h"
 #include "numerics/numLib.h"
+#include "system/channelOutput.h"
 
 namespace {
 
@@ -74,10 +74,12 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
                                m_nonDimensionalise, "0 (physical units) or 1 (scaled units)");
     m_printMode = printModeSetting::read(input).fields;
     // Adaptivity mode: 0 none, 1 orders, 2 mesh, 3 both; the top-level mode is the default.
-    m_adaptivity = reader::read(input, key + ".adaptivity", reader::read(input, "adaptivity.mode", 0));
+    m_adaptivity =
+        reader::read(input, key + ".adaptivity", reader::read(input, "adaptivity.mode", 0));
     if (m_adaptivity < 0 || m_adaptivity > 3)
         printer::fatalError("Cable " + key + ": adaptivity mode " + std::to_string(m_adaptivity) +
-                            " (" + key + ".adaptivity or adaptivity.mode) is not one of 0 (none), "
+                            " (" + key +
+                            ".adaptivity or adaptivity.mode) is not one of 0 (none), "
                             "1 (order), 2 (mesh), 3 (both).");
     if (m_adaptivity != 0) m_adaptState = std::make_unique<cableState>(m_state);
 
@@ -261,7 +263,8 @@ void cable::setInitialCondition(const double* r, const double* q, const double* 
     matrixOp::axy(n, m_gamma0, v, m_nodal.data() + 2 * n);
     fwdTrans(m_numLib, m_state.m_elements, 3 * d, m_state.m_q[m_state.m_k], m_nodal.data());
     if (heightWeights)
-        fitComponent(m_numLib, m_state.m_elements, m_state.m_q[m_state.m_k] + (d - 1) * m_state.m_nModes,
+        fitComponent(m_numLib, m_state.m_elements,
+                     m_state.m_q[m_state.m_k] + (d - 1) * m_state.m_nModes,
                      r + (d - 1) * m_state.m_nQuad, heightWeights);
     if (tangentLength)
         matchTangentLength(m_numLib, m_state.m_elements, d,
@@ -281,17 +284,20 @@ bool solveDense(int n, std::vector<double>& A, std::vector<double>& b) {
             if (std::fabs(A[i * n + k]) > std::fabs(A[pivot * n + k])) pivot = i;
         if (!(std::fabs(A[pivot * n + k]) > 0.0)) return false;
         if (pivot != k) {
-            for (int j = 0; j < n; ++j) std::swap(A[k * n + j], A[pivot * n + j]);
+            for (int j = 0; j < n; ++j)
+                std::swap(A[k * n + j], A[pivot * n + j]);
             std::swap(b[k], b[pivot]);
         }
         for (int i = k + 1; i < n; ++i) {
             const double f = A[i * n + k] / A[k * n + k];
-            for (int j = k; j < n; ++j) A[i * n + j] -= f * A[k * n + j];
+            for (int j = k; j < n; ++j)
+                A[i * n + j] -= f * A[k * n + j];
             b[i] -= f * b[k];
         }
     }
     for (int k = n - 1; k >= 0; --k) {
-        for (int j = k + 1; j < n; ++j) b[k] -= A[k * n + j] * b[j];
+        for (int j = k + 1; j < n; ++j)
+            b[k] -= A[k * n + j] * b[j];
         b[k] /= A[k * n + k];
     }
     return true;
@@ -314,7 +320,8 @@ void cable::fitComponent(const numLib& lib, const std::vector<element>& elements
             const double w = weights[x0 + j] * B.m_qWeights[j];
             for (int k = 0; k < n; ++k) {
                 b[k] += w * V[j * n + k] * values[x0 + j];
-                for (int l = 0; l < n; ++l) A[k * n + l] += w * V[j * n + k] * V[j * n + l];
+                for (int l = 0; l < n; ++l)
+                    A[k * n + l] += w * V[j * n + k] * V[j * n + l];
             }
         }
         if (solveDense(n, A, b)) std::copy(b.begin(), b.end(), modes + m0);
@@ -330,7 +337,8 @@ double cable::matchTangentLength(const numLib& lib, const std::vector<element>& 
     // least change of the modes that meets the linearised conditions (mu only keeps
     // dependent conditions, as on a straight element, solvable).
     int N = 0;
-    for (const element& el : elements) N += el.m_polyOrder + 1;
+    for (const element& el : elements)
+        N += el.m_polyOrder + 1;
     double worst = 0.0;
     int m0 = 0, x0 = 0;
     std::vector<double> values, J, A, g, y, best, x;
@@ -342,7 +350,8 @@ double cable::matchTangentLength(const numLib& lib, const std::vector<element>& 
         const double* target = length + x0;
         x.resize(d * n);
         for (int c = 0; c < d; ++c)
-            for (int k = 0; k < n; ++k) x[c * n + k] = modes[c * N + m0 + k];
+            for (int k = 0; k < n; ++k)
+                x[c * n + k] = modes[c * N + m0 + k];
         values.resize(d * Q);
         g.resize(Q);
         J.resize(Q * d * n);
@@ -354,7 +363,8 @@ double cable::matchTangentLength(const numLib& lib, const std::vector<element>& 
                 double sum = 0.0;
                 for (int c = 0; c < d; ++c) {
                     double v = 0.0;
-                    for (int k = 0; k < n; ++k) v += V[j * n + k] * y[c * n + k];
+                    for (int k = 0; k < n; ++k)
+                        v += V[j * n + k] * y[c * n + k];
                     values[c * Q + j] = v;
                     sum += v * v;
                 }
@@ -369,27 +379,32 @@ double cable::matchTangentLength(const numLib& lib, const std::vector<element>& 
         for (int it = 0; it < 50 && bestDev > 1e-14; ++it) {
             for (int j = 0; j < Q; ++j) {
                 double mag = 0.0;
-                for (int c = 0; c < d; ++c) mag += values[c * Q + j] * values[c * Q + j];
+                for (int c = 0; c < d; ++c)
+                    mag += values[c * Q + j] * values[c * Q + j];
                 mag = std::sqrt(mag);
                 for (int c = 0; c < d; ++c) {
                     const double u = mag > 0.0 ? values[c * Q + j] / mag : 0.0;
-                    for (int k = 0; k < n; ++k) J[(j * d + c) * n + k] = u * V[j * n + k];
+                    for (int k = 0; k < n; ++k)
+                        J[(j * d + c) * n + k] = u * V[j * n + k];
                 }
             }
             double trace = 0.0;
             for (int i = 0; i < Q; ++i)
                 for (int j = 0; j < Q; ++j) {
                     double sum = 0.0;
-                    for (int m = 0; m < d * n; ++m) sum += J[i * d * n + m] * J[j * d * n + m];
+                    for (int m = 0; m < d * n; ++m)
+                        sum += J[i * d * n + m] * J[j * d * n + m];
                     A[i * Q + j] = sum;
                     if (i == j) trace += sum;
                 }
-            for (int i = 0; i < Q; ++i) A[i * Q + i] += 1e-12 * trace / Q;
+            for (int i = 0; i < Q; ++i)
+                A[i * Q + i] += 1e-12 * trace / Q;
             y = g;
             if (!solveDense(Q, A, y)) break;
             for (int m = 0; m < d * n; ++m) {
                 double sum = 0.0;
-                for (int j = 0; j < Q; ++j) sum += J[j * d * n + m] * y[j];
+                for (int j = 0; j < Q; ++j)
+                    sum += J[j * d * n + m] * y[j];
                 x[m] -= sum;
             }
             dev = evaluate(x);
@@ -398,7 +413,8 @@ double cable::matchTangentLength(const numLib& lib, const std::vector<element>& 
             best = x;
         }
         for (int c = 0; c < d; ++c)
-            for (int k = 0; k < n; ++k) modes[c * N + m0 + k] = best[c * n + k];
+            for (int k = 0; k < n; ++k)
+                modes[c * N + m0 + k] = best[c * n + k];
         worst = std::max(worst, bestDev);
         m0 += n;
         x0 += Q;
@@ -431,13 +447,15 @@ void meshSizes(const std::vector<element>& elements, int& N, int& nq) {
 /// Calls run(first, count, basis) for every run of consecutive elements of one order,
 /// with the mode and point offsets of the run's first element in m0 and x0.
 template <class Run>
-TARVO_INLINE inline void forEachOrderRun(const numLib& lib, const std::vector<element>& elements, Run&& run) {
+TARVO_INLINE inline void forEachOrderRun(const numLib& lib, const std::vector<element>& elements,
+                                         Run&& run) {
     const std::size_t nel = elements.size();
     int m0 = 0, x0 = 0;
     for (std::size_t e0 = 0; e0 < nel;) {
         const int P = elements[e0].m_polyOrder, Q = elements[e0].m_quadOrder;
         std::size_t e1 = e0 + 1;
-        while (e1 < nel && elements[e1].m_polyOrder == P && elements[e1].m_quadOrder == Q) ++e1;
+        while (e1 < nel && elements[e1].m_polyOrder == P && elements[e1].m_quadOrder == Q)
+            ++e1;
         const int count = int(e1 - e0);
         run(m0, x0, count, lib.m_bases[P], P + 1, Q);
         m0 += count * (P + 1);
@@ -448,40 +466,42 @@ TARVO_INLINE inline void forEachOrderRun(const numLib& lib, const std::vector<el
 
 } // namespace
 
-TARVO_HOT_CLONES void cable::bwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
-                     double* nodal, const double* modal) {
+TARVO_HOT_CLONES void cable::bwdTrans(const numLib& lib, const std::vector<element>& elements,
+                                      int components, double* nodal, const double* modal) {
     int N = 0, nq = 0;
     meshSizes(elements, N, nq);
-    forEachOrderRun(lib, elements, [&](int m0, int x0, int count, const basis& b, int n, int q) TARVO_INLINE {
-        const double* V = b.m_vandermondeColumns.data();
-        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) TARVO_INLINE {
-            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
-            for (int c = 0; c < components; ++c) {
-                const double* m = modal + c * N + m0;
-                double* x = nodal + c * nq + x0;
-                for (int e = 0; e < count; ++e, m += n, x += q)
-                    elementKernels::mv<Qc, Nc>(q, n, V, m, x);
-            }
-        });
-    });
+    forEachOrderRun(lib, elements,
+                    [&](int m0, int x0, int count, const basis& b, int n, int q) TARVO_INLINE {
+                        const double* V = b.m_vandermondeColumns.data();
+                        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) TARVO_INLINE {
+                            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                            for (int c = 0; c < components; ++c) {
+                                const double* m = modal + c * N + m0;
+                                double* x = nodal + c * nq + x0;
+                                for (int e = 0; e < count; ++e, m += n, x += q)
+                                    elementKernels::mv<Qc, Nc>(q, n, V, m, x);
+                            }
+                        });
+                    });
 }
 
-TARVO_HOT_CLONES void cable::fwdTrans(const numLib& lib, const std::vector<element>& elements, int components,
-                     double* modal, const double* nodal) {
+TARVO_HOT_CLONES void cable::fwdTrans(const numLib& lib, const std::vector<element>& elements,
+                                      int components, double* modal, const double* nodal) {
     int N = 0, nq = 0;
     meshSizes(elements, N, nq);
-    forEachOrderRun(lib, elements, [&](int m0, int x0, int count, const basis& b, int n, int q) TARVO_INLINE {
-        const double* F = b.m_fwdTransColumns.data();
-        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) TARVO_INLINE {
-            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
-            for (int c = 0; c < components; ++c) {
-                double* m = modal + c * N + m0;
-                const double* x = nodal + c * nq + x0;
-                for (int e = 0; e < count; ++e, m += n, x += q)
-                    elementKernels::mv<Nc, Qc>(n, q, F, x, m);
-            }
-        });
-    });
+    forEachOrderRun(lib, elements,
+                    [&](int m0, int x0, int count, const basis& b, int n, int q) TARVO_INLINE {
+                        const double* F = b.m_fwdTransColumns.data();
+                        elementKernels::forOrder(n, q, [&](auto NN, auto NQ) TARVO_INLINE {
+                            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                            for (int c = 0; c < components; ++c) {
+                                double* m = modal + c * N + m0;
+                                const double* x = nodal + c * nq + x0;
+                                for (int e = 0; e < count; ++e, m += n, x += q)
+                                    elementKernels::mv<Nc, Qc>(n, q, F, x, m);
+                            }
+                        });
+                    });
 }
 
 void cable::edgeVals(const numLib& lib, const std::vector<element>& elements, const double* modes,

@@ -76,14 +76,14 @@ public:
     /// Weighted least-squares fit of one component's modes (N values at modes) to point
     /// values (nq each), element by element: min sum_j weight_j w_j (u(z_j) - value_j)^2,
     /// w_j the quadrature weights.
-    static void fitComponent(const numLib& lib, const std::vector<element>& elements,
-                             double* modes, const double* values, const double* weights);
+    static void fitComponent(const numLib& lib, const std::vector<element>& elements, double* modes,
+                             const double* values, const double* weights);
     /// Changes the tangent modes (d components, N apart, at modes) element by element, by
     /// damped Gauss-Newton steps of least change, until |q| at the quadrature points is
     /// length (nq values); an element keeps its best iterate. Returns the largest relative
     /// deviation of |q| from length left over all points.
-    static double matchTangentLength(const numLib& lib, const std::vector<element>& elements,
-                                     int d, double* modes, const double* length);
+    static double matchTangentLength(const numLib& lib, const std::vector<element>& elements, int d,
+                                     double* modes, const double* length);
     /// Connection types (d values) of the vertex at one end of this cable.
     void setConnectionType(int vertex, const std::vector<int>& types);
 

@@ -12,8 +12,8 @@ cableBC::cableBC(int side, const globals& settings)
     : m_size(3 * settings.m_dimensionNumber), m_side(side), m_rqv(m_size, 0.0), m_u(m_size, 0.0),
       m_T(settings.m_dimensionNumber, 0.0), m_M(settings.m_dimensionNumber, 0.0),
       m_connectionType(settings.m_dimensionNumber, 0),
-      m_evalEnd(side < 0 ? &basis::bwdTransUp : &basis::bwdTransDown),
-      m_l2Norm(settings.m_l2Norm) {}
+      m_evalEnd(side < 0 ? &basis::bwdTransUp : &basis::bwdTransDown), m_l2Norm(settings.m_l2Norm) {
+}
 
 namespace {
 

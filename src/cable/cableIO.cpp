@@ -266,7 +266,8 @@ void cable::endForce(int end, double* F) {
     // its end point the other way.
     double values[6];
     vertexForces(end == 0 ? m_startVertex : m_endVertex, values);
-    for (int c = 0; c < m_state.m_dim; ++c) F[c] = 0.0 - values[c]; // no -0 in the files
+    for (int c = 0; c < m_state.m_dim; ++c)
+        F[c] = 0.0 - values[c]; // no -0 in the files
 }
 
 void cable::print(double t) {

@@ -20,8 +20,8 @@ cableState::cableState(reader& in, const std::string& name, double L, int qAdded
     // The instance's dimension is authoritative once set: every array of its
     // system is sized with it.
     const globals& settings = in.settings();
-    m_dim = settings.m_isSet ? settings.m_dimensionNumber
-                             : reader::read(input, "dimensionNumber", 3);
+    m_dim =
+        settings.m_isSet ? settings.m_dimensionNumber : reader::read(input, "dimensionNumber", 3);
     m_Nstages = in.stageCount();
     m_nBlocks = 3;
     m_nComponents = 3 * m_dim;
@@ -85,8 +85,8 @@ void cableState::setSize(int hMaxLevel, int maxP) {
         double(maxP + 1) * std::ldexp(double(base), hMaxLevel) * m_dim * m_nBlocks;
     if (!(capacity <= 2e7) || hMaxLevel < 0 || maxP < 0) {
         std::ostringstream message;
-        message << "Adaptivity would give a cable of " << base << " elements up to 2^"
-                << hMaxLevel << " times as many elements of order " << maxP
+        message << "Adaptivity would give a cable of " << base << " elements up to 2^" << hMaxLevel
+                << " times as many elements of order " << maxP
                 << " (adaptivity.hMaxLevel, adaptivity.pMaxLevel): " << capacity
                 << " unknowns per stage, more than the 2e7 supported.";
         printer::fatalError(message.str());

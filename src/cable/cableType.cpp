@@ -139,10 +139,10 @@ void cableType::printLibraryLine(const std::string& prefix) const {
     std::ostringstream out;
     out.precision(4);
     out << "Line type " << prefix << " (" << m_name << "): " << m_library << " of nominal diameter "
-        << m_nominalDiameter << " m\n\tmass per length " << m_gamma0
-        << " kg/m, submerged " << m_gammaWet << " kg/m, hydrodynamic diameter " << m_diameter
-        << " m\n\tEA " << m_material->m_EA << " N, MBL " << m_MBL << " N, CDn " << m_CDn
-        << ", CDt " << m_CDt << ", CMn " << m_CMn << ", CMt " << m_CMt;
+        << m_nominalDiameter << " m\n\tmass per length " << m_gamma0 << " kg/m, submerged "
+        << m_gammaWet << " kg/m, hydrodynamic diameter " << m_diameter << " m\n\tEA "
+        << m_material->m_EA << " N, MBL " << m_MBL << " N, CDn " << m_CDn << ", CDt " << m_CDt
+        << ", CMn " << m_CMn << ", CMt " << m_CMt;
     std::cout << out.str() << std::endl;
 }
 
@@ -153,8 +153,8 @@ void cableType::warnImplausibleDensity(const std::string& type, const std::strin
     // Mooring lines are denser than water and lighter than 20 times it; a value
     // outside is most often a unit slip (a diameter in mm, a mass in t/m).
     if (m_rho >= water && m_rho <= 20.0 * water) return;
-    std::cout << "WARNING: The line type " << type << " of " << line << " has the density "
-              << m_rho << " kg/m^3, " << (m_rho < water ? "lighter than" : "more than 20 times")
+    std::cout << "WARNING: The line type " << type << " of " << line << " has the density " << m_rho
+              << " kg/m^3, " << (m_rho < water ? "lighter than" : "more than 20 times")
               << " the water (" << water << " kg/m^3): check the units of " << type
               << ".diameter (m), .area (m^2), .gamma0 (kg/m) and .rho (kg/m^3)." << std::endl;
 }

@@ -8,8 +8,8 @@
 // ones that are (a given value is never overwritten). All members are in
 // physical units except m_gamma0, which the cable scales to non-dimensional
 // form and back. A type with ".library" and ".nominalDiameter" takes every
-// property it does not give from the line library (lineLibrary). The members are read directly by the cable, the environment
-// and the initial states. The type owns its material law.
+// property it does not give from the line library (lineLibrary). The members are read directly by
+// the cable, the environment and the initial states. The type owns its material law.
 
 #include <memory>
 #include <string>

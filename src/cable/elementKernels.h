@@ -22,7 +22,7 @@
 // multiply-add, so both give bitwise the same results). The loader picks the
 // AVX2 build on processors that have it. GCC only: clang rejects clones of a
 // function that its translation unit calls before defining it.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && \
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) &&         \
     !defined(TARVO_NO_CLONES)
 #define TARVO_HOT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -40,27 +40,31 @@ public:
     /// y (R) = A x (C), y_i = A_i0 x_0 + A_i1 x_1 + ... (first term first).
     template <int R, int C>
     TARVO_INLINE static void mv(int rows, int cols, const double* TARVO_RESTRICT At,
-                   const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
+                                const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
         const int r = R ? R : rows, c = C ? C : cols;
         const double x0 = x[0];
-        for (int i = 0; i < r; ++i) y[i] = At[i] * x0;
+        for (int i = 0; i < r; ++i)
+            y[i] = At[i] * x0;
         for (int j = 1; j < c; ++j) {
             const double xj = x[j];
             const double* Aj = At + j * r;
-            for (int i = 0; i < r; ++i) y[i] += Aj[i] * xj;
+            for (int i = 0; i < r; ++i)
+                y[i] += Aj[i] * xj;
         }
     }
 
     /// y (R) = A x (C) summed from 0.0: y_i = ((0 + A_i0 x_0) + A_i1 x_1) + ...
     template <int R, int C>
     TARVO_INLINE static void mvFromZero(int rows, int cols, const double* TARVO_RESTRICT At,
-                           const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
+                                        const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
         const int r = R ? R : rows, c = C ? C : cols;
-        for (int i = 0; i < r; ++i) y[i] = 0.0;
+        for (int i = 0; i < r; ++i)
+            y[i] = 0.0;
         for (int j = 0; j < c; ++j) {
             const double xj = x[j];
             const double* Aj = At + j * r;
-            for (int i = 0; i < r; ++i) y[i] += Aj[i] * xj;
+            for (int i = 0; i < r; ++i)
+                y[i] += Aj[i] * xj;
         }
     }
 
@@ -68,7 +72,8 @@ public:
     template <int N> TARVO_INLINE static double dot(int n, const double* a, const double* b) {
         const int m = N ? N : n;
         double r = 0.0;
-        for (int i = 0; i < m; ++i) r += a[i] * b[i];
+        for (int i = 0; i < m; ++i)
+            r += a[i] * b[i];
         return r;
     }
 
@@ -76,26 +81,36 @@ public:
     template <int N> TARVO_INLINE static double dotFirst(int n, const double* a, const double* b) {
         const int m = N ? N : n;
         double r = a[0] * b[0];
-        for (int i = 1; i < m; ++i) r += a[i] * b[i];
+        for (int i = 1; i < m; ++i)
+            r += a[i] * b[i];
         return r;
     }
 
     template <class Body> TARVO_INLINE static void forOrder(int n, int q, Body&& body) {
         if (q == n + 1) {
             switch (n) {
-            case 2: return body(std::integral_constant<int, 2>(), std::integral_constant<int, 3>());
-            case 3: return body(std::integral_constant<int, 3>(), std::integral_constant<int, 4>());
-            case 4: return body(std::integral_constant<int, 4>(), std::integral_constant<int, 5>());
-            case 5: return body(std::integral_constant<int, 5>(), std::integral_constant<int, 6>());
-            case 6: return body(std::integral_constant<int, 6>(), std::integral_constant<int, 7>());
-            case 7: return body(std::integral_constant<int, 7>(), std::integral_constant<int, 8>());
-            case 8: return body(std::integral_constant<int, 8>(), std::integral_constant<int, 9>());
-            case 9: return body(std::integral_constant<int, 9>(), std::integral_constant<int, 10>());
+            case 2:
+                return body(std::integral_constant<int, 2>(), std::integral_constant<int, 3>());
+            case 3:
+                return body(std::integral_constant<int, 3>(), std::integral_constant<int, 4>());
+            case 4:
+                return body(std::integral_constant<int, 4>(), std::integral_constant<int, 5>());
+            case 5:
+                return body(std::integral_constant<int, 5>(), std::integral_constant<int, 6>());
+            case 6:
+                return body(std::integral_constant<int, 6>(), std::integral_constant<int, 7>());
+            case 7:
+                return body(std::integral_constant<int, 7>(), std::integral_constant<int, 8>());
+            case 8:
+                return body(std::integral_constant<int, 8>(), std::integral_constant<int, 9>());
+            case 9:
+                return body(std::integral_constant<int, 9>(), std::integral_constant<int, 10>());
             case 10:
                 return body(std::integral_constant<int, 10>(), std::integral_constant<int, 11>());
             case 11:
                 return body(std::integral_constant<int, 11>(), std::integral_constant<int, 12>());
-            default: break;
+            default:
+                break;
             }
         }
         body(std::integral_constant<int, 0>(), std::integral_constant<int, 0>());

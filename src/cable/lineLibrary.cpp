@@ -33,7 +33,8 @@ const kind kinds[] = {
 const struct {
     const char* name;
     double factor;
-} chainGrades[] = {{"R3", 0.0223}, {"R3S", 0.0249}, {"R4", 0.0274}, {"R4S", 0.0304}, {"R5", 0.0320}};
+} chainGrades[] = {
+    {"R3", 0.0223}, {"R3S", 0.0249}, {"R4", 0.0274}, {"R4S", 0.0304}, {"R5", 0.0320}};
 
 [[noreturn]] void unknownName(const std::string& key, const std::string& value,
                               const std::vector<std::string>& choices) {

@@ -34,7 +34,8 @@ TARVO_INLINE inline void forEachRun(const std::vector<element>& elements, Body&&
     for (int k0 = 0; k0 < nel;) {
         const int P = elements[k0].m_polyOrder;
         int k1 = k0 + 1;
-        while (k1 < nel && elements[k1].m_polyOrder == P) ++k1;
+        while (k1 < nel && elements[k1].m_polyOrder == P)
+            ++k1;
         body(k0, k1, off, P);
         off += (k1 - k0) * (P + 1);
         k0 = k1;
@@ -44,8 +45,7 @@ TARVO_INLINE inline void forEachRun(const std::vector<element>& elements, Body&&
 } // namespace
 
 riemannSolver::riemannSolver(const numLib& lib)
-    : m_numLib(lib), m_nComponents(9), m_betaFactor1(1.0),
-      m_betaFactor2(1.0), m_betaFactor3(1.0) {
+    : m_numLib(lib), m_nComponents(9), m_betaFactor1(1.0), m_betaFactor2(1.0), m_betaFactor3(1.0) {
     buildOperators();
 }
 
@@ -110,9 +110,9 @@ void riemannSolver::reserve(const cable& line) {
 // the element's ends and f the external force projected to the element's modes.
 struct riemannSolver::positionEquation {
     static constexpr bool hasFlux = false;
-    const double* u;       // position modes
-    const double* p;       // momentum modes (the source p / gamma0)
-    double* out;           // position derivatives
+    const double* u; // position modes
+    const double* p; // momentum modes (the source p / gamma0)
+    double* out;     // position derivatives
     double gamma0, kappa;
     const cableBC *start, *end;
 
@@ -134,13 +134,13 @@ struct riemannSolver::positionEquation {
 
 struct riemannSolver::tangentEquation {
     static constexpr bool hasFlux = true;
-    const double* u;       // tangent modes
-    const double* F;       // momentum modes: F(u) = p / gamma0
-    double* out;           // tangent derivatives
+    const double* u; // tangent modes
+    const double* F; // momentum modes: F(u) = p / gamma0
+    double* out;     // tangent derivatives
     double gamma0, kappa;
     const cableBC *start, *end;
     int d;
-    double* work;          // n values for orders without fixed sizes
+    double* work; // n values for orders without fixed sizes
 
     double fluxTrace(double pTrace) const { return pTrace / gamma0; }
     // Mean velocity plus kappa/2 times the tangent jump; the records' velocity at the ends.
@@ -164,14 +164,14 @@ struct riemannSolver::tangentEquation {
 
 struct riemannSolver::momentumEquation {
     static constexpr bool hasFlux = true;
-    const double* u;       // momentum modes
-    const double* F;       // tension modes
-    double* out;           // momentum derivatives
+    const double* u; // momentum modes
+    const double* F; // tension modes
+    double* out;     // momentum derivatives
     double kappa;
     const cableBC *start, *end;
-    const double* force;   // external force at the quadrature points, component stride nq
+    const double* force; // external force at the quadrature points, component stride nq
     int nq;
-    double* work;          // 2 n values for orders without fixed sizes
+    double* work; // 2 n values for orders without fixed sizes
 
     double fluxTrace(double TTrace) const { return TTrace; }
     // Mean tension plus kappa/2 times the momentum jump; the records' tension at the ends.
@@ -214,8 +214,14 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
     forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
         const basis& b = bases[P];
         const orderOperators& op = m_operators[P];
-        elementOperators e{P + 1, b.m_q, N, 0.0, op.derivativeColumns.data(),
-                           b.m_fwdTransColumns.data(), op.liftUp.data(), op.liftDown.data()};
+        elementOperators e{P + 1,
+                           b.m_q,
+                           N,
+                           0.0,
+                           op.derivativeColumns.data(),
+                           b.m_fwdTransColumns.data(),
+                           op.liftUp.data(),
+                           op.liftDown.data()};
         const int n = e.n;
         const basis* after = k1 < nel ? &bases[elements[k1].m_polyOrder] : nullptr;
         elementKernels::forOrder(n, e.Q, [&](auto NN, auto NQ) TARVO_INLINE {
@@ -285,10 +291,9 @@ TARVO_HOT_CLONES void riemannSolver::qEquation(cable* line) {
     const int d = s.m_dim, N = s.m_nModes;
     const double* U = s.m_q[s.m_k];
     reserve(*line);
-    equationLoop(*line, tangentEquation{U + d * N, U + 2 * d * N,
-                                        s.m_qDot[s.m_kDot] + d * N, line->m_gamma0,
-                                        m_betaFactor2 * waveSpeed(*line), &line->m_startBC,
-                                        &line->m_endBC, d, m_elementWork.data()});
+    equationLoop(*line, tangentEquation{U + d * N, U + 2 * d * N, s.m_qDot[s.m_kDot] + d * N,
+                                        line->m_gamma0, m_betaFactor2 * waveSpeed(*line),
+                                        &line->m_startBC, &line->m_endBC, d, m_elementWork.data()});
 }
 
 TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, const double& t) {
@@ -297,12 +302,11 @@ TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, c
     const int d = s.m_dim, N = s.m_nModes;
     reserve(*line);
     externalForce(*line, env, t);
-    equationLoop(*line, momentumEquation{s.m_q[s.m_k] + 2 * d * N,
-                                         line->m_tensionModes.data(),
-                                         s.m_qDot[s.m_kDot] + 2 * d * N,
-                                         m_betaFactor3 * waveSpeed(*line), &line->m_startBC,
-                                         &line->m_endBC, m_force.data(), s.m_nQuad,
-                                         m_elementWork.data()});
+    equationLoop(*line,
+                 momentumEquation{s.m_q[s.m_k] + 2 * d * N, line->m_tensionModes.data(),
+                                  s.m_qDot[s.m_kDot] + 2 * d * N, m_betaFactor3 * waveSpeed(*line),
+                                  &line->m_startBC, &line->m_endBC, m_force.data(), s.m_nQuad,
+                                  m_elementWork.data()});
     line->correctForAddedMass();
 }
 

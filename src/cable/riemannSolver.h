@@ -79,9 +79,9 @@ public:
 private:
     /// The operators of one element for the equations' element terms.
     struct elementOperators {
-        int n, Q, N;          // modes and points of the element, modes per component of the cable
-        double scale;         // 2 / dx of the element
-        const double* D;      // M^-1 Dw by columns
+        int n, Q, N;            // modes and points of the element, modes per component of the cable
+        double scale;           // 2 / dx of the element
+        const double* D;        // M^-1 Dw by columns
         const double* fwdTrans; // forward transform by columns
         const double* liftUp;   // M^-1 phi(-1)
         const double* liftDown; // M^-1 phi(+1)
@@ -97,9 +97,9 @@ private:
 
     /// Per-order operators of the element formula, (p+1) and (p+1) x (p+1) row-major.
     struct orderOperators {
-        std::vector<double> liftUp;     // M^-1 phi(-1)
-        std::vector<double> liftDown;   // M^-1 phi(+1)
-        std::vector<double> derivative; // M^-1 Dw
+        std::vector<double> liftUp;            // M^-1 phi(-1)
+        std::vector<double> liftDown;          // M^-1 phi(+1)
+        std::vector<double> derivative;        // M^-1 Dw
         std::vector<double> derivativeColumns; // M^-1 Dw stored column by column
     };
 

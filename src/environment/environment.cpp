@@ -14,8 +14,7 @@
 #include "io/reader.h"
 #include "system/tarvoObject.h"
 
-environment::environment()
-    : m_groundLevel(-1e32), m_globals(std::make_shared<const globals>()) {}
+environment::environment() : m_groundLevel(-1e32), m_globals(std::make_shared<const globals>()) {}
 
 environment::environment(reader& input) : environment() {
     set(input);

@@ -65,4 +65,6 @@ void groundModel::friction(int n, int i, const int& d, const double& mu, const d
     f[n + i] += m * uy;
 }
 
-double groundModel::restingPenetration(double, double) const { return 0.0; }
+double groundModel::restingPenetration(double, double) const {
+    return 0.0;
+}

@@ -77,7 +77,8 @@ void irregularWave::addComponent(double amplitude, double omega, double phase) {
     const double g = -m_globals->m_g.back();
     const double k = waveNumber(omega, m_depth, g);
     const bool deep = !(m_depth > 0.0) || m_depth * k > 2.0 * pi;
-    m_components.push_back({amplitude, omega, k, phase, deep, deep ? 0.0 : 0.5 / std::sinh(k * m_depth)});
+    m_components.push_back(
+        {amplitude, omega, k, phase, deep, deep ? 0.0 : 0.5 / std::sinh(k * m_depth)});
 }
 
 void irregularWave::fromSpectrum(reader& input) {
@@ -95,16 +96,17 @@ void irregularWave::fromSpectrum(reader& input) {
         printer::fatalBadValue("wave.Hs", m_Hs, "a wave height of zero or more metres");
     if (!(m_Tp > 0.0) || !std::isfinite(m_Tp))
         printer::fatalBadValue("wave.Tp", m_Tp, "a positive period in s");
-    const double gamma = jonswap ? positive(input, "wave.gamma", 3.3, "a positive peak enhancement")
-                                 : 1.0;
+    const double gamma =
+        jonswap ? positive(input, "wave.gamma", 3.3, "a positive peak enhancement") : 1.0;
     const int n = reader::read(in, "wave.components", 200);
     if (n < 1 || n > 100000)
         printer::fatalBadValue("wave.components", n, "a number of components from 1 to 100000");
     const int seed = reader::read(in, "wave.seed", 1);
     const std::string method = reader::read(in, "wave.componentMethod", std::string("randomPhase"));
     if (method != "randomPhase" && method != "equalEnergy")
-        printer::fatalError("No component method named " + method +
-                            " (wave.componentMethod). Choices are: \n\t randomPhase\n\t equalEnergy");
+        printer::fatalError(
+            "No component method named " + method +
+            " (wave.componentMethod). Choices are: \n\t randomPhase\n\t equalEnergy");
     std::vector<double> range;
     if (!reader::read(in, "wave.frequencyRange", range)) range = {0.5 / m_Tp, 5.0 / m_Tp};
     printer::fatalCheckSize(int(range.size()), 2, "wave.frequencyRange");
@@ -134,7 +136,8 @@ void irregularWave::fromSpectrum(reader& input) {
     int i = 0;
     for (int j = 0; j < n; ++j) {
         const double target = (j + 0.5) / n * total;
-        while (i < m && cumulative[i + 1] < target) ++i;
+        while (i < m && cumulative[i + 1] < target)
+            ++i;
         const double span = cumulative[i + 1] - cumulative[i];
         const double w = w0 + h * (i + (span > 0.0 ? (target - cumulative[i]) / span : 0.5));
         addComponent(std::sqrt(2.0 * total / n), w, phaseFrom(random));
@@ -144,7 +147,8 @@ void irregularWave::fromSpectrum(reader& input) {
 // A relative file name is taken from the working directory, as the input file's.
 void irregularWave::fromTimeSeries(reader&, const std::string& path) {
     std::ifstream file(path);
-    if (!file) printer::fatalError("Cannot open the elevation file " + path + " (wave.elevationFile).");
+    if (!file)
+        printer::fatalError("Cannot open the elevation file " + path + " (wave.elevationFile).");
     std::vector<double> times, values;
     std::string line;
     int lineNumber = 0;
@@ -163,12 +167,14 @@ void irregularWave::fromTimeSeries(reader&, const std::string& path) {
         values.push_back(eta);
     }
     const int n = int(times.size());
-    if (n < 4) printer::fatalError("The elevation file " + path + " holds fewer than four samples.");
+    if (n < 4)
+        printer::fatalError("The elevation file " + path + " holds fewer than four samples.");
     const double dt = (times.back() - times.front()) / (n - 1);
     for (int i = 1; i < n; ++i)
         if (!(dt > 0.0) || std::fabs(times[i] - times[0] - i * dt) > 1e-6 * dt)
             printer::fatalError("The samples of the elevation file " + path +
-                                " must be at equal time steps (line " + std::to_string(i + 1) + ").");
+                                " must be at equal time steps (line " + std::to_string(i + 1) +
+                                ").");
     // eta(t) = sum_j A_j cos(w_j (t - t0) + a_j) over the discrete frequencies
     // w_j = 2 pi j / (n dt) (the mean, j = 0, is left out: it is no wave); with
     // theta_j = -w_j t + phi_j at the origin, phi_j = w_j t0 - a_j. Amplitudes

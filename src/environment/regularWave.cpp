@@ -49,7 +49,8 @@ regularWave::regularWave(reader& input) : waveModel(input) {
             printer::fatalBadValue("wave.height", height, "a wave height of zero or more metres");
         m_amplitude = 0.5 * height;
     } else if (!byAmplitude) {
-        printer::fatalNotFound("wave.amplitude", "1.0; % (m) wave elevation amplitude (or wave.height)");
+        printer::fatalNotFound("wave.amplitude",
+                               "1.0; % (m) wave elevation amplitude (or wave.height)");
     }
     if (byPeriod) {
         if (!(period > 0.0) || !std::isfinite(period))
@@ -58,7 +59,8 @@ regularWave::regularWave(reader& input) : waveModel(input) {
         const double k = waveNumber(2.0 * pi / period, m_depth, g);
         m_waveVector = {k * std::cos(beta), k * std::sin(beta)};
     } else if (!byVector) {
-        printer::fatalNotFound("wave.k", "(0.1, 0.0); % (1/m) wave vector (kx, ky) (or wave.period)");
+        printer::fatalNotFound("wave.k",
+                               "(0.1, 0.0); % (1/m) wave vector (kx, ky) (or wave.period)");
     }
     printer::fatalCheckSize(int(m_waveVector.size()), 2, "wave.k");
     m_phase = reader::read(in, "wave.phase", 0.0) * 0.017453292519943295;

@@ -37,7 +37,8 @@ void springDampGround::evaluatePoints(int n, const double& D, const double& gamm
         const double delta = m_level - z[i];
         if (delta < 0.0) continue;
         // Without friction the friction terms are zeros added to the force.
-        if (m_frictionCoeff != 0.0) friction(n, i, d, m_frictionCoeff, m_vc, false, velocities, force);
+        if (m_frictionCoeff != 0.0)
+            friction(n, i, d, m_frictionCoeff, m_vc, false, velocities, force);
         // One-way damping: none while the point moves out of the ground (u_v > 0).
         const double damping = (m_oneWayDamping && uv[i] > 0.0) ? 0.0 : B * uv[i];
         const double contact = K * delta - damping;

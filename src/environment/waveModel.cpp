@@ -40,7 +40,8 @@ waveModel::waveModel(reader& input) : waveModel() {
     readVector(input, "wave.wind.amplitude", m_wind, m_hasWind);
     m_rampTime = reader::read(input.input(), "wave.rampTime", 0.0);
     if (!(m_rampTime >= 0.0) || !std::isfinite(m_rampTime))
-        printer::fatalBadValue("wave.rampTime", m_rampTime, "zero (no ramp) or a positive time in s");
+        printer::fatalBadValue("wave.rampTime", m_rampTime,
+                               "zero (no ramp) or a positive time in s");
     readCurrentProfile(input);
 }
 
@@ -81,7 +82,8 @@ void waveModel::readCurrentProfile(reader& input) {
             if (!std::isfinite(depth) || !std::isfinite(speed) || !std::isfinite(direction) ||
                 (r > 0 && !(depth > m_currentTableDepth.back())))
                 printer::fatalError("current.table: the depths must be finite and increase from "
-                                    "row to row (row " + std::to_string(r / 3 + 1) + ").");
+                                    "row to row (row " +
+                                    std::to_string(r / 3 + 1) + ").");
             const double a = direction * 0.017453292519943295;
             m_currentTableDepth.push_back(depth);
             m_currentTableU.push_back(speed * std::cos(a));
@@ -186,7 +188,8 @@ void waveModel::addCurrentToPoint(double t, int stride, const double& z, double*
         if (m_currentProfile == currentProfile::powerLaw) {
             // Height above the seabed over the depth: 1 at the level, 0 at the bed.
             const double above = z - (m_globals->m_stillWaterLevel - m_currentDepth);
-            f *= above <= 0.0 ? 0.0 : std::pow(std::min(above / m_currentDepth, 1.0), m_currentExponent);
+            f *= above <= 0.0 ? 0.0
+                              : std::pow(std::min(above / m_currentDepth, 1.0), m_currentExponent);
         }
         for (std::size_t c = 0; c < m_current.size(); ++c)
             u[c * stride] += f * m_current[c];
@@ -204,7 +207,8 @@ void waveModel::addCurrentToPoint(double t, int stride, const double& z, double*
         uy = m_currentTableV.back();
     } else {
         std::size_t j = 1;
-        while (D[j] < depth) ++j;
+        while (D[j] < depth)
+            ++j;
         const double w = (depth - D[j - 1]) / (D[j] - D[j - 1]);
         ux = (1.0 - w) * m_currentTableU[j - 1] + w * m_currentTableU[j];
         uy = (1.0 - w) * m_currentTableV[j - 1] + w * m_currentTableV[j];

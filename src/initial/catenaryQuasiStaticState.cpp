@@ -26,9 +26,8 @@ inline double residual(const double* out, double X, double Z) {
 
 } // namespace
 
-catenaryQuasiStaticState::catenaryQuasiStaticState(int d, double g, double EA, double w,
-                                                   double L, double seabed,
-                                                   const std::vector<double>& start,
+catenaryQuasiStaticState::catenaryQuasiStaticState(int d, double g, double EA, double w, double L,
+                                                   double seabed, const std::vector<double>& start,
                                                    const std::vector<double>& end)
     : m_name("catenaryStatic"), m_unknowns(4, 0.0), m_span(0.0), m_rise(0.0), m_depth(0.0) {
     m_dimension = d;
@@ -46,12 +45,8 @@ catenaryQuasiStaticState::catenaryQuasiStaticState(int d, double g, double EA, d
 }
 
 catenaryQuasiStaticState::catenaryQuasiStaticState(reader& in, cable* c, environment& env)
-    : quasiStaticState(c, env),
-      m_name("catenaryStatic"),
-      m_unknowns(4, 0.0),
-      m_span(0.0),
-      m_rise(0.0),
-      m_depth(0.0) {
+    : quasiStaticState(c, env), m_name("catenaryStatic"), m_unknowns(4, 0.0), m_span(0.0),
+      m_rise(0.0), m_depth(0.0) {
     // The grounded part rests where the seabed carries its weight, which for a spring
     // that adds to the weight lies below the ground level (settle).
     if (env.m_ground) m_penetration = env.m_ground->restingPenetration(m_weight, c->m_diameter);
@@ -69,8 +64,7 @@ void catenaryQuasiStaticState::updateTarget(cable* c) {
 }
 
 bool catenaryQuasiStaticState::endOnSeabed(const std::vector<double>& x) const {
-    return m_weight > 0.0 && x[1] < m_length * m_weight && x[3] < 0.0 &&
-           x[2] < m_length - x[3];
+    return m_weight > 0.0 && x[1] < m_length * m_weight && x[3] < 0.0 && x[2] < m_length - x[3];
 }
 
 void catenaryQuasiStaticState::solve() {
@@ -187,13 +181,13 @@ namespace {
 
 // Quantities of one grid row (one H) used by the residual bound.
 struct rowBound {
-    double a;         // H/|w| > 0
-    double cube;      // (1 + 1e-12)/(6 a^2)
-    double logShift;  // ln 2 - ln a
-    double tail;      // (1 + 1e-12) a^3/4
-    double slack;     // rounding allowance of a (ln s + ln 2 - ln a)
-    double sign;      // +1 for w > 0
-    double Z;         // target rise
+    double a;        // H/|w| > 0
+    double cube;     // (1 + 1e-12)/(6 a^2)
+    double logShift; // ln 2 - ln a
+    double tail;     // (1 + 1e-12) a^3/4
+    double slack;    // rounding allowance of a (ln s + ln 2 - ln a)
+    double sign;     // +1 for w > 0
+    double Z;        // target rise
     double absZ;
     double spanShift; // L + H L/EA - X
     double stretch;   // 1 + H/EA
@@ -223,20 +217,18 @@ inline void asinhBracket(const rowBound& r, double s, double lnS, double invS2, 
 // - span = L + H L/EA - sS - sE + g(sS) + g(sE).
 // The margins exceed the rounding of both evaluations by far.
 inline double residualBound(const rowBound& r, double sE, double qE, double eE, double loE,
-                            double hiE, double sS, double qS, double eS, double loS,
-                            double hiS) {
+                            double hiE, double sS, double qS, double eS, double loS, double hiS) {
     const double zE = r.sign * (qE - r.a + eE);
     const double zS = r.sign * (qS - r.a + eS);
-    double riseGap =
-        std::fabs(zE - zS - r.Z) - 1e-14 * (qE + qS + 2.0 * r.a + eE + eS + r.absZ);
+    double riseGap = std::fabs(zE - zS - r.Z) - 1e-14 * (qE + qS + 2.0 * r.a + eE + eS + r.absZ);
     riseGap = riseGap > 0.0 ? riseGap : 0.0;
     const double base = r.spanShift - sS - sE;
     const double lo = base + (sS > 0.0 ? loS : -hiS) + (sE > 0.0 ? loE : -hiE);
     const double hi = base + (sS > 0.0 ? hiS : -loS) + (sE > 0.0 ? hiE : -loE);
     double spanGap =
         (lo > -hi ? lo : -hi) -
-        1e-13 * ((std::fabs(sS) + std::fabs(sE) + std::fabs(r.L - sE - sS) + r.L) * r.stretch +
-                 r.absX);
+        1e-13 *
+            ((std::fabs(sS) + std::fabs(sE) + std::fabs(r.L - sE - sS) + r.L) * r.stretch + r.absX);
     spanGap = spanGap > 0.0 ? spanGap : 0.0;
     return (riseGap * riseGap + spanGap * spanGap) * (1.0 - 1e-13);
 }
@@ -310,8 +302,8 @@ void rowBounds(const rowBound rb, const gridColumns& g, const groundedStart gs, 
         for (int j = 0; j < nGround; ++j) {
             double loE, hiE;
             asinhBracket(rb, absE[j], lnE[j], invE2[j], loE, hiE);
-            bound[j] = residualBound(rb, sE[j], std::sqrt(sE2[j] + a2), eE[j], loE, hiE, sT, qT,
-                                     eT, loT, hiT);
+            bound[j] = residualBound(rb, sE[j], std::sqrt(sE2[j] + a2), eE[j], loE, hiE, sT, qT, eT,
+                                     loT, hiT);
         }
     }
     for (int j = nGround; j < vSize; ++j) {
@@ -332,8 +324,8 @@ void rowBounds(const rowBound rb, const gridColumns& g, const groundedStart gs, 
 // (residualBound). A point whose bound is not below the best so far cannot replace
 // it, so skipping it leaves the sequence of best points of the plain loop unchanged;
 // every other point is evaluated with evaluateCatenary, exactly as the plain loop does.
-std::vector<double> catenaryQuasiStaticState::preconditioner(
-    const std::vector<double>& target) const {
+std::vector<double>
+catenaryQuasiStaticState::preconditioner(const std::vector<double>& target) const {
     const double X = target[0];
     const double Z = target[1];
     const double w = m_weight;
@@ -343,7 +335,8 @@ std::vector<double> catenaryQuasiStaticState::preconditioner(
     const double absE = std::fabs(e);
 
     std::vector<double> t(gridSize);
-    for (int k = 0; k < gridSize; ++k) t[k] = std::pow(10.0, -6.0 + 18.0 * k / 999.0);
+    for (int k = 0; k < gridSize; ++k)
+        t[k] = std::pow(10.0, -6.0 + 18.0 * k / 999.0);
 
     // V-only quantities: end branch s = V/w, and the start branch s = L - V/w where
     // the line does not reach the seabed from the start; for each its square, |e| s^2,
@@ -386,7 +379,8 @@ std::vector<double> catenaryQuasiStaticState::preconditioner(
     // (V < L w, w > 0) are a prefix of it.
     int nGround = 0;
     if (w > 0.0)
-        while (nGround < vSize && vGrid[nGround] < L * w) ++nGround;
+        while (nGround < vSize && vGrid[nGround] < L * w)
+            ++nGround;
 
     rowBound rb;
     rb.sign = w > 0.0 ? 1.0 : -1.0;
@@ -485,8 +479,7 @@ void catenaryQuasiStaticState::solveCatenary(const std::vector<double>& target,
         double outNext[4];
         evaluateCatenary(next, outNext);
         const double epsNext = residual(outNext, X, Z);
-        if (!std::isfinite(epsNext) || !std::isfinite(outNext[2]) ||
-            !std::isfinite(outNext[3])) {
+        if (!std::isfinite(epsNext) || !std::isfinite(outNext[2]) || !std::isfinite(outNext[3])) {
             broken = true;
             break;
         }
@@ -591,8 +584,7 @@ void catenaryQuasiStaticState::checkSeabed(const std::string& cableName) {
     if (!(low < m_seabed - 1e-8 * (1.0 + m_length))) return;
     m_seabedWarned = true;
     std::cout << " WARNING: the catenary of " << cableName << " passes below the seabed "
-                  << "(lowest point z = " << low << ", seabed at z = " << m_seabed << ")."
-                  << std::endl;
+              << "(lowest point z = " << low << ", seabed at z = " << m_seabed << ")." << std::endl;
 }
 
 double catenaryQuasiStaticState::tensionAt(double s) const {

@@ -53,8 +53,8 @@ public:
     /// True when (H, V, s_start, s_end) has a grounded part and s_end < 0.
     bool endOnSeabed(const std::vector<double>& x) const;
     /// Shape of m_unknowns at the arc lengths s (ascending), r, q, v sized d*s.size().
-    void setSolution(const std::vector<double>& s, std::vector<double>& r,
-                     std::vector<double>& q, std::vector<double>& v) override;
+    void setSolution(const std::vector<double>& s, std::vector<double>& r, std::vector<double>& q,
+                     std::vector<double>& v) override;
     /// Height of the lowest point of the line shape of m_unknowns over 0 <= s <= L.
     double lowestPoint() const;
     /// Tension magnitude [N] of the solved catenary at unstretched arc length s [m].

@@ -13,11 +13,12 @@ freeHangingQuasiStaticState::freeHangingQuasiStaticState(reader& r, cable* c, en
     apply(c);
 }
 
-void freeHangingQuasiStaticState::solve(cable* c) { copyEnds(c); }
+void freeHangingQuasiStaticState::solve(cable* c) {
+    copyEnds(c);
+}
 
-void freeHangingQuasiStaticState::setSolution(const std::vector<double>& s,
-                                              std::vector<double>& r, std::vector<double>& q,
-                                              std::vector<double>& v) {
+void freeHangingQuasiStaticState::setSolution(const std::vector<double>& s, std::vector<double>& r,
+                                              std::vector<double>& q, std::vector<double>& v) {
     const int d = m_dimension;
     const int n = static_cast<int>(s.size());
     const double L = m_length;
@@ -41,5 +42,6 @@ void freeHangingQuasiStaticState::setSolution(const std::vector<double>& s,
             r[z * n + i] = m_end[z] - (L - si) - b * (L * L - si * si) / 2.0;
         }
     }
-    for (int i = 0; i < d * n; ++i) v[i] = 0.0;
+    for (int i = 0; i < d * n; ++i)
+        v[i] = 0.0;
 }

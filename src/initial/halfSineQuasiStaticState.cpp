@@ -11,16 +11,8 @@ constexpr double pi = 3.141592653589793;
 }
 
 halfSineQuasiStaticState::halfSineQuasiStaticState()
-    : m_name("halfSine"),
-      m_amplitude(0.0),
-      m_halfPeriods(1.0),
-      m_eps0(0.0),
-      m_sStart(0.0),
-      m_sEnd(1.0),
-      m_offset(0.0),
-      m_phase(0.0),
-      m_chord(0.0),
-      m_wholeLine(true),
+    : m_name("halfSine"), m_amplitude(0.0), m_halfPeriods(1.0), m_eps0(0.0), m_sStart(0.0),
+      m_sEnd(1.0), m_offset(0.0), m_phase(0.0), m_chord(0.0), m_wholeLine(true),
       m_direction(3, 0.0) {}
 
 halfSineQuasiStaticState::halfSineQuasiStaticState(reader& r, cable* c, environment& env)
@@ -71,10 +63,12 @@ void halfSineQuasiStaticState::setSolution(const std::vector<double>& s, std::ve
         r[z * n + i] = m_start[z] + stretch * m_direction[z] * s[i];
         q[z * n + i] = stretch * m_direction[z];
         if (m_wholeLine || (from <= s[i] && s[i] <= to)) {
-            const double theta = ((s[i] - from) / width) * m_halfPeriods * pi + pi * m_phase / 180.0;
+            const double theta =
+                ((s[i] - from) / width) * m_halfPeriods * pi + pi * m_phase / 180.0;
             r[z * n + i] += (std::sin(theta) + m_offset) * m_amplitude;
             q[z * n + i] += m_amplitude * std::cos(theta) * m_halfPeriods * pi / width;
         }
     }
-    for (int i = 0; i < d * n; ++i) v[i] = 0.0;
+    for (int i = 0; i < d * n; ++i)
+        v[i] = 0.0;
 }

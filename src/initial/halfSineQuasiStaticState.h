@@ -21,8 +21,8 @@ public:
 
     /// Ends and direction from the cable's end records.
     void solve(cable* c) override;
-    void setSolution(const std::vector<double>& s, std::vector<double>& r,
-                     std::vector<double>& q, std::vector<double>& v) override;
+    void setSolution(const std::vector<double>& s, std::vector<double>& r, std::vector<double>& q,
+                     std::vector<double>& v) override;
 
     std::string m_name;
     double m_amplitude;

@@ -8,4 +8,6 @@ initialCondition::initialCondition(reader& r, environment& env, cable* c)
 
 initialCondition::~initialCondition() = default;
 
-void initialCondition::set(cable* c) { m_state->set(c); }
+void initialCondition::set(cable* c) {
+    m_state->set(c);
+}

@@ -38,7 +38,8 @@ preStrainQuasiStaticState::preStrainQuasiStaticState(reader& r, cable* c, enviro
         m_parts = parts;
         m_eps = eps;
         double stretch = 1.0;
-        for (std::size_t j = 0; j < m_eps.size(); ++j) stretch += m_parts[j] * m_eps[j];
+        for (std::size_t j = 0; j < m_eps.size(); ++j)
+            stretch += m_parts[j] * m_eps[j];
         // the stretched parts span the chord when the fractions sum to 1
         m_length = length / stretch;
         c->setLength(m_length);
@@ -71,7 +72,8 @@ void preStrainQuasiStaticState::setSolution(const std::vector<double>& s, std::v
         const double si = s[i];
         // a point on a part boundary belongs to the earlier part
         if (m_midElementBreak != 0)
-            while (j < last && si > partEnd() * 1.0000000001) advance();
+            while (j < last && si > partEnd() * 1.0000000001)
+                advance();
         const double stretch = 1.0 + m_eps[j];
         for (int c = 0; c < d; ++c) {
             r[c * n + i] = m_start[c] + m_direction[c] * (P + stretch * (si - S));
@@ -81,8 +83,10 @@ void preStrainQuasiStaticState::setSolution(const std::vector<double>& s, std::v
         // the first boundary at or after the end of the part
         if (m_midElementBreak == 0 && i + 1 < n && s[i + 1] - si < 0.001 &&
             si >= 0.9999999999 * partEnd()) {
-            while (j < last && si >= 0.9999999999 * partEnd()) advance();
+            while (j < last && si >= 0.9999999999 * partEnd())
+                advance();
         }
     }
-    for (int i = 0; i < d * n; ++i) v[i] = 0.0;
+    for (int i = 0; i < d * n; ++i)
+        v[i] = 0.0;
 }

@@ -13,7 +13,7 @@
 #include "io/tarvoError.h"
 
 std::unique_ptr<quasiStaticState> quasiStaticFactory::newQuasiStaticState(reader& r, cable* c,
-                                                          environment& env) {
+                                                                          environment& env) {
     const std::string key = c->m_key + ".IC.type";
     const std::string type = reader::read(r.input(), key, std::string("NOT FOUND"));
     if (type == "preStrain" || type == "prestrain" || type == "PreStrain" || type == "Prestrain")

@@ -10,21 +10,13 @@
 #include "material/materialModel.h"
 
 quasiStaticState::quasiStaticState()
-    : m_dimension(3),
-      m_gravity(9.81),
-      m_EA(0.0),
-      m_weight(0.0),
-      m_length(0.0),
-      m_seabed(-1e8),
-      m_start(3, 0.0),
-      m_end(3, 0.0) {}
+    : m_dimension(3), m_gravity(9.81), m_EA(0.0), m_weight(0.0), m_length(0.0), m_seabed(-1e8),
+      m_start(3, 0.0), m_end(3, 0.0) {}
 
 quasiStaticState::quasiStaticState(cable* c, environment& env)
     : m_dimension(env.m_globals->m_dimensionNumber),
       m_gravity(env.m_globals->m_g.empty() ? 0.0 : -env.m_globals->m_g.back()),
-      m_EA(c->m_material->m_EA),
-      m_weight(m_gravity * c->m_gammaWet),
-      m_length(c->m_length),
+      m_EA(c->m_material->m_EA), m_weight(m_gravity * c->m_gammaWet), m_length(c->m_length),
       m_seabed(env.m_groundLevel) {
     copyEnds(c);
 }
@@ -65,7 +57,8 @@ void quasiStaticState::apply(cable* c) {
     std::vector<double> length(np, 0.0);
     for (std::size_t i = 0; i < np; ++i) {
         double sum = 0.0;
-        for (int k = 0; k < d; ++k) sum += q[k * np + i] * q[k * np + i];
+        for (int k = 0; k < d; ++k)
+            sum += q[k * np + i] * q[k * np + i];
         length[i] = std::sqrt(sum);
     }
     // The seabed acts at the points, one-sided and stiff: a projected height that dips a
@@ -84,7 +77,6 @@ void quasiStaticState::apply(cable* c) {
                            grounded ? weight.data() : nullptr);
 }
 
-
 void quasiStaticState::set(cable* c) {
     if (!c->m_isDimensional) c->switchDimensions();
     apply(c);
@@ -102,7 +94,8 @@ void quasiStaticState::solve(cable* c, const std::vector<double>& s, std::vector
 
 double quasiStaticState::chord() const {
     double sum = 0.0;
-    for (int c = 0; c < m_dimension; ++c) sum += (m_end[c] - m_start[c]) * (m_end[c] - m_start[c]);
+    for (int c = 0; c < m_dimension; ++c)
+        sum += (m_end[c] - m_start[c]) * (m_end[c] - m_start[c]);
     return std::sqrt(sum);
 }
 
@@ -112,7 +105,8 @@ void quasiStaticState::direction(cable* c, std::vector<double>& e) const {
         printer::fatalError("The initial condition of " + c->m_key +
                             " needs distinct end points: both ends are at the same position.");
     e.resize(m_dimension);
-    for (int k = 0; k < m_dimension; ++k) e[k] = (m_end[k] - m_start[k]) / length;
+    for (int k = 0; k < m_dimension; ++k)
+        e[k] = (m_end[k] - m_start[k]) / length;
 }
 
 void quasiStaticState::requireLength(cable* c, const std::string& typeName) const {

@@ -26,44 +26,58 @@ void dimensionMap::set(const double& L, const double& m, const double& F,
 // Each conversion forms its factor first and then applies it to the value.
 
 void dimensionMap::makeDimPosition(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = v[i] * m_lengthScale;
+    for (int i = 0; i < n; ++i)
+        v[i] = v[i] * m_lengthScale;
 }
 void dimensionMap::makeNonDimPosition(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = v[i] / m_lengthScale;
+    for (int i = 0; i < n; ++i)
+        v[i] = v[i] / m_lengthScale;
 }
 void dimensionMap::makeDimVelocity(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = v[i] * m_velocityScale;
+    for (int i = 0; i < n; ++i)
+        v[i] = v[i] * m_velocityScale;
 }
 void dimensionMap::makeNonDimVelocity(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = v[i] / m_velocityScale;
+    for (int i = 0; i < n; ++i)
+        v[i] = v[i] / m_velocityScale;
 }
 void dimensionMap::makeDimForce(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = v[i] * m_forceScale;
+    for (int i = 0; i < n; ++i)
+        v[i] = v[i] * m_forceScale;
 }
 void dimensionMap::makeNonDimForce(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = v[i] / m_forceScale;
+    for (int i = 0; i < n; ++i)
+        v[i] = v[i] / m_forceScale;
 }
 void dimensionMap::makeDimTorque(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = (m_forceScale * m_lengthScale) * v[i];
+    for (int i = 0; i < n; ++i)
+        v[i] = (m_forceScale * m_lengthScale) * v[i];
 }
 void dimensionMap::makeNonDimTorque(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = (1.0 / (m_forceScale * m_lengthScale)) * v[i];
+    for (int i = 0; i < n; ++i)
+        v[i] = (1.0 / (m_forceScale * m_lengthScale)) * v[i];
 }
 void dimensionMap::makeDimForcePerMeter(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = (m_forceScale / m_lengthScale) * v[i];
+    for (int i = 0; i < n; ++i)
+        v[i] = (m_forceScale / m_lengthScale) * v[i];
 }
 void dimensionMap::makeNonDimForcePerMeter(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = (m_lengthScale / m_forceScale) * v[i];
+    for (int i = 0; i < n; ++i)
+        v[i] = (m_lengthScale / m_forceScale) * v[i];
 }
 void dimensionMap::makeDimMomentum(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = v[i] * (m_massScale * m_velocityScale);
+    for (int i = 0; i < n; ++i)
+        v[i] = v[i] * (m_massScale * m_velocityScale);
 }
 void dimensionMap::makeNonDimMomentum(const int& n, double* v) const {
-    for (int i = 0; i < n; ++i) v[i] = v[i] / (m_massScale * m_velocityScale);
+    for (int i = 0; i < n; ++i)
+        v[i] = v[i] / (m_massScale * m_velocityScale);
 }
 void dimensionMap::makeDimMomentumAndScale(const int& n, double* v, const double& s) const {
-    for (int i = 0; i < n; ++i) v[i] = ((m_massScale * m_velocityScale) * s) * v[i];
+    for (int i = 0; i < n; ++i)
+        v[i] = ((m_massScale * m_velocityScale) * s) * v[i];
 }
 void dimensionMap::makeNonDimMomentumAndScale(const int& n, double* v, const double& s) const {
-    for (int i = 0; i < n; ++i) v[i] = (v[i] * s) / (m_massScale * m_velocityScale);
+    for (int i = 0; i < n; ++i)
+        v[i] = (v[i] * s) / (m_massScale * m_velocityScale);
 }

@@ -35,12 +35,12 @@ public:
     /// v <- (v s) / (m c).
     void makeNonDimMomentumAndScale(const int& n, double* v, const double& s) const;
 
-    double m_lengthScale;          // L (m per unit length)
-    double m_massScale;            // m (kg/m)
-    double m_forceScale;           // F (N)
-    std::vector<double> m_origin;  // d values, owner's reference point
-    double m_velocityScale;        // c = sqrt(F/m)
-    double m_momentumScale;        // m c
-    double m_timeScale;            // L / c
-    double m_extraValue;           // owner's value (a cable: physical mass per length)
+    double m_lengthScale;         // L (m per unit length)
+    double m_massScale;           // m (kg/m)
+    double m_forceScale;          // F (N)
+    std::vector<double> m_origin; // d values, owner's reference point
+    double m_velocityScale;       // c = sqrt(F/m)
+    double m_momentumScale;       // m c
+    double m_timeScale;           // L / c
+    double m_extraValue;          // owner's value (a cable: physical mass per length)
 };

@@ -8,11 +8,10 @@
 #include "numerics/matrixOp.h"
 
 globals::globals()
-    : m_dimensionNumber(3), m_g(3, 0.0), m_rhoWater(1000.0), m_rhoAir(1.0),
-      m_stillWaterLevel(1e32), m_dimMap(9, 0.0), m_isSet(false), m_l2Norm(&matrixOp::l2Norm3D) {}
+    : m_dimensionNumber(3), m_g(3, 0.0), m_rhoWater(1000.0), m_rhoAir(1.0), m_stillWaterLevel(1e32),
+      m_dimMap(9, 0.0), m_isSet(false), m_l2Norm(&matrixOp::l2Norm3D) {}
 
-globals::globals(int d, std::vector<double> g, double rhoWater, double rhoAir,
-                 double waterLevel)
+globals::globals(int d, std::vector<double> g, double rhoWater, double rhoAir, double waterLevel)
     : globals() {
     set(d, g, rhoWater, rhoAir, waterLevel);
 }
@@ -44,8 +43,7 @@ void globals::set(reader& input) {
     set(d, g, rhoWater, rhoAir, waterLevel);
 }
 
-void globals::set(int d, std::vector<double> g, double rhoWater, double rhoAir,
-                  double waterLevel) {
+void globals::set(int d, std::vector<double> g, double rhoWater, double rhoAir, double waterLevel) {
     if (m_isSet) {
         std::cout << "Warning: You are attempting to redefine your static global definitions. "
                      "Are you sure thats a good idea?... well, you can't!"

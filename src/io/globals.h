@@ -27,8 +27,7 @@ public:
     /// Reads "dimensionNumber", "waterDensity", "airDensity", "waterLevel" and "gravity".
     void set(reader& input);
     /// Sets everything once; g has three components (x, y, z).
-    void set(int d, std::vector<double> g, double rhoWater, double rhoAir,
-                    double waterLevel);
+    void set(int d, std::vector<double> g, double rhoWater, double rhoAir, double waterLevel);
     /// Prints an example of the input keys on the console.
     static void printInputExample();
 

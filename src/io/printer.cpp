@@ -137,7 +137,8 @@ void printer::showProgress(double t, double T, int& last) {
         // Written character by character: the time loop calls this and allocates nothing.
         const int filled = std::min(std::max(L, 0), 50);
         std::cout << "\r[";
-        for (int i = 0; i < 50; ++i) std::cout.put(i < filled ? '#' : ' ');
+        for (int i = 0; i < 50; ++i)
+            std::cout.put(i < filled ? '#' : ' ');
         std::cout << "]   " << 100 * L / 50 << " %" << std::flush;
     }
     if (L == 50) std::cout << std::endl;

@@ -52,9 +52,8 @@ std::string withoutExtension(const std::string& file) {
 // "-time.cfl"): it would otherwise be dropped without a word. Values of the
 // options are skipped; those of -addInput pairs may begin with "-".
 void warnUnknownOptions(int argc, const char** argv) {
-    const std::vector<std::string> withValue = {"-f",         "-output",  "-o",
-                                                "-startTime", "-time.start", "-endTime",
-                                                "-time.end", "-j"};
+    const std::vector<std::string> withValue = {
+        "-f", "-output", "-o", "-startTime", "-time.start", "-endTime", "-time.end", "-j"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i] ? argv[i] : "";
         if (std::find(withValue.begin(), withValue.end(), a) != withValue.end()) {
@@ -65,24 +64,24 @@ void warnUnknownOptions(int argc, const char** argv) {
             while (i + 2 < argc && argv[i + 1][0] != '-')
                 i += 2;
         } else if (a.size() > 1 && a[0] == '-') {
-            std::cout << "WARNING: " << a
-                      << " is not an option of tarvo and is ignored (options: -f, -o, -output, "
-                         "-startState, -addInput, -startTime, -time.start, -endTime, -time.end, -j). "
-                         "Give input keys with -addInput key value."
-                      << std::endl;
+            std::cout
+                << "WARNING: " << a
+                << " is not an option of tarvo and is ignored (options: -f, -o, -output, "
+                   "-startState, -addInput, -startTime, -time.start, -endTime, -time.end, -j). "
+                   "Give input keys with -addInput key value."
+                << std::endl;
         }
     }
 }
 
-
 void refuseIrregularFile(const std::string& path, const std::string& what) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
-    const char* kind = S_ISDIR(info.st_mode)                               ? "a directory"
-                       : S_ISFIFO(info.st_mode)                            ? "a FIFO (named pipe)"
-                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)    ? "a device"
-                       : S_ISSOCK(info.st_mode)                            ? "a socket"
-                                                                           : "no regular file";
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a directory"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO (named pipe)"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                       : S_ISSOCK(info.st_mode)                         ? "a socket"
+                                                                        : "no regular file";
     printer::fatalError("The " + what + " " + path + " is " + kind +
                         ", not a regular file: give the path of a file.");
 }
@@ -287,8 +286,8 @@ void reader::setup(int argc, const char** argv) {
     const bool sourceHere = m_oldResults && stat(m_sourceName.c_str(), &source) == 0 &&
                             stat(m_outputName.c_str(), &info) == 0 &&
                             source.st_dev == info.st_dev && source.st_ino == info.st_ino;
-    if (!inPlace && !sourceHere && stat(m_inputPath.c_str(), &info) == 0 &&
-        S_ISREG(info.st_mode) && readWholeFile(m_inputPath, earlierText))
+    if (!inPlace && !sourceHere && stat(m_inputPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        readWholeFile(m_inputPath, earlierText))
         m_earlierFiles = resultFilesOf(earlierText);
 
     std::ostringstream text;
@@ -409,8 +408,11 @@ void reader::checkRestartLayout(const std::string& newText, const std::string& o
         differs << "the bodies: the earlier run has " << listed(was.bodies) << ", this input "
                 << listed(now.bodies);
     if (differs.str().empty()) return;
-    printer::fatalError("Cannot restart from " + m_sourceName + ": the input differs from the "
-                        "earlier run in " + differs.str() + ". A restart continues the result "
+    printer::fatalError("Cannot restart from " + m_sourceName +
+                        ": the input differs from the "
+                        "earlier run in " +
+                        differs.str() +
+                        ". A restart continues the result "
                         "files of the earlier run and needs its layout; nothing was changed. "
                         "Start a new run into another results directory to change it.");
 }
@@ -418,8 +420,7 @@ void reader::checkRestartLayout(const std::string& newText, const std::string& o
 void reader::writeSetupFile(const std::string& text) {
     // The effective input is written next to its final place and moved there
     // in one step, so that a failed write never destroys an earlier setup.txt.
-    const std::string temporary =
-        m_outputName + "/" + resultsDirectory::temporaryName("setup.txt");
+    const std::string temporary = m_outputName + "/" + resultsDirectory::temporaryName("setup.txt");
     std::ofstream out;
     resultsDirectory::open(out, temporary, std::ios::out | std::ios::trunc | std::ios::binary);
     const bool opened = out.is_open();
@@ -495,11 +496,12 @@ std::vector<std::string> reader::resultFilesOf(const std::string& text) {
         files.push_back(n + ".dat");
         files.push_back(n + "_mesh.dat");
         if (layout.printMode != 1) continue;
-        for (const char* suffix : {"_position", "_velocity", "_tangent", "_tension", "_strain",
-                                   "_strainRate", "_sPlot"})
+        for (const char* suffix :
+             {"_position", "_velocity", "_tangent", "_tension", "_strain", "_strainRate", "_sPlot"})
             files.push_back(n + suffix + ".dat");
     }
-    for (const std::string& body : layout.bodies) files.push_back(body + ".dat");
+    for (const std::string& body : layout.bodies)
+        files.push_back(body + ".dat");
     return files;
 }
 

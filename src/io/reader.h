@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "io/resultsLock.h"
 #include "io/globals.h"
+#include "io/resultsLock.h"
 #include "io/tarvoIO.h"
 
 class reader {
@@ -75,7 +75,6 @@ public:
     /// Keys that start with prefix count as read for warnUnreadKeys: a restart
     /// takes its start state from the records, not from the initial-state keys.
     void ignoreKeys(const std::string& prefix) { m_ignoredPrefixes.push_back(prefix); }
-
 
     /// Output format of the result records of this run (true: binary).
     bool binaryOutput;

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -69,9 +69,11 @@ std::vector<std::string> tokens(const std::string& text) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && isSpace(text[i])) ++i;
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
         const std::size_t start = i;
-        while (i < text.size() && !isSpace(text[i])) ++i;
+        while (i < text.size() && !isSpace(text[i]))
+            ++i;
         if (i > start) out.push_back(text.substr(start, i - start));
     }
     return out;
@@ -215,7 +217,8 @@ public:
             const auto pair = bracketMap().find(m_text[k]);
             if (pair != bracketMap().end()) {
                 k = block(k, pair->first, pair->second, s.value);
-                while (k < n && isBlank(m_text[k])) ++k;
+                while (k < n && isBlank(m_text[k]))
+                    ++k;
                 if (k < n && m_text[k] == ';') {
                     m_pos = afterSemicolon(k + 1, s);
                 } else if (k >= n || m_text[k] == '\n' || comment(k)) {
@@ -266,11 +269,14 @@ private:
     std::size_t afterSemicolon(std::size_t i, statement& s) const {
         const std::size_t n = m_text.size();
         std::size_t k = i;
-        while (k < n && (isBlank(m_text[k]) || m_text[k] == ';')) ++k;
+        while (k < n && (isBlank(m_text[k]) || m_text[k] == ';'))
+            ++k;
         if (k >= n || m_text[k] == '\n' || comment(k)) return k;
         std::size_t e = k;
-        while (e < n && !isSpace(m_text[e]) && m_text[e] != '=' && m_text[e] != ';') ++e;
-        while (e < n && isBlank(m_text[e])) ++e;
+        while (e < n && !isSpace(m_text[e]) && m_text[e] != '=' && m_text[e] != ';')
+            ++e;
+        while (e < n && isBlank(m_text[e]))
+            ++e;
         if (e > k && e < n && m_text[e] == '=' && m_text[k] != '=') return k;
         s.trailing = m_text.substr(k, lineEnd(k) - k);
         return lineEnd(k);
@@ -492,7 +498,8 @@ std::vector<assignment> assignments(std::istream& stream) {
     } else {
         const std::string text = wholeText(stream);
         statementScanner scanner(text);
-        for (statement s; scanner.next(s);) parsed.push_back(s);
+        for (statement s; scanner.next(s);)
+            parsed.push_back(s);
     }
     for (const statement& s : parsed) {
         if (!s.hasValue) continue;
@@ -500,7 +507,8 @@ std::vector<assignment> assignments(std::istream& stream) {
         stripFromUnwanted(value);
         // One blank between words, so that equal values compare equal.
         std::string words;
-        for (const std::string& word : tokens(value)) words += (words.empty() ? "" : " ") + word;
+        for (const std::string& word : tokens(value))
+            words += (words.empty() ? "" : " ") + word;
         out.push_back({s.key, s.line, words});
     }
     return out;

@@ -26,8 +26,7 @@ public:
     /// New law named type reading its keys under prefix; fatal for an unknown or
     /// empty name. A positive defaultEA stands in for an absent prefix + ".EA".
     static std::unique_ptr<materialModel> create(reader& r, const std::string& type,
-                                                 const std::string& prefix,
-                                                 double defaultEA = 0.0);
+                                                 const std::string& prefix, double defaultEA = 0.0);
     /// The process-wide map from law name to maker.
     static std::map<std::string, maker>& getRegistry();
     /// Enters every law under all its names; returns true.

@@ -19,7 +19,8 @@ std::vector<double> product(int m, int n, int k, const std::vector<double>& A,
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < k; ++j) {
             double s = 0.0;
-            for (int l = 0; l < n; ++l) s += A[i * n + l] * B[l * k + j];
+            for (int l = 0; l < n; ++l)
+                s += A[i * n + l] * B[l * k + j];
             R[i * k + j] = s;
         }
     return R;
@@ -33,9 +34,13 @@ std::vector<double> transposed(int rows, int cols, const std::vector<double>& A)
 
 } // namespace
 
-basis::basis() { set(1, 3, 0); }
+basis::basis() {
+    set(1, 3, 0);
+}
 
-basis::basis(const int& p, const int& q, const int& pType) { set(p, q, pType); }
+basis::basis(const int& p, const int& q, const int& pType) {
+    set(p, q, pType);
+}
 
 std::vector<double> basis::getVandermonde(const int& pType, const std::vector<double>& x) const {
     const int m = static_cast<int>(x.size());
@@ -45,14 +50,16 @@ std::vector<double> basis::getVandermonde(const int& pType, const std::vector<do
     if (pType == 0) {
         legendreLib::jacobiPn(m_p, 0, 0, m, x.data(), rows.data());
     } else if (pType == 1) {
-        for (int i = 0; i < m; ++i) rows[i] = (1.0 - x[i]) / 2.0;
+        for (int i = 0; i < m; ++i)
+            rows[i] = (1.0 - x[i]) / 2.0;
         if (m_p > 1) {
             legendreLib::jacobiPn(m_p - 2, 1, 1, m, x.data(), rows.data() + m);
             for (int k = 1; k < m_p; ++k)
                 for (int i = 0; i < m; ++i)
                     rows[k * m + i] *= (1.0 - x[i]) * (1.0 + x[i]) / 4.0;
         }
-        for (int i = 0; i < m; ++i) rows[m_p * m + i] = (1.0 + x[i]) / 2.0;
+        for (int i = 0; i < m; ++i)
+            rows[m_p * m + i] = (1.0 + x[i]) / 2.0;
     } else {
         std::cout << "FATAL ERROR: unknown mode family " << pType
                   << " of the element basis (numLib.pType must be 0 or 1)." << std::endl;
@@ -79,7 +86,8 @@ void basis::set(const int& p, const int& q, const int& pType) {
     // W = V^T with column j scaled by w_j.
     m_weightedVandermondeT = transposed(q, P1, m_vandermonde);
     for (int k = 0; k < P1; ++k)
-        for (int j = 0; j < q; ++j) m_weightedVandermondeT[k * q + j] *= m_qWeights[j];
+        for (int j = 0; j < q; ++j)
+            m_weightedVandermondeT[k * q + j] *= m_qWeights[j];
 
     m_mass.assign(static_cast<size_t>(P1) * P1, 0.0);
     m_invMass.assign(static_cast<size_t>(P1) * P1, 0.0);
@@ -102,7 +110,8 @@ void basis::set(const int& p, const int& q, const int& pType) {
             E[p * q + j] = 0.5;
         }
         if (p > 1) {
-            std::vector<double> J(static_cast<size_t>(p - 1) * q), dJ(static_cast<size_t>(p - 1) * q);
+            std::vector<double> J(static_cast<size_t>(p - 1) * q),
+                dJ(static_cast<size_t>(p - 1) * q);
             legendreLib::jacobiPn(p - 2, 1, 1, q, m_qPoints.data(), J.data());
             legendreLib::jacobiDer(p - 2, 1, 1, q, m_qPoints.data(), dJ.data());
             // Product rule on (1 - z^2)/4 P_{k-1}^(1,1)(z).
@@ -138,7 +147,8 @@ void basis::set(const int& p, const int& q, const int& pType) {
         // Dp = columns 1..p of D; rows 1..p of the integrator = (Dp^T Dp)^-1 (M Dp)^T.
         std::vector<double> Dp(static_cast<size_t>(P1) * p);
         for (int i = 0; i < P1; ++i)
-            for (int k = 0; k < p; ++k) Dp[i * p + k] = m_weakDerivative[i * P1 + k + 1];
+            for (int k = 0; k < p; ++k)
+                Dp[i * p + k] = m_weakDerivative[i * P1 + k + 1];
         const std::vector<double> DpT = transposed(P1, p, Dp);
         std::vector<double> G = product(p, P1, p, DpT, Dp);
         matrixOp::invert(G, p);
@@ -159,8 +169,10 @@ void basis::set(const int& p, const int& q, const int& pType) {
         left[j] = (m_qPoints[j] - 1.0) / 2.0;
         right[j] = (m_qPoints[j] + 1.0) / 2.0;
     }
-    const std::vector<double> splitL = product(P1, q, P1, m_fwdTrans, getVandermonde(m_pType, left));
-    const std::vector<double> splitR = product(P1, q, P1, m_fwdTrans, getVandermonde(m_pType, right));
+    const std::vector<double> splitL =
+        product(P1, q, P1, m_fwdTrans, getVandermonde(m_pType, left));
+    const std::vector<double> splitR =
+        product(P1, q, P1, m_fwdTrans, getVandermonde(m_pType, right));
     m_split = splitL;
     m_split.insert(m_split.end(), splitR.begin(), splitR.end());
 
@@ -175,7 +187,8 @@ void basis::set(const int& p, const int& q, const int& pType) {
     m_merge.assign(static_cast<size_t>(P1) * 2 * P1, 0.0);
     for (int side = 0; side < 2; ++side) {
         std::vector<double> xi(qc);
-        for (int m = 0; m < qc; ++m) xi[m] = (zc[m] + (side ? 1.0 : -1.0)) / 2.0;
+        for (int m = 0; m < qc; ++m)
+            xi[m] = (zc[m] + (side ? 1.0 : -1.0)) / 2.0;
         const std::vector<double> Vp = getVandermonde(m_pType, xi);
         // B[k][i] = int over the child of phi_k(parent) phi_i(child) d xi, d xi = d z / 2.
         std::vector<double> B(static_cast<size_t>(P1) * P1, 0.0);
@@ -185,7 +198,8 @@ void basis::set(const int& p, const int& q, const int& pType) {
                     B[k * P1 + i] += 0.5 * wc[m] * Vp[m * P1 + k] * Vc[m * P1 + i];
         const std::vector<double> half = product(P1, P1, P1, m_invMass, B);
         for (int k = 0; k < P1; ++k)
-            for (int i = 0; i < P1; ++i) m_merge[k * 2 * P1 + side * P1 + i] = half[k * P1 + i];
+            for (int i = 0; i < P1; ++i)
+                m_merge[k * 2 * P1 + side * P1 + i] = half[k * P1 + i];
     }
 
     m_filter.assign(P1, 1.0);
@@ -201,13 +215,15 @@ void basis::setFilterM(const double& alpha, const double& s, const int& pc) {
 void basis::fwdTrans(double* modes, const double* nodal, const int& n) const {
     const int P1 = m_p + 1, q = m_q, ne = n;
     const double* F = m_fwdTrans.data();
-    for (int e = 0; e < ne; ++e) matrixOp::MV(P1, q, F, nodal + e * q, modes + e * P1);
+    for (int e = 0; e < ne; ++e)
+        matrixOp::MV(P1, q, F, nodal + e * q, modes + e * P1);
 }
 
 void basis::bwdTrans(double* nodal, const double* modes, const int& n) const {
     const int P1 = m_p + 1, q = m_q, ne = n;
     const double* V = m_vandermonde.data();
-    for (int e = 0; e < ne; ++e) matrixOp::MV(q, P1, V, modes + e * P1, nodal + e * q);
+    for (int e = 0; e < ne; ++e)
+        matrixOp::MV(q, P1, V, modes + e * P1, nodal + e * q);
 }
 
 void basis::bwdTransPminus1(double* nodal, const double* modes) const {
@@ -215,7 +231,8 @@ void basis::bwdTransPminus1(double* nodal, const double* modes) const {
     for (int j = 0; j < m_q; ++j) {
         const double* Vj = m_vandermonde.data() + j * P1;
         double r = 0.0;
-        for (int k = 0; k < m_p; ++k) r += Vj[k] * modes[k];
+        for (int k = 0; k < m_p; ++k)
+            r += Vj[k] * modes[k];
         nodal[j] = r;
     }
 }
@@ -237,20 +254,24 @@ void basis::merge(double* out, const double* in) const {
 }
 
 void basis::projectToOrder1(double* modes) const {
-    for (int k = 2; k <= m_p; ++k) modes[k] = 0.0;
+    for (int k = 2; k <= m_p; ++k)
+        modes[k] = 0.0;
 }
 
 void basis::projectToOrder(double* modes, const double& order) const {
     // Modes floor(1 + order) .. p are zeroed; none when floor(1 + order) > p.
     if (!(1.0 + order < m_p + 1.0)) return;
     const int first = 1.0 + order < 0.0 ? 0 : static_cast<int>(1.0 + order);
-    for (int k = first; k <= m_p; ++k) modes[k] = 0.0;
+    for (int k = first; k <= m_p; ++k)
+        modes[k] = 0.0;
 }
 
 void basis::projectToOrder(const int& r, double* out, const double* in) const {
     const int n = std::min(m_p, r);
-    for (int k = 0; k <= n; ++k) out[k] = in[k];
-    for (int k = m_p + 1; k <= r; ++k) out[k] = 0.0;
+    for (int k = 0; k <= n; ++k)
+        out[k] = in[k];
+    for (int k = m_p + 1; k <= r; ++k)
+        out[k] = 0.0;
 }
 
 void basis::integrateNodalToModal(double* modes, const double* nodal, const double& J) const {
@@ -259,18 +280,21 @@ void basis::integrateNodalToModal(double* modes, const double* nodal, const doub
 
 double basis::integrateNodal(const double* nodal, const double& J) const {
     double s = 0.0;
-    for (int j = 0; j < m_q; ++j) s += m_qWeights[j] * nodal[j];
+    for (int j = 0; j < m_q; ++j)
+        s += m_qWeights[j] * nodal[j];
     return J * s;
 }
 
 double basis::l2norm(const double* nodal) const {
     double s = 0.0;
-    for (int j = 0; j < m_q; ++j) s += m_qWeights[j] * nodal[j] * nodal[j];
+    for (int j = 0; j < m_q; ++j)
+        s += m_qWeights[j] * nodal[j] * nodal[j];
     return s;
 }
 
 void basis::filterM(double* modes) const {
-    for (int k = 0; k <= m_p; ++k) modes[k] *= m_filter[k];
+    for (int k = 0; k <= m_p; ++k)
+        modes[k] *= m_filter[k];
 }
 
 void basis::printBasisValues() const {

@@ -45,15 +45,18 @@ void legendreLib::jacobiPn(const int& n, const int& alpha, const int& beta, cons
 void legendreLib::jacobiPn(const int& n, const int& alpha, const int& beta, const int& m,
                            const double* x, double* out) {
     if (n < 0) return;
-    for (int i = 0; i < m; ++i) out[i] = 1.0;
+    for (int i = 0; i < m; ++i)
+        out[i] = 1.0;
     if (n >= 1)
-        for (int i = 0; i < m; ++i) out[m + i] = firstDegree(alpha, beta, x[i]);
+        for (int i = 0; i < m; ++i)
+            out[m + i] = firstDegree(alpha, beta, x[i]);
     for (int k = 2; k <= n; ++k) {
         const recurrence c(k, alpha, beta);
         const double* p1 = out + (k - 1) * m;
         const double* p2 = out + (k - 2) * m;
         double* pk = out + k * m;
-        for (int i = 0; i < m; ++i) pk[i] = (c.a2 * x[i] + c.a3) * p1[i] - c.a4 * p2[i];
+        for (int i = 0; i < m; ++i)
+            pk[i] = (c.a2 * x[i] + c.a3) * p1[i] - c.a4 * p2[i];
     }
 }
 
@@ -72,14 +75,16 @@ void legendreLib::jacobiDer(const int& n, const int& alpha, const int& beta, con
 void legendreLib::jacobiDer(const int& n, const int& alpha, const int& beta, const int& m,
                             const double* x, double* out) {
     if (n < 0) return;
-    for (int i = 0; i < m; ++i) out[i] = 0.0;
+    for (int i = 0; i < m; ++i)
+        out[i] = 0.0;
     if (n == 0) return;
     // d/dx P_k^(a,b) = (k + a + b + 1)/2 P_{k-1}^(a+1,b+1), rows 1..n.
     jacobiPn(n - 1, alpha + 1, beta + 1, m, x, out + m);
     for (int k = 1; k <= n; ++k) {
         const double f = (k + alpha + beta + 1.0) / 2.0;
         double* row = out + k * m;
-        for (int i = 0; i < m; ++i) row[i] *= f;
+        for (int i = 0; i < m; ++i)
+            row[i] *= f;
     }
 }
 
@@ -100,7 +105,8 @@ void legendreLib::jacobiRoots(int n, double alpha, double beta, double* x) {
             jacobiDer(n, a, b, r, dp);
             // Deflation by the roots already found.
             double s = 0.0;
-            for (int j = 0; j < k; ++j) s += 1.0 / (r - x[j]);
+            for (int j = 0; j < k; ++j)
+                s += 1.0 / (r - x[j]);
             delta = -p / (dp - p * s);
             r += delta;
             if (std::fabs(delta) < tolerance) break;
@@ -128,25 +134,30 @@ void legendreLib::gllQuadrature(const int& Q, double* z, double* w) {
 void legendreLib::gllDiff(const int& Q, const double* z, double* D) {
     const int q = Q;
     // The diagonal holds P_{Q-1}(z_i) while the off-diagonal entries are formed.
-    for (int i = 0; i < q; ++i) jacobiPn(q - 1, 0, 0, z[i], D[i * q + i]);
+    for (int i = 0; i < q; ++i)
+        jacobiPn(q - 1, 0, 0, z[i], D[i * q + i]);
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < q; ++j)
             if (i != j) D[i * q + j] = D[i * q + i] / (D[j * q + j] * (z[i] - z[j]));
-    for (int i = 0; i < q; ++i) D[i * q + i] = 0.0;
+    for (int i = 0; i < q; ++i)
+        D[i * q + i] = 0.0;
     D[0] = -q * (q - 1.0) / 4.0;
     D[q * q - 1] = q * (q - 1.0) / 4.0;
 }
 
 void legendreLib::massMatrix(const int& P, double* M) {
-    for (int k = 0; k <= P; ++k) M[k * (P + 1) + k] = 2.0 / (2.0 * k + 1.0);
+    for (int k = 0; k <= P; ++k)
+        M[k * (P + 1) + k] = 2.0 / (2.0 * k + 1.0);
 }
 
 void legendreLib::inverseMassMatrix(const int& P, double* M) {
-    for (int k = 0; k <= P; ++k) M[k * (P + 1) + k] = (2.0 * k + 1.0) / 2.0;
+    for (int k = 0; k <= P; ++k)
+        M[k * (P + 1) + k] = (2.0 * k + 1.0) / 2.0;
 }
 
 double legendreLib::determinantOfMassMatrix(const int& P) {
     double d = 1.0;
-    for (int k = 0; k <= P; ++k) d *= 2.0 / (2.0 * k + 1.0);
+    for (int k = 0; k <= P; ++k)
+        d *= 2.0 / (2.0 * k + 1.0);
     return d;
 }

@@ -31,7 +31,8 @@ void mMatrix::swap_row(int a, int b, int start) {
 }
 
 void mMatrix::subtractScaledRow(int i, int k, const double& f, int start) {
-    for (int c = start; c < m_cols; ++c) *v(i, c) -= f * *v(k, c);
+    for (int c = start; c < m_cols; ++c)
+        *v(i, c) -= f * *v(k, c);
 }
 
 int mMatrix::pivotI(int& col, double& maxAbs) {
@@ -59,14 +60,19 @@ void mMatrix::transpose() {
     m_cols = r;
 }
 
-double* mMatrix::v(int i, int j) { return m_values + i * m_cols + j; }
+double* mMatrix::v(int i, int j) {
+    return m_values + i * m_cols + j;
+}
 
-double& mMatrix::operator()(int i, int j) { return *v(i, j); }
+double& mMatrix::operator()(int i, int j) {
+    return *v(i, j);
+}
 
 void mMatrix::print(mMatrix& m) {
     std::cout << " Printing " << m.m_rows << " by " << m.m_cols << " matrix \n-----\n";
     for (int i = 0; i < m.m_rows; ++i) {
-        for (int j = 0; j < m.m_cols; ++j) std::cout << "\t" << m(i, j);
+        for (int j = 0; j < m.m_cols; ++j)
+            std::cout << "\t" << m(i, j);
         std::cout << "\n";
     }
     std::cout << std::endl;

@@ -34,7 +34,8 @@ void matrixOp::redUpTri(mMatrix& A, mMatrix& B) {
 void matrixOp::bckSub(mMatrix& U, mMatrix& b, mMatrix& x) {
     for (int i = U.m_rows - 1; i >= 0; --i) {
         double s = 0.0;
-        for (int j = i + 1; j < U.m_cols; ++j) s += U(i, j) * x(j, 0);
+        for (int j = i + 1; j < U.m_cols; ++j)
+            s += U(i, j) * x(j, 0);
         x(i, 0) = (b(i, 0) - s) / U(i, i);
     }
 }
@@ -47,16 +48,20 @@ void matrixOp::solveAxb(mMatrix& A, mMatrix& b, mMatrix& x) {
 void matrixOp::upTriangleToIdentity(mMatrix& U, mMatrix& B) {
     for (int i = U.m_rows - 1; i >= 0; --i) {
         const double f = 1.0 / U(i, i);
-        for (int c = 0; c < B.m_cols; ++c) B(i, c) *= f;
-        for (int j = 0; j < i; ++j) B.subtractScaledRow(j, i, U(j, i), 0);
+        for (int c = 0; c < B.m_cols; ++c)
+            B(i, c) *= f;
+        for (int j = 0; j < i; ++j)
+            B.subtractScaledRow(j, i, U(j, i), 0);
     }
 }
 
 void matrixOp::invert(std::vector<double>& a, const int& n) {
     const int nn = n * n;
     std::vector<double> work(a.begin(), a.begin() + nn);
-    for (int i = 0; i < nn; ++i) a[i] *= 0.0;
-    for (int i = 0; i < n; ++i) a[i * n + i] = 1.0;
+    for (int i = 0; i < nn; ++i)
+        a[i] *= 0.0;
+    for (int i = 0; i < n; ++i)
+        a[i * n + i] = 1.0;
     mMatrix A(n, n, work, 0);
     mMatrix B(n, n, a, 0);
     redUpTri(A, B);
@@ -98,6 +103,12 @@ template <class T> void reduceToDim(const int& dim, std::vector<T>& v) {
 
 } // namespace
 
-void matrixOp::projectToDim(const int& dim, std::vector<std::string>& v) { reduceToDim(dim, v); }
-void matrixOp::projectToDim(const int& dim, std::vector<double>& v) { reduceToDim(dim, v); }
-void matrixOp::projectToDim(const int& dim, std::vector<int>& v) { reduceToDim(dim, v); }
+void matrixOp::projectToDim(const int& dim, std::vector<std::string>& v) {
+    reduceToDim(dim, v);
+}
+void matrixOp::projectToDim(const int& dim, std::vector<double>& v) {
+    reduceToDim(dim, v);
+}
+void matrixOp::projectToDim(const int& dim, std::vector<int>& v) {
+    reduceToDim(dim, v);
+}

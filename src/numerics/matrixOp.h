@@ -52,13 +52,15 @@ public:
     /// Sum a_i b_i, i < n (n >= 1).
     static double dot(int n, const double* a, const double* b) {
         double r = a[0] * b[0];
-        for (int i = 1; i < n; ++i) r += a[i] * b[i];
+        for (int i = 1; i < n; ++i)
+            r += a[i] * b[i];
         return r;
     }
     /// Sum x_i, i < n (n >= 1).
     static double sum(int n, const double* x) {
         double r = x[0];
-        for (int i = 1; i < n; ++i) r += x[i];
+        for (int i = 1; i < n; ++i)
+            r += x[i];
         return r;
     }
     /// Largest x_i, i < n (n >= 1).
@@ -82,54 +84,65 @@ public:
     static void axpy(int n, const double& s, const double* TARVO_RESTRICT x,
                      double* TARVO_RESTRICT y) {
         const double f = s;
-        for (int i = 0; i < n; ++i) y[i] += f * x[i];
+        for (int i = 0; i < n; ++i)
+            y[i] += f * x[i];
     }
     /// z_i = s x_i + y_i (z may be y).
     static void axpyz(int n, const double& s, const double* x, const double* y, double* z) {
         const double f = s;
-        for (int i = 0; i < n; ++i) z[i] = f * x[i] + y[i];
+        for (int i = 0; i < n; ++i)
+            z[i] = f * x[i] + y[i];
     }
     /// y_i = s x_i.
     static void axy(int n, const double& s, const double* x, double* y) {
         const double f = s;
-        for (int i = 0; i < n; ++i) y[i] = f * x[i];
+        for (int i = 0; i < n; ++i)
+            y[i] = f * x[i];
     }
     /// x_i *= s.
     static void scale(int n, const double& s, double* x) {
         const double f = s;
-        for (int i = 0; i < n; ++i) x[i] *= f;
+        for (int i = 0; i < n; ++i)
+            x[i] *= f;
     }
     /// x_i += s.
     static void addConstant(int n, const double& s, double* x) {
         const double f = s;
-        for (int i = 0; i < n; ++i) x[i] += f;
+        for (int i = 0; i < n; ++i)
+            x[i] += f;
     }
 
     // ---- component-wise products (one component) ----
 
     /// c_i = a_i b_i.
     static void componentMultiply(int n, const double* a, const double* b, double* c) {
-        for (int i = 0; i < n; ++i) c[i] = a[i] * b[i];
+        for (int i = 0; i < n; ++i)
+            c[i] = a[i] * b[i];
     }
     /// c_i *= a_i.
     static void componentMultiply(int n, const double* a, double* c) {
-        for (int i = 0; i < n; ++i) c[i] *= a[i];
+        for (int i = 0; i < n; ++i)
+            c[i] *= a[i];
     }
     /// c_i += a_i b_i.
     static void componentMultiplyAndAdd(int n, const double* a, const double* b, double* c) {
-        for (int i = 0; i < n; ++i) c[i] += a[i] * b[i];
+        for (int i = 0; i < n; ++i)
+            c[i] += a[i] * b[i];
     }
     /// c_i = a_i / b_i.
     static void componentDivide(int n, const double* a, const double* b, double* c) {
-        for (int i = 0; i < n; ++i) c[i] = a[i] / b[i];
+        for (int i = 0; i < n; ++i)
+            c[i] = a[i] / b[i];
     }
     /// c_i /= a_i.
     static void componentDivide(int n, const double* a, double* c) {
-        for (int i = 0; i < n; ++i) c[i] /= a[i];
+        for (int i = 0; i < n; ++i)
+            c[i] /= a[i];
     }
     /// c_i += a_i / b_i.
     static void componentDivideAndAdd(int n, const double* a, const double* b, double* c) {
-        for (int i = 0; i < n; ++i) c[i] += a[i] / b[i];
+        for (int i = 0; i < n; ++i)
+            c[i] += a[i] / b[i];
     }
 
     // ---- dimension kernels on component-major fields (dim in 1..3) ----
@@ -137,11 +150,13 @@ public:
     /// r_i = sum over d < dim of a[d n + i] b[d n + i].
     static void scalarProd(int dim, int n, const double* a, const double* b,
                            double* TARVO_RESTRICT r) {
-        for (int i = 0; i < n; ++i) r[i] = a[i] * b[i];
+        for (int i = 0; i < n; ++i)
+            r[i] = a[i] * b[i];
         for (int d = 1; d < dim; ++d) {
             const double* ad = a + d * n;
             const double* bd = b + d * n;
-            for (int i = 0; i < n; ++i) r[i] += ad[i] * bd[i];
+            for (int i = 0; i < n; ++i)
+                r[i] += ad[i] * bd[i];
         }
     }
     /// r[d n + i] = a[d n + i] s_i.
@@ -149,14 +164,16 @@ public:
         for (int d = 0; d < dim; ++d) {
             const double* ad = a + d * n;
             double* rd = r + d * n;
-            for (int i = 0; i < n; ++i) rd[i] = ad[i] * s[i];
+            for (int i = 0; i < n; ++i)
+                rd[i] = ad[i] * s[i];
         }
     }
     /// r[d n + i] *= s_i.
     static void componentMultiply(int dim, int n, const double* s, double* r) {
         for (int d = 0; d < dim; ++d) {
             double* rd = r + d * n;
-            for (int i = 0; i < n; ++i) rd[i] *= s[i];
+            for (int i = 0; i < n; ++i)
+                rd[i] *= s[i];
         }
     }
     /// r[d n + i] = a[d n + i] / s_i.
@@ -164,33 +181,38 @@ public:
         for (int d = 0; d < dim; ++d) {
             const double* ad = a + d * n;
             double* rd = r + d * n;
-            for (int i = 0; i < n; ++i) rd[i] = ad[i] / s[i];
+            for (int i = 0; i < n; ++i)
+                rd[i] = ad[i] / s[i];
         }
     }
     /// r[d n + i] /= s_i.
     static void componentDivide(int dim, int n, const double* s, double* r) {
         for (int d = 0; d < dim; ++d) {
             double* rd = r + d * n;
-            for (int i = 0; i < n; ++i) rd[i] /= s[i];
+            for (int i = 0; i < n; ++i)
+                rd[i] /= s[i];
         }
     }
     /// r_i = |a_i|.
     static void l2Norm1D(const int& n, const double* TARVO_RESTRICT a, double* TARVO_RESTRICT r) {
         const int m = n;
-        for (int i = 0; i < m; ++i) r[i] = std::fabs(a[i]);
+        for (int i = 0; i < m; ++i)
+            r[i] = std::fabs(a[i]);
     }
     /// r_i = sqrt(a_i^2 + a_{n+i}^2).
     static void l2Norm2D(const int& n, const double* TARVO_RESTRICT a, double* TARVO_RESTRICT r) {
         const int m = n;
         const double* a1 = a + m;
-        for (int i = 0; i < m; ++i) r[i] = std::sqrt(a[i] * a[i] + a1[i] * a1[i]);
+        for (int i = 0; i < m; ++i)
+            r[i] = std::sqrt(a[i] * a[i] + a1[i] * a1[i]);
     }
     /// r_i = sqrt(a_i^2 + a_{n+i}^2 + a_{2n+i}^2).
     static void l2Norm3D(const int& n, const double* TARVO_RESTRICT a, double* TARVO_RESTRICT r) {
         const int m = n;
         const double* a1 = a + m;
         const double* a2 = a + 2 * m;
-        for (int i = 0; i < m; ++i) r[i] = std::sqrt(a[i] * a[i] + a1[i] * a1[i] + a2[i] * a2[i]);
+        for (int i = 0; i < m; ++i)
+            r[i] = std::sqrt(a[i] * a[i] + a1[i] * a1[i] + a2[i] * a2[i]);
     }
 
     // ---- cross products, components at offsets 0, t, 2t ----
@@ -235,9 +257,15 @@ public:
     }
     /// M (3 x 3) = cross-product matrix of a: M b = a x b.
     static void crossMat(const double* TARVO_RESTRICT a, double* TARVO_RESTRICT M) {
-        M[0] = 0.0;   M[1] = -a[2]; M[2] = a[1];
-        M[3] = a[2];  M[4] = 0.0;   M[5] = -a[0];
-        M[6] = -a[1]; M[7] = a[0];  M[8] = 0.0;
+        M[0] = 0.0;
+        M[1] = -a[2];
+        M[2] = a[1];
+        M[3] = a[2];
+        M[4] = 0.0;
+        M[5] = -a[0];
+        M[6] = -a[1];
+        M[7] = a[0];
+        M[8] = 0.0;
     }
 
     // ---- matrix-vector and matrix-matrix products ----
@@ -249,7 +277,8 @@ public:
         for (int i = 0; i < m; ++i) {
             const double* Ai = A + i * n;
             double r = Ai[0] * x[0];
-            for (int j = 1; j < n; ++j) r += Ai[j] * x[j];
+            for (int j = 1; j < n; ++j)
+                r += Ai[j] * x[j];
             y[i] = r;
         }
     }
@@ -260,7 +289,8 @@ public:
         for (int i = 0; i < m; ++i) {
             const double* Ai = A + i * n;
             double r = 0.0;
-            for (int j = 0; j < n; ++j) r += Ai[j] * x[j];
+            for (int j = 0; j < n; ++j)
+                r += Ai[j] * x[j];
             y[i] = f * r;
         }
     }
@@ -271,7 +301,8 @@ public:
         for (int i = 0; i < m; ++i) {
             const double* Ai = A + i * n;
             double r = 0.0;
-            for (int j = 0; j < n; ++j) r += Ai[j] * x[j];
+            for (int j = 0; j < n; ++j)
+                r += Ai[j] * x[j];
             y[i] += f * r;
         }
     }
@@ -285,7 +316,8 @@ public:
             for (int i = 0; i < m; ++i) {
                 const double* Ai = A + i * n;
                 double r = 0.0;
-                for (int j = 0; j < n; ++j) r += Ai[j] * xb[j];
+                for (int j = 0; j < n; ++j)
+                    r += Ai[j] * xb[j];
                 yb[i] = f * r;
             }
         }
@@ -293,11 +325,13 @@ public:
     /// y (m) = A^T x for A stored n x m: y_j = sum over i < n of A[i m + j] x_i.
     static void MTV(int m, int n, const double* TARVO_RESTRICT A, const double* TARVO_RESTRICT x,
                     double* TARVO_RESTRICT y) {
-        for (int j = 0; j < m; ++j) y[j] = 0.0;
+        for (int j = 0; j < m; ++j)
+            y[j] = 0.0;
         for (int i = 0; i < n; ++i) {
             const double* Ai = A + i * m;
             const double xi = x[i];
-            for (int j = 0; j < m; ++j) y[j] += Ai[j] * xi;
+            for (int j = 0; j < m; ++j)
+                y[j] += Ai[j] * xi;
         }
     }
     /// R (m x k) = A (m x n) times the transpose of B (stored k x n).
@@ -307,7 +341,8 @@ public:
         for (int i = 0; i < mm; ++i)
             for (int j = 0; j < kk; ++j) {
                 double r = 0.0;
-                for (int l = 0; l < nn; ++l) r += A[i * nn + l] * B[j * nn + l];
+                for (int l = 0; l < nn; ++l)
+                    r += A[i * nn + l] * B[j * nn + l];
                 R[i * kk + j] = r;
             }
     }
@@ -316,14 +351,16 @@ public:
                    const double* TARVO_RESTRICT b, double* TARVO_RESTRICT R) {
         const int mm = m, nn = n;
         for (int i = 0; i < mm; ++i)
-            for (int j = 0; j < nn; ++j) R[i * nn + j] = a[i] * b[j];
+            for (int j = 0; j < nn; ++j)
+                R[i * nn + j] = a[i] * b[j];
     }
     /// B (cols x rows) = transpose of A (rows x cols); A and B must not overlap.
     static void transposeTo(const double* TARVO_RESTRICT A, double* TARVO_RESTRICT B,
                             const int& rows, const int& cols) {
         const int r = rows, c = cols;
         for (int i = 0; i < r; ++i)
-            for (int j = 0; j < c; ++j) B[j * r + i] = A[i * c + j];
+            for (int j = 0; j < c; ++j)
+                B[j * r + i] = A[i * c + j];
     }
 
     // ---- line fits ----

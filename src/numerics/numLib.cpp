@@ -16,7 +16,8 @@ void numLib::init(const int& pMax, const int& pType, const int& qPointsAdded) {
     m_qPointsAdded = qPointsAdded;
     // Index p must hold order p, also if the library is initialised again.
     m_bases.clear();
-    for (int p = 0; p <= pMax; ++p) m_bases.push_back(basis(p, p + qPointsAdded, pType));
+    for (int p = 0; p <= pMax; ++p)
+        m_bases.push_back(basis(p, p + qPointsAdded, pType));
 }
 
 void numLib::split(const int& p, double* out, const double* in) const {
@@ -38,7 +39,8 @@ void numLib::projectToOrder(int a, int b, const double* in, double* out) const {
 
 void numLib::pAdaptModes(const int& b, double* out, const int& a, const double* in) const {
     const int n = std::min(a, b);
-    for (int k = 0; k <= n; ++k) out[k] = in[k];
+    for (int k = 0; k <= n; ++k)
+        out[k] = in[k];
 }
 
 void numLib::drainTopMode(int p, const double* in, double* out) const {

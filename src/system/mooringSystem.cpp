@@ -50,7 +50,8 @@ mooringSystem::mooringSystem(int)
       m_integratePosition(false), m_globals(std::make_shared<const globals>()) {}
 
 mooringSystem::mooringSystem(reader& in, const double& t)
-    : m_lib(reader::read(in.input(), "numLib.pMax", 12), reader::read(in.input(), "numLib.pType", 0),
+    : m_lib(reader::read(in.input(), "numLib.pMax", 12),
+            reader::read(in.input(), "numLib.pType", 0),
             reader::read(in.input(), "numLib.qPointsAdded", 2)),
       m_nConditions(0), m_nCables(0), m_nBodies(0), m_environment(), m_riemannSolver(m_lib, in),
       m_nPoints(0), m_settings(), m_nAdaptiveCables(0), m_integratePosition(false),
@@ -166,8 +167,8 @@ void mooringSystem::initialise(reader& in) {
     m_pointCounts.assign(m_nCables + m_nBodies, 0);
     updatePointSize();
 
-    const int threads = in.commandLineThreads() > 0 ? in.commandLineThreads()
-                                                    : reader::read(file, "threads", 1);
+    const int threads =
+        in.commandLineThreads() > 0 ? in.commandLineThreads() : reader::read(file, "threads", 1);
     if (threads < 1 || threads > 1024)
         printer::fatalBadValue("threads", threads, "a whole number from 1 to 1024");
     setThreads(threads);
@@ -192,7 +193,8 @@ void mooringSystem::reserveSolvers() {
     if (!m_pool) return;
     for (const cable* line : m_cables) {
         m_riemannSolver.reserve(*line);
-        for (const std::unique_ptr<riemannSolver>& solver : m_workerSolvers) solver->reserve(*line);
+        for (const std::unique_ptr<riemannSolver>& solver : m_workerSolvers)
+            solver->reserve(*line);
     }
 }
 
@@ -232,8 +234,8 @@ void mooringSystem::checkVertexLocations(const std::vector<double>& locations) c
         }
         for (int c = 1; c <= 3; ++c)
             if (!(std::fabs(locations[i + c]) <= maxCoordinate)) {
-                message << "vertexLocations places vertex " << static_cast<long long>(v)
-                        << " at " << "xyz"[c - 1] << " = " << locations[i + c]
+                message << "vertexLocations places vertex " << static_cast<long long>(v) << " at "
+                        << "xyz"[c - 1] << " = " << locations[i + c]
                         << " m: coordinates lie within " << maxCoordinate << " m.";
                 printer::fatalError(message.str());
             }
@@ -275,7 +277,8 @@ void mooringSystem::checkObjects(reader& in) const {
     }
     // Gravity is off unless given: say so, as a line without it is weightless.
     bool gravity = false;
-    for (double g : in.settings().m_g) gravity = gravity || g != 0.0;
+    for (double g : in.settings().m_g)
+        gravity = gravity || g != 0.0;
     if (!gravity && m_nCables > 0)
         std::cout << "WARNING: The input gives no gravity: the lines and bodies are weightless "
                      "and buoyancy is off. Add gravity = 1; for standard gravity."
@@ -289,7 +292,8 @@ void mooringSystem::warnLargeStartStrain() const {
     for (const cable* line : m_cables) {
         double largest = 0.0;
         const int n = std::min<int>(line->m_state.m_nQuad, int(line->m_strain.size()));
-        for (int i = 0; i < n; ++i) largest = std::max(largest, line->m_strain[i]);
+        for (int i = 0; i < n; ++i)
+            largest = std::max(largest, line->m_strain[i]);
         if (largest > limit)
             std::cout << "WARNING: The start state of " << line->m_key << " is stretched by up to "
                       << 100.0 * largest << " % (more than " << 100.0 * limit
@@ -315,10 +319,12 @@ void mooringSystem::checkResultFileNames() const {
                                 ". Rename one of them in the input.");
     };
     for (const cable* line : m_cables) {
-        for (const std::string& file : line->resultFileNames()) claim(file, line->m_key);
+        for (const std::string& file : line->resultFileNames())
+            claim(file, line->m_key);
         claim(line->m_cableName + "_sPlot.dat", line->m_key);
     }
-    for (const dynamicRigidBody* body : m_bodies) claim(body->m_name + ".dat", body->m_name);
+    for (const dynamicRigidBody* body : m_bodies)
+        claim(body->m_name + ".dat", body->m_name);
 }
 
 const double* mooringSystem::vertexLocation(int v, const std::string& namedBy) const {
@@ -366,16 +372,19 @@ void mooringSystem::setStartState(reader& in, const double& t) {
     // A restart reads a mesh that adaptivity may refine further: the stores are sized for
     // the finest mesh from the base mesh of the input before the record is loaded.
     if (in.oldResults())
-        for (cable* line : m_cables) m_settings.m_control.setContainerSizes(*line);
+        for (cable* line : m_cables)
+            m_settings.m_control.setContainerSizes(*line);
     printOpen(in, t);
 
     if (in.oldResults()) {
         // Sized again from the mesh of the record: its base may differ from the input's.
-        for (cable* line : m_cables) m_settings.m_control.setContainerSizes(*line);
+        for (cable* line : m_cables)
+            m_settings.m_control.setContainerSizes(*line);
         // The start state is the record read: from here on its time counts, and its mesh
         // gives the probe counts. The keys of the initial states are not used.
         const double start = m_startTime;
-        for (const cable* line : m_cables) in.ignoreKeys(line->m_key + ".IC.");
+        for (const cable* line : m_cables)
+            in.ignoreKeys(line->m_key + ".IC.");
         in.ignoreKeys("staticSolver.");
         in.ignoreKeys("midElementBreak");
         for (cable* line : m_cables) {
@@ -408,8 +417,8 @@ void mooringSystem::setStartState(reader& in, const double& t) {
             s.m_timeSteps = reader::read(file, "staticSolver.timeSteps", 100);
             s.m_relaxFactor = reader::read(file, "staticSolver.relaxFactor", 0.9);
             s.m_tolerance = reader::read(file, "staticSolver.tolerance", 1e-3);
-            const std::string damping = reader::read(file, "staticSolver.damping",
-                                                     std::string("kinetic"));
+            const std::string damping =
+                reader::read(file, "staticSolver.damping", std::string("kinetic"));
             if (!(s.m_cfl > 0.0 && s.m_cfl <= 1.0))
                 printer::fatalBadValue("staticSolver.cfl", s.m_cfl,
                                        "a fraction of the stable step above 0 and at most 1");
@@ -466,7 +475,8 @@ void mooringSystem::setStartState(reader& in, const double& t) {
                 updateBoundaryConditions(t);
                 updateTensionValues(t);
                 adapted = adapt(t);
-                for (std::size_t c = 0; c < m_cables.size(); ++c) conditions[c]->set(m_cables[c]);
+                for (std::size_t c = 0; c < m_cables.size(); ++c)
+                    conditions[c]->set(m_cables[c]);
                 ++count;
             } while (count <= 7 && adapted);
             std::cout << "Looped initial adpativity mesh " << count << " times." << std::endl;
@@ -496,8 +506,10 @@ void mooringSystem::printPretension() {
             std::vector<double> F(end.m_T.begin(), end.m_T.begin() + d);
             if (!line->m_isDimensional) line->m_scales.makeDimForce(d, F.data());
             double all = 0.0, horizontal = 0.0;
-            for (int c = 0; c < d; ++c) all += F[c] * F[c];
-            for (int c = 0; c + 1 < d; ++c) horizontal += F[c] * F[c];
+            for (int c = 0; c < d; ++c)
+                all += F[c] * F[c];
+            for (int c = 0; c + 1 < d; ++c)
+                horizontal += F[c] * F[c];
             table << "  " << std::left;
             table.width(16);
             table << line->m_key;
@@ -523,8 +535,8 @@ void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double 
              << r.m_residual << " of the line weight).";
     else if (r.m_converged)
         line << "Static relaxation converged in " << r.m_steps << " pseudo steps: residual "
-             << r.m_residual << " of the line weight (from " << r.m_startResidual
-             << ", tolerance " << tolerance << "); at rest " << r.m_restResidual << ".";
+             << r.m_residual << " of the line weight (from " << r.m_startResidual << ", tolerance "
+             << tolerance << "); at rest " << r.m_restResidual << ".";
     else if (r.m_rejected)
         line << " WARNING: the start state is out of balance and the static relaxation did "
                 "not settle it within "
@@ -545,8 +557,8 @@ void mooringSystem::reportRelaxation(const staticRelaxation::outcome& r, double 
     std::cout << line.str() << std::endl;
 }
 
-void mooringSystem::reportBodyEquilibrium(const staticRelaxation::bodyOutcome& r,
-                                          double tolerance, double lineTolerance) {
+void mooringSystem::reportBodyEquilibrium(const staticRelaxation::bodyOutcome& r, double tolerance,
+                                          double lineTolerance) {
     std::ostringstream line;
     line.precision(3);
     if (r.m_converged)
@@ -580,8 +592,8 @@ void mooringSystem::reportBodyEquilibrium(const staticRelaxation::bodyOutcome& r
     std::cout << line.str() << std::endl;
 }
 
-void mooringSystem::checkStartTensions(const std::vector<std::unique_ptr<initialCondition>>& conditions,
-                                       const double& t) {
+void mooringSystem::checkStartTensions(
+    const std::vector<std::unique_ptr<initialCondition>>& conditions, const double& t) {
     // The tension a catenary start carries, element by element, against the catenary's:
     // a coarse mesh at a touchdown or a stiff line makes the projected tangent's strain,
     // and with it the tension, far off in the element that holds the touchdown.
@@ -662,8 +674,10 @@ void mooringSystem::checkStartResidual(reader& in, const double& t) {
 
 void mooringSystem::rebuildStagedObjects() {
     m_stagedObjects.clear();
-    for (cable* line : m_cables) m_stagedObjects.push_back(&line->m_state);
-    for (dynamicRigidBody* body : m_bodies) m_stagedObjects.push_back(&body->m_state);
+    for (cable* line : m_cables)
+        m_stagedObjects.push_back(&line->m_state);
+    for (dynamicRigidBody* body : m_bodies)
+        m_stagedObjects.push_back(&body->m_state);
     reserveSolvers();
 }
 
@@ -677,20 +691,24 @@ int mooringSystem::getQuadPoints(double* out) {
         matrixOp::transposeTo(m_pointWork.data(), out + 3 * k, 3, n);
         k += n;
     }
-    for (dynamicRigidBody* body : m_bodies) k += body->getQuadPoints(out + 3 * k);
+    for (dynamicRigidBody* body : m_bodies)
+        k += body->getQuadPoints(out + 3 * k);
     return k;
 }
 
 void mooringSystem::setExternalFlow(const double& t, const double* u, const double* a,
                                     const double* rho) {
-    waveModel::distributeExternalFlow(t, m_globals->m_dimensionNumber, m_fluidStates, m_pointCounts, u, a, rho, m_flowWork);
+    waveModel::distributeExternalFlow(t, m_globals->m_dimensionNumber, m_fluidStates, m_pointCounts,
+                                      u, a, rho, m_flowWork);
 }
 
 void mooringSystem::updateBoundaryConditions(const double& t) {
-    for (boundaryCondition* c : m_conditions) c->evaluate(t);
+    for (boundaryCondition* c : m_conditions)
+        c->evaluate(t);
     updateVertexValues();
     if (m_integratePosition) {
-        for (cable* line : m_cables) line->integratePosition();
+        for (cable* line : m_cables)
+            line->integratePosition();
         updateVertexValues();
     }
     if (m_holdConditions) holdConditionEnds();
@@ -714,11 +732,13 @@ void mooringSystem::holdConditionEnds() {
 }
 
 void mooringSystem::updateVertexValues() {
-    for (vertex& v : m_vertices) v.updaterqv();
+    for (vertex& v : m_vertices)
+        v.updaterqv();
 }
 
 void mooringSystem::updateVertexTension() {
-    for (vertex& v : m_vertices) v.updateT();
+    for (vertex& v : m_vertices)
+        v.updateT();
 }
 
 void mooringSystem::updateTensionValues(const double& t) {
@@ -736,7 +756,8 @@ void mooringSystem::updateTensionValues(const double& t) {
     // Without bending stiffness every value it sets (end records, condition and
     // body forces) is set again by the second exchange, so it is left out.
     if (bending) updateVertexTension();
-    for (cable* line : m_cables) line->getTension(t);
+    for (cable* line : m_cables)
+        line->getTension(t);
     updateVertexTension();
 }
 
@@ -762,8 +783,10 @@ void mooringSystem::solve(const double& t) {
         m_pool->run(m_nCables + m_nBodies, task);
         return;
     }
-    for (cable* line : m_cables) m_riemannSolver.solve(line, t, m_environment);
-    for (dynamicRigidBody* body : m_bodies) body->solve(t, m_environment);
+    for (cable* line : m_cables)
+        m_riemannSolver.solve(line, t, m_environment);
+    for (dynamicRigidBody* body : m_bodies)
+        body->solve(t, m_environment);
 }
 
 void mooringSystem::tensionsInParallel(const double& t) {
@@ -799,7 +822,8 @@ void mooringSystem::move(int from, double dt, int d, int to) {
         double* x = object->m_q[to];
         const double* y = object->m_q[from];
         const double* f = object->m_qDot[d];
-        for (int i = 0; i < n; ++i) x[i] = y[i] + s * f[i];
+        for (int i = 0; i < n; ++i)
+            x[i] = y[i] + s * f[i];
     }
 }
 
@@ -808,7 +832,8 @@ void mooringSystem::blend(double a, int j, double b) {
         const int n = object->m_size;
         double* x = object->m_q[object->m_k];
         const double* y = object->m_q[j];
-        for (int i = 0; i < n; ++i) x[i] = a * x[i] + b * y[i];
+        for (int i = 0; i < n; ++i)
+            x[i] = a * x[i] + b * y[i];
     }
 }
 
@@ -817,14 +842,16 @@ void mooringSystem::blendDots(double a, int j, double b) {
         const int n = object->m_size;
         double* x = object->m_qDot[object->m_kDot];
         const double* y = object->m_qDot[j];
-        for (int i = 0; i < n; ++i) x[i] = a * x[i] + b * y[i];
+        for (int i = 0; i < n; ++i)
+            x[i] = a * x[i] + b * y[i];
     }
 }
 
 bool mooringSystem::adapt(const double& t) {
     updateBoundaryConditions(t);
     limit(t);
-    for (cable* line : m_cables) line->updateMemoryMaterial(t);
+    for (cable* line : m_cables)
+        line->updateMemoryMaterial(t);
     if (m_nAdaptiveCables == 0) return false;
     updateTensionValues(t);
     m_settings.adapt();
@@ -880,7 +907,8 @@ namespace {
 // otherwise, and the sum keeps a NaN (one pass, no branch per value).
 bool allFinite(const double* x, int n) {
     double s = 0.0;
-    for (int i = 0; i < n; ++i) s += x[i] * 0.0;
+    for (int i = 0; i < n; ++i)
+        s += x[i] * 0.0;
     return s == 0.0;
 }
 
@@ -905,8 +933,8 @@ void mooringSystem::stopIfNotFinite(const double& t) {
     printClose();
     std::cout << std::endl; // ends a progress bar line
     std::ostringstream message;
-    message << "The state of " << object << " is not finite (not a number or infinite) at t = "
-            << t << " s: the run has become unstable. A time step above the stable one "
+    message << "The state of " << object << " is not finite (not a number or infinite) at t = " << t
+            << " s: the run has become unstable. A time step above the stable one "
             << "(time.cfl, time.dt) or an input far outside its range is the usual cause. The "
                "result files hold the records written before.";
     printer::fatalError(message.str());
@@ -953,7 +981,8 @@ int openDescriptors() {
     DIR* fds = opendir("/proc/self/fd");
     if (!fds) return 0;
     int n = 0;
-    while (readdir(fds)) ++n;
+    while (readdir(fds))
+        ++n;
     closedir(fds);
     return n - 3; // ".", ".." and the directory stream itself
 }
@@ -962,7 +991,8 @@ int openDescriptors() {
 
 void mooringSystem::checkOpenFileLimit() const {
     int files = 1; // time.dat
-    for (const cable* line : m_cables) files += int(line->resultFileNames().size());
+    for (const cable* line : m_cables)
+        files += int(line->resultFileNames().size());
     files += m_nBodies + (m_printMode.channels ? 1 : 0);
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
@@ -1025,13 +1055,16 @@ void mooringSystem::refuseRestartWithoutState(reader& in) const {
         stateFile = source + "/" + m_bodies.front()->m_name + ".dat";
     if (!stateFile.empty() && access(stateFile.c_str(), F_OK) != 0 &&
         access((source + "/" + channelOutput::fileName).c_str(), F_OK) == 0)
-        printer::fatalError("Cannot restart from " + source + ": it was written with print.mode "
+        printer::fatalError("Cannot restart from " + source +
+                            ": it was written with print.mode "
                             "= channels and holds no state of the cables and bodies (" +
-                            stateFile + " does not exist). A run that is to be restarted "
+                            stateFile +
+                            " does not exist). A run that is to be restarted "
                             "needs print.mode = full or both.");
     if (m_printMode.fields < 0)
         printer::fatalError("print.mode = channels starts fresh runs only: a restart from " +
-                            source + " needs the state files, which this mode does not write. "
+                            source +
+                            " needs the state files, which this mode does not write. "
                             "Restart with print.mode = both (or full).");
 }
 
@@ -1122,8 +1155,9 @@ int mooringSystem::restartRecord(reader& in, char, const double& t, double& reco
     // Without a start time a stand-alone restart continues from the last complete record.
     const bool last = in.continuesLastRecord();
     timeFile.clear();
-    const int asked =
-        last ? complete : times.empty() ? 1 : reader::findStartTimeLine(timeFile, t, 1e-10);
+    const int asked = last            ? complete
+                      : times.empty() ? 1
+                                      : reader::findStartTimeLine(timeFile, t, 1e-10);
     const double askedTime = times.empty() ? t : times[asked - 1];
 
     // A later record of the same time supersedes the earlier ones (a restart appended in
@@ -1141,8 +1175,8 @@ int mooringSystem::restartRecord(reader& in, char, const double& t, double& reco
     } else {
         L = complete;
         message << "Continuing from record " << L << " at t = " << times[L - 1]
-                << ", the last complete record of " << source << ": record " << asked << " at t = "
-                << askedTime << " is not complete in " << shortest << ".";
+                << ", the last complete record of " << source << ": record " << asked
+                << " at t = " << askedTime << " is not complete in " << shortest << ".";
     }
     // In place, records are appended after the last complete one: whatever a stopped run
     // left after it is cut off (finishRestart), once every file has been opened and read.
@@ -1185,8 +1219,10 @@ void mooringSystem::printClose() {
         m_timeFile.flush();
         m_timeFile.close();
     }
-    for (cable* line : m_cables) line->printClose();
-    for (dynamicRigidBody* body : m_bodies) body->printClose();
+    for (cable* line : m_cables)
+        line->printClose();
+    for (dynamicRigidBody* body : m_bodies)
+        body->printClose();
 }
 
 void mooringSystem::printCloseAndClean(const std::string& outputName) {
@@ -1276,7 +1312,8 @@ void mooringSystem::reload(const double& t) {
                                 " does not hold the time of line " + std::to_string(line) +
                                 " of the time file.");
     };
-    for (cable* c : m_cables) check(c->reload(line), "files of cable ", c->m_cableName);
+    for (cable* c : m_cables)
+        check(c->reload(line), "files of cable ", c->m_cableName);
     m_bodyReadPositions.clear();
     for (dynamicRigidBody* body : m_bodies) {
         check(body->reload(line), "file of rigid body ", body->m_name);

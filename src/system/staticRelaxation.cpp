@@ -8,8 +8,8 @@
 #include "bodies/rigidCylinder.h"
 #include "bodies/rigidPoint.h"
 #include "cable/cable.h"
-#include "material/materialModel.h"
 #include "io/globals.h"
+#include "material/materialModel.h"
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
 #include "system/vertex.h"
@@ -30,18 +30,21 @@ bool solveDense(std::vector<double>& A, std::vector<double>& b, int n) {
             if (std::fabs(A[r * n + c]) > std::fabs(A[pivot * n + c])) pivot = r;
         if (!(std::fabs(A[pivot * n + c]) > 0.0)) return false;
         if (pivot != c) {
-            for (int j = 0; j < n; ++j) std::swap(A[c * n + j], A[pivot * n + j]);
+            for (int j = 0; j < n; ++j)
+                std::swap(A[c * n + j], A[pivot * n + j]);
             std::swap(b[c], b[pivot]);
         }
         for (int r = c + 1; r < n; ++r) {
             const double f = A[r * n + c] / A[c * n + c];
-            for (int j = c; j < n; ++j) A[r * n + j] -= f * A[c * n + j];
+            for (int j = c; j < n; ++j)
+                A[r * n + j] -= f * A[c * n + j];
             b[r] -= f * b[c];
         }
     }
     for (int c = n - 1; c >= 0; --c) {
         double sum = b[c];
-        for (int j = c + 1; j < n; ++j) sum -= A[c * n + j] * b[j];
+        for (int j = c + 1; j < n; ++j)
+            sum -= A[c * n + j] * b[j];
         b[c] = sum / A[c * n + c];
     }
     for (double v : b)
@@ -63,7 +66,8 @@ double staticRelaxation::lineResidual() const {
     double worst = 0.0;
     for (cable* line : m_system.m_cables) {
         double g = 0.0;
-        for (double c : line->m_globals->m_g) g += c * c;
+        for (double c : line->m_globals->m_g)
+            g += c * c;
         g = g > 0.0 ? std::sqrt(g) : 9.81;
         const int block = line->m_state.m_nModes * line->m_state.m_dim;
         const double* f = line->m_state.m_qDot[line->m_state.m_kDot] + 2 * block;
@@ -97,7 +101,8 @@ double staticRelaxation::kineticEnergy() const {
         const int block = line->m_state.m_nModes * line->m_state.m_dim;
         const double* p = momenta(line);
         double sum = 0.0;
-        for (int i = 0; i < block; ++i) sum += p[i] * p[i];
+        for (int i = 0; i < block; ++i)
+            sum += p[i] * p[i];
         const double scale = line->m_isDimensional ? 1.0 : line->m_scales.m_forceScale;
         energy += sum / line->m_gamma0 * scale;
     }
@@ -108,7 +113,8 @@ void staticRelaxation::scaleMomenta(double factor) {
     for (cable* line : m_system.m_cables) {
         const int block = line->m_state.m_nModes * line->m_state.m_dim;
         double* p = momenta(line);
-        for (int i = 0; i < block; ++i) p[i] *= factor;
+        for (int i = 0; i < block; ++i)
+            p[i] *= factor;
     }
 }
 
@@ -173,8 +179,7 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
     for (int iter = 0; iter < outer && !result.m_converged && !result.m_diverged; ++iter) {
         for (int step = 0; step < s.m_timeSteps; ++step) {
             // the derivatives of the current state are in stage kDot (from residual)
-            if (!std::isfinite(result.m_residual) || result.m_residual > limit ||
-                !stateFinite()) {
+            if (!std::isfinite(result.m_residual) || result.m_residual > limit || !stateFinite()) {
                 result.m_diverged = true;
                 break;
             }
@@ -209,7 +214,8 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
                 for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
                     dynamicRigidBody* body = m_system.m_bodies[m_freeBodies[i]];
                     double* q = body->m_state.m_q[body->m_state.m_k];
-                    for (int j = 0; j < 3; ++j) q[j] += dt * m_drive[3 * i + j];
+                    for (int j = 0; j < 3; ++j)
+                        q[j] += dt * m_drive[3 * i + j];
                 }
                 if (--m_driveSteps == 0) setBodyVelocities(0.0);
             }
@@ -245,8 +251,8 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
             lastEnergy = 0.0;
         }
     }
-    if (!result.m_diverged && (!std::isfinite(result.m_residual) || result.m_residual > limit ||
-                               !stateFinite()))
+    if (!result.m_diverged &&
+        (!std::isfinite(result.m_residual) || result.m_residual > limit || !stateFinite()))
         result.m_diverged = true;
     if (!result.m_converged && !result.m_diverged && result.m_residual < s.m_tolerance)
         result.m_converged = true;
@@ -268,8 +274,6 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
     return result;
 }
 
-
-
 void staticRelaxation::setBodyVelocities(double factor) {
     for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
         dynamicRigidBody* body = m_system.m_bodies[m_freeBodies[i]];
@@ -277,7 +281,8 @@ void staticRelaxation::setBodyVelocities(double factor) {
         const double* v = &m_drive[3 * i];
         std::fill(q + 7, q + 13, 0.0);
         if (dynamic_cast<rigidPoint*>(body)) {
-            for (int j = 0; j < 3; ++j) q[7 + j] = factor * v[j];
+            for (int j = 0; j < 3; ++j)
+                q[7 + j] = factor * v[j];
         } else {
             // body-frame velocity: R^T v
             const double* R = body->m_R;
@@ -296,7 +301,8 @@ double staticRelaxation::bodyForces(const std::vector<int>& bodies, std::vector<
         double* f = &F[3 * b];
         if (dynamic_cast<rigidPoint*>(body)) {
             // the net force of the point body's solve, world frame
-            for (int j = 0; j < 3; ++j) f[j] = body->m_force[j];
+            for (int j = 0; j < 3; ++j)
+                f[j] = body->m_force[j];
         } else if (dynamic_cast<rigidCylinder*>(body)) {
             // the cylinder's net load is in its body frame: R L
             const double* L = body->m_load.data();
@@ -331,8 +337,7 @@ void staticRelaxation::lineStiffness(std::vector<double>& K) {
                 const int d = line->m_state.m_dim;
                 if (d != 3) continue;
                 const cableBC& here = line->endRecord(v.m_id);
-                const cableBC& there =
-                    &here == &line->m_endBC ? line->m_startBC : line->m_endBC;
+                const cableBC& there = &here == &line->m_endBC ? line->m_startBC : line->m_endBC;
                 double r0[3], r1[3], F[3];
                 for (int j = 0; j < 3; ++j) {
                     r0[j] = here.m_rqv[j];
@@ -351,17 +356,18 @@ void staticRelaxation::lineStiffness(std::vector<double>& K) {
                 }
                 l = std::sqrt(l);
                 if (!(l > 0.0)) continue;
-                for (double& x : e) x /= l;
+                for (double& x : e)
+                    x /= l;
                 const double T = std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2]);
                 const double L =
                     line->m_length * (line->m_isDimensional ? 1.0 : line->m_scales.m_lengthScale);
-                const double EA = line->m_isDimensional ? line->m_material->m_EA
-                                                        : line->m_scales.m_forceScale;
+                const double EA =
+                    line->m_isDimensional ? line->m_material->m_EA : line->m_scales.m_forceScale;
                 const double axial = std::max(EA / L, T / l);
                 for (int a = 0; a < 3; ++a)
                     for (int b = 0; b < 3; ++b) {
-                        const double k = (T / l) * ((a == b ? 1.0 : 0.0) - e[a] * e[b]) +
-                                         axial * e[a] * e[b];
+                        const double k =
+                            (T / l) * ((a == b ? 1.0 : 0.0) - e[a] * e[b]) + axial * e[a] * e[b];
                         K[(3 * i + a) * n + 3 * i + b] += k;
                     }
             }
@@ -416,17 +422,16 @@ staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const sett
                              ? line->m_length * std::sqrt(line->m_gamma0 / line->m_material->m_EA)
                              : line->m_scales.m_timeScale;
         if (std::isfinite(T)) transit = std::max(transit, T);
-        reach = std::max(reach, line->m_length * (line->m_isDimensional
-                                                      ? 1.0
-                                                      : line->m_scales.m_lengthScale));
+        reach = std::max(reach, line->m_length *
+                                    (line->m_isDimensional ? 1.0 : line->m_scales.m_lengthScale));
     }
     const double dt = std::min(s.m_cfl, 1.0) * m_system.cflCondition();
     const long driveSteps = std::max(100L, static_cast<long>(std::ceil(4.0 * transit / dt)));
     // every relaxation has the drive and 100 000 pseudo steps after it
     const long perIteration = std::max(1, s.m_timeSteps);
     relax.m_timeSteps = static_cast<int>(perIteration);
-    relax.m_maxIter = static_cast<int>(
-        std::max<long>(s.m_maxIter, (driveSteps + 100000) / perIteration + 1));
+    relax.m_maxIter =
+        static_cast<int>(std::max<long>(s.m_maxIter, (driveSteps + 100000) / perIteration + 1));
 
     auto atRest = [&](std::vector<double>& F) {
         m_drive.assign(n, 0.0);
@@ -450,16 +455,18 @@ staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const sett
         step = F;
         if (!solveDense(A, step, n)) break;
         for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
-            const double length = std::sqrt(step[3 * i] * step[3 * i] +
-                                            step[3 * i + 1] * step[3 * i + 1] +
-                                            step[3 * i + 2] * step[3 * i + 2]);
+            const double length =
+                std::sqrt(step[3 * i] * step[3 * i] + step[3 * i + 1] * step[3 * i + 1] +
+                          step[3 * i + 2] * step[3 * i + 2]);
             const double cap = 0.1 * reach;
             if (length > cap)
-                for (int j = 0; j < 3; ++j) step[3 * i + j] *= cap / length;
+                for (int j = 0; j < 3; ++j)
+                    step[3 * i + j] *= cap / length;
         }
         // lines relaxed only as far as the bodies' balance needs while it is far off
         relax.m_tolerance = std::max(s.m_tolerance, std::min(1.0, result.m_residual));
-        for (int i = 0; i < n; ++i) m_drive[i] = step[i] / (driveSteps * dt);
+        for (int i = 0; i < n; ++i)
+            m_drive[i] = step[i] / (driveSteps * dt);
         m_driveSteps = driveSteps;
         setBodyVelocities(1.0);
         result.m_lines = run(t, relax, {});
@@ -475,15 +482,18 @@ staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const sett
         }
         // Broyden update: the forces fell by K step where K is right
         double ss = 0.0;
-        for (int i = 0; i < n; ++i) ss += step[i] * step[i];
+        for (int i = 0; i < n; ++i)
+            ss += step[i] * step[i];
         for (int i = 0; i < n; ++i) {
             double Ks = 0.0;
-            for (int j = 0; j < n; ++j) Ks += K[i * n + j] * step[j];
+            for (int j = 0; j < n; ++j)
+                Ks += K[i * n + j] * step[j];
             change[i] = (F[i] - next[i]) - Ks;
         }
         if (ss > 0.0)
             for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j) K[i * n + j] += change[i] * step[j] / ss;
+                for (int j = 0; j < n; ++j)
+                    K[i * n + j] += change[i] * step[j] / ss;
         F = next;
         result.m_residual = residual;
     }

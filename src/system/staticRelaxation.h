@@ -34,43 +34,43 @@ class mooringSystem;
 class staticRelaxation {
 public:
     struct settings {
-        double m_cfl = 0.1;           // fraction of the stable step, in (0, 1]
-        int m_maxIter = 100;          // outer iterations
-        int m_timeSteps = 100;        // pseudo steps per outer iteration
-        double m_tolerance = 1e-3;    // residual at which the loop stops
-        bool m_damp = true;           // damp the line momenta
-        bool m_kinetic = true;        // kinetic damping (else the viscous factor)
-        double m_relaxFactor = 0.9;   // viscous factor per pseudo step
-        double m_minGain = 1.0;       // an unconverged end state is kept only when the
-                                      // residual fell by at least this factor
-        bool m_fromStart = true;      // judge the end state against the start's residual
-                                      // (off where the start's residual misleads: a
-                                      // body out of balance)
+        double m_cfl = 0.1;         // fraction of the stable step, in (0, 1]
+        int m_maxIter = 100;        // outer iterations
+        int m_timeSteps = 100;      // pseudo steps per outer iteration
+        double m_tolerance = 1e-3;  // residual at which the loop stops
+        bool m_damp = true;         // damp the line momenta
+        bool m_kinetic = true;      // kinetic damping (else the viscous factor)
+        double m_relaxFactor = 0.9; // viscous factor per pseudo step
+        double m_minGain = 1.0;     // an unconverged end state is kept only when the
+                                    // residual fell by at least this factor
+        bool m_fromStart = true;    // judge the end state against the start's residual
+                                    // (off where the start's residual misleads: a
+                                    // body out of balance)
     };
     struct outcome {
-        int m_iterations = 0;         // outer iterations completed
-        long m_steps = 0;             // pseudo steps taken
+        int m_iterations = 0; // outer iterations completed
+        long m_steps = 0;     // pseudo steps taken
         double m_startResidual = 0.0;
-        double m_residual = 0.0;      // residual of the final pseudo step
-        double m_restResidual = 0.0;  // residual of the final state at rest
+        double m_residual = 0.0;     // residual of the final pseudo step
+        double m_restResidual = 0.0; // residual of the final state at rest
         bool m_converged = false;
-        bool m_diverged = false;      // stopped: the start state was restored
-        bool m_stalled = false;       // stopped: no progress over many pseudo steps
-        bool m_rejected = false;      // unconverged and not better by m_minGain: the start
-                                      // state was restored
+        bool m_diverged = false; // stopped: the start state was restored
+        bool m_stalled = false;  // stopped: no progress over many pseudo steps
+        bool m_rejected = false; // unconverged and not better by m_minGain: the start
+                                 // state was restored
     };
 
     struct bodySettings {
-        double m_tolerance = 1e-4;    // net force on each body relative to the larger of
-                                      // its weight and buoyancy
-        int m_maxIter = 50;           // secant steps
+        double m_tolerance = 1e-4; // net force on each body relative to the larger of
+                                   // its weight and buoyancy
+        int m_maxIter = 50;        // secant steps
     };
     struct bodyOutcome {
-        int m_iterations = 0;         // secant steps taken
-        long m_steps = 0;             // pseudo steps taken
+        int m_iterations = 0; // secant steps taken
+        long m_steps = 0;     // pseudo steps taken
         double m_startResidual = 0.0;
-        double m_residual = 0.0;      // worst body residual of the final state at rest
-        double m_lineResidual = 0.0;  // line residual of the final state at rest
+        double m_residual = 0.0;     // worst body residual of the final state at rest
+        double m_lineResidual = 0.0; // line residual of the final state at rest
         bool m_converged = false;
         bool m_stalled = false;
         outcome m_lines;              // outcome of the last line relaxation
@@ -109,7 +109,7 @@ private:
 
     mooringSystem& m_system;
     std::vector<std::vector<double>> m_base;
-    std::vector<int> m_freeBodies;    // positions in the body list (solveBodies only)
-    std::vector<double> m_drive;      // velocity of every driven body, 3 each, m/s
-    long m_driveSteps = 0;            // pseudo steps the bodies are still driven
+    std::vector<int> m_freeBodies; // positions in the body list (solveBodies only)
+    std::vector<double> m_drive;   // velocity of every driven body, 3 each, m/s
+    long m_driveSteps = 0;         // pseudo steps the bodies are still driven
 };

@@ -8,14 +8,15 @@
 tarvoObject::tarvoObject()
     : m_Nstages(1), m_k(0), m_kDot(0), m_size(0), m_timeScale(1.0), m_stages(0) {}
 
-tarvoObject::tarvoObject(int n) : tarvoObject() { init(n); }
+tarvoObject::tarvoObject(int n) : tarvoObject() {
+    init(n);
+}
 
 tarvoObject::tarvoObject(const tarvoObject& other)
     : m_Nstages(other.m_Nstages), m_k(other.m_k), m_kDot(other.m_kDot), m_size(other.m_size),
-      m_qStore(other.m_qStore), m_qDotStore(other.m_qDotStore),
-      m_q(other.m_q.size(), nullptr), m_qDot(other.m_qDot.size(), nullptr),
-      m_timeScale(other.m_timeScale), m_savedState(other.m_savedState),
-      m_stages(other.m_stages) {
+      m_qStore(other.m_qStore), m_qDotStore(other.m_qDotStore), m_q(other.m_q.size(), nullptr),
+      m_qDot(other.m_qDot.size(), nullptr), m_timeScale(other.m_timeScale),
+      m_savedState(other.m_savedState), m_stages(other.m_stages) {
     update(m_size);
 }
 
@@ -69,8 +70,8 @@ void tarvoObject::update(int n) {
         needed > static_cast<long>(m_qDotStore.size()))
         printer::fatalError("staged object of " + std::to_string(m_stages) +
                             " stage blocks cannot hold " + std::to_string(n) +
-                            " unknowns per stage in a store of " +
-                            std::to_string(m_qStore.size()) + " values.");
+                            " unknowns per stage in a store of " + std::to_string(m_qStore.size()) +
+                            " values.");
     m_size = n;
     for (int i = 0; i < m_stages; ++i) {
         m_q[i] = m_qStore.data() + static_cast<size_t>(i) * n;

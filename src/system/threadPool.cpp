@@ -19,7 +19,8 @@ template <class Ready> bool pollFor(long microseconds, Ready&& ready) {
             if (ready()) return true;
             if (spin) {
 #if defined(__x86_64__) || defined(__i386__)
-                for (int k = 0; k < 16; ++k) __builtin_ia32_pause();
+                for (int k = 0; k < 16; ++k)
+                    __builtin_ia32_pause();
 #endif
             } else {
                 std::this_thread::yield();

@@ -45,9 +45,7 @@ public:
     int size() const { return int(m_threads.size()) + 1; }
 
     /// f(task, worker) for every task in [0, tasks); returns when all are done.
-    template <class F> void run(int tasks, F& f) {
-        dispatch(tasks, &call<F>, &f);
-    }
+    template <class F> void run(int tasks, F& f) { dispatch(tasks, &call<F>, &f); }
 
 private:
     using taskFunction = void (*)(void* context, int task, int worker);

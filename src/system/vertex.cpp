@@ -51,9 +51,8 @@ double& entry(std::vector<double>& P, int n, int s, int a, int b, int j) {
 
 vertex::vertex(int id, std::vector<boundaryCondition*>& conditions, std::vector<cable*>& cables,
                std::vector<vertexMap*>& bodies, int d)
-    : m_id(id), m_dim(d), m_nConditions(0), m_nBodies(0), m_nCables(0),
-      m_n(0), m_condition(-1), m_body(-1), m_conditionObject(nullptr), m_bodyMap(nullptr),
-      m_connected(false) {
+    : m_id(id), m_dim(d), m_nConditions(0), m_nBodies(0), m_nCables(0), m_n(0), m_condition(-1),
+      m_body(-1), m_conditionObject(nullptr), m_bodyMap(nullptr), m_connected(false) {
     for (std::size_t i = 0; i < conditions.size(); ++i)
         if (conditions[i]->m_vertexIndex.count(id)) {
             m_condition = int(i);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "system/mooringSystem.h"
 #include "io/resultsDirectory.h"
+#include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
 #include "time/stageArithmetic.h"
 

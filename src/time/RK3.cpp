@@ -25,11 +25,11 @@ void RK3::stages(mooringSystem& system, const double& t, const double& dt) {
     setStage(system, 1);
     system.move(0, dt * m_beta1 / m_alpha1, 0, 1);
     system.solve(t + dt * m_beta1 / m_alpha1);
-    stageArithmetic::moveBlend(system, 1, dt * m_beta2 / m_alpha2, 1, m_alpha2, 0,
-                               1.0 - m_alpha2, 1);
+    stageArithmetic::moveBlend(system, 1, dt * m_beta2 / m_alpha2, 1, m_alpha2, 0, 1.0 - m_alpha2,
+                               1);
     system.solve(t + 0.5 * dt);
     setStage(system, 0);
-    stageArithmetic::moveBlend(system, 1, dt * m_beta3 / m_alpha3, 1, m_alpha3, 0,
-                               1.0 - m_alpha3, 0);
+    stageArithmetic::moveBlend(system, 1, dt * m_beta3 / m_alpha3, 1, m_alpha3, 0, 1.0 - m_alpha3,
+                               0);
     cleanSubSteps(system, 1);
 }

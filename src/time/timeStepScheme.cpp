@@ -6,8 +6,8 @@
 
 #include "cable/cable.h"
 #include "io/printer.h"
-#include "io/stopSignal.h"
 #include "io/reader.h"
+#include "io/stopSignal.h"
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
 
@@ -15,8 +15,8 @@ namespace {
 
 // A number under either of two keys: the second key, when present, wins over
 // the first. key receives the name of the key that gave the value.
-double readPair(std::istream& in, const std::string& first, const std::string& second,
-                double def, std::string& key) {
+double readPair(std::istream& in, const std::string& first, const std::string& second, double def,
+                std::string& key) {
     double value = def;
     key = first;
     double found = 0.0;
@@ -39,8 +39,8 @@ double readPair(std::istream& in, const std::string& first, const std::string& s
 
 timeStepScheme::timeStepScheme()
     : m_name("RK3"), m_startTime(0.0), m_endTime(1.0), m_dt(0.0001), m_printInterval(0.01),
-      m_lastPrintTime(0.0), m_printOrigin(0.0), m_coupled(false), m_syncOutput(true), m_cfl(0.0), m_nStages(1),
-      m_progress(0) {}
+      m_lastPrintTime(0.0), m_printOrigin(0.0), m_coupled(false), m_syncOutput(true), m_cfl(0.0),
+      m_nStages(1), m_progress(0) {}
 
 timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
     std::istream& file = in.input();
@@ -96,9 +96,9 @@ void timeStepScheme::checkStepCounts() const {
     }
     if (m_printInterval / m_dt > maxStepsPerRecord) {
         std::ostringstream message;
-        message << "The time step time.dt = " << m_dt << " s gives more than "
-                << maxStepsPerRecord << " steps per print interval print.dt = "
-                << m_printInterval << " s. Choose a longer time.dt (timeStep).";
+        message << "The time step time.dt = " << m_dt << " s gives more than " << maxStepsPerRecord
+                << " steps per print interval print.dt = " << m_printInterval
+                << " s. Choose a longer time.dt (timeStep).";
         printer::fatalError(message.str());
     }
 }
@@ -177,7 +177,8 @@ void timeStepScheme::setStage(mooringSystem& system, int k) {
 }
 
 void timeStepScheme::cleanSubSteps(mooringSystem& system, int k) {
-    for (cable* line : system.m_cables) line->m_state.cleanupSubSteps(k);
+    for (cable* line : system.m_cables)
+        line->m_state.cleanupSubSteps(k);
     // The staged objects after the cables are the body states.
     for (std::size_t i = system.m_cables.size(); i < system.m_stagedObjects.size(); ++i)
         system.m_stagedObjects[i]->reset();
@@ -195,8 +196,7 @@ void timeStepScheme::finalise(double& t, mooringSystem& system) {
         system.updateTensionValues(m_endTime);
         // An output instant at the end (within the rounding of summed print
         // intervals) is written here: a coupled interval may end on it.
-        const bool instant =
-            nextInstant() <= m_endTime + 1e-9 * m_printInterval;
+        const bool instant = nextInstant() <= m_endTime + 1e-9 * m_printInterval;
         if (m_syncOutput || instant) system.print(m_endTime);
         if (instant) m_lastPrintTime = m_endTime;
     }
@@ -209,8 +209,7 @@ void timeStepScheme::printInterpolated(mooringSystem& system, double t, bool bef
     const double tol = 1e-9 * m_printInterval;
     const double last = beforeEnd ? m_endTime - tol : t + tol;
     bool moved = false;
-    for (double tau = nextInstant(); tau <= last;
-         tau = nextInstant()) {
+    for (double tau = nextInstant(); tau <= last; tau = nextInstant()) {
         if (std::fabs(tau - t) <= tol) {
             if (moved) {
                 m_dense.restore(system);
@@ -278,8 +277,7 @@ double timeStepScheme::run(mooringSystem& system) {
         system.stopIfNotFinite(t);
     }
     // Instants inside the last step need the derivatives at its end.
-    if (dense && m_dense.valid() &&
-        nextInstant() < m_endTime - 1e-9 * m_printInterval) {
+    if (dense && m_dense.valid() && nextInstant() < m_endTime - 1e-9 * m_printInterval) {
         system.solve(t);
         printInterpolated(system, t, true);
     }

@@ -80,9 +80,11 @@ protected:
     double nextStop() const;
     /// The output instant after m_lastPrintTime on the grid of m_printOrigin.
     double nextInstant() const;
+
 public:
     /// Output instants from origin on, the last one written at last.
     void setPrintOrigin(double origin, double last);
+
 protected:
     /// Fatal when print.dt gives more than 1e8 records over the run or time.dt
     /// more than 1e9 steps per print interval.

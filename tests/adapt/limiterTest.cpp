@@ -1,9 +1,9 @@
 // Slope limiters: the scale each limiter applies to a linear mode, the walk
 // over a cable's elements with the outer values at its ends, and the choice
 // of limiter from the input.
+#include "adapt/limiter.h"
 #include "adapt/barthJespersen.h"
 #include "adapt/generalisedMinMod.h"
-#include "adapt/limiter.h"
 #include "adapt/sineLim.h"
 
 #include <algorithm>

@@ -42,8 +42,7 @@ std::vector<double> integrals(const cable& line) {
     std::vector<double> out;
     std::vector<double> nodal(s.m_nQuad);
     for (int c = 0; c < s.m_nComponents; ++c) {
-        cable::bwdTrans(lib, s.m_elements, 1, nodal.data(),
-                        s.m_q[s.m_k] + c * s.m_nModes);
+        cable::bwdTrans(lib, s.m_elements, 1, nodal.data(), s.m_q[s.m_k] + c * s.m_nModes);
         double sum = 0.0;
         int offset = 0;
         for (const element& e : s.m_elements) {

@@ -453,9 +453,9 @@ TEST(tarvoCoupling, instancesOfOtherSettingsGiveTheirOwnResults) {
 // run one after the other. (Instances are created and closed on this thread:
 // the registry of the C interface is not the subject here.)
 TEST(tarvoCoupling, instancesSteppedOnTheirOwnThreadsGiveTheirSequentialResults) {
-    const std::vector<std::string> decks = {
-        settingsDeck("1", "1000"), settingsDeck("0.5", "1025", "2"), otherDeck("AB3"),
-        deck({{"SCHEME", "RK45"}, {"NEL", "3"}})};
+    const std::vector<std::string> decks = {settingsDeck("1", "1000"),
+                                            settingsDeck("0.5", "1025", "2"), otherDeck("AB3"),
+                                            deck({{"SCHEME", "RK45"}, {"NEL", "3"}})};
     constexpr int steps = 20;
     auto advance = [](instance& run, std::vector<std::vector<double>>& out) {
         for (int k = 1; k <= steps; ++k) {

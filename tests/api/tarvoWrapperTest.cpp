@@ -257,6 +257,7 @@ TEST(tarvoWrapper, initRefusesAnInputThatIsNoRegularFile) {
     const std::string fifo = dir.file("fifo.m");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& input : {dir.path(), fifo, std::string("/dev/zero")})
-        TARVO_EXPECT_FATAL(tarvoInit(input.c_str(), 0, nullptr, 0.0),
-                           tarvoTest::literal("The input file " + input + " is not a regular file"));
+        TARVO_EXPECT_FATAL(
+            tarvoInit(input.c_str(), 0, nullptr, 0.0),
+            tarvoTest::literal("The input file " + input + " is not a regular file"));
 }

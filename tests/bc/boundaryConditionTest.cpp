@@ -274,8 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         rampCase{"afterRamp", "bc1.rampTime = 4;\n", 4.0, 3.0, 1.0, 3.0, 1.0},
         rampCase{"noRamp", "", 0.0, 3.0, 1.0, 3.0, 1.0},
         // the second ramp fades the motion out, from full at the damp time to nothing
-        rampCase{"atDampTime", "bc1.endTime = 10;\nbc1.dampTime = 6;\n", 6.0, 3.0, 1.0, 3.0,
-                 1.0},
+        rampCase{"atDampTime", "bc1.endTime = 10;\nbc1.dampTime = 6;\n", 6.0, 3.0, 1.0, 3.0, 1.0},
         rampCase{"quarterSecondRamp", "bc1.endTime = 10;\nbc1.dampTime = 6;\n", 7.0, 2.0, 0.0,
                  2.0 * 0.5 * (1 + std::sqrt(0.5)), -pi / 8 * std::sqrt(0.5) * 2.0},
         rampCase{"midSecondRamp", "bc1.endTime = 10;\nbc1.dampTime = 6;\n", 8.0, 3.0, 1.0, 1.5,

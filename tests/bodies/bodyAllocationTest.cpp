@@ -14,7 +14,6 @@
 #include "bodies/rigidBodyFactory.h"
 #include "bodyTestUtils.h"
 
-
 namespace {
 
 // A point body and a cylinder (integrated and lumped drag) with a slave each,

@@ -99,9 +99,9 @@ TEST(pointBody, linesOnAttachedVerticesHoldIt) {
     deck << "dimensionNumber = 3;\ngravity = 1;\nwaterDensity = 1000.0;\nwaterLevel = 0.0;\n"
             "time.scheme = RK3;\ntime.end = 20;\ntime.cfl = 0.5;\nprint.dt = 1;\n"
             "print.format = ascii;\n"
-         << "vertexLocations = [1 20 0 -50  2 " << -c << " " << s << " -50  3 " << -c << " "
-         << -s << " -50\n  10 0 0 -20  11 20 0 -20  12 " << -c << " " << s << " -20  13 " << -c
-         << " " << -s << " -20];\n"
+         << "vertexLocations = [1 20 0 -50  2 " << -c << " " << s << " -50  3 " << -c << " " << -s
+         << " -50\n  10 0 0 -20  11 20 0 -20  12 " << -c << " " << s << " -20  13 " << -c << " "
+         << -s << " -20];\n"
          << "rb1.type = point;\nrb1.vertex = 10;\nrb1.slaves = [11 12 13];\n"
          << "rb1.slavePositions = [20 0 0  " << -c << " " << s << " 0  " << -c << " " << -s
          << " 0];\nrb1.mass = 600.0;\nrb1.volume = 3.0;\nrb1.CD = 1.0;\nrb1.CM = 0.5;\n"

@@ -12,7 +12,6 @@
 
 #include "cableFixture.h"
 
-
 TEST(cable, fieldEvaluationAndVertexExchangeAllocateNothing) {
     cableTest::setGlobals();
     cableTest::deck input;

@@ -368,7 +368,6 @@ INSTANTIATE_TEST_SUITE_P(cable, cableCfl, ::testing::Values(0, 1),
                              return i.param ? "nonDimensional" : "physical";
                          });
 
-
 TEST_P(cableCfl, internalDampingBindsOnAFineSpacing) {
     // The same element with xi = 1 N s: the damping diffuses the momentum with
     // nu = xi / gamma0 = 1 m^2/s, so its limit 0.75 h^2 / nu with h = 1/16 is

@@ -77,7 +77,8 @@ public:
         const int n = nq(), d = dim();
         std::vector<double> s = m_cable->sPlot();
         if (!m_cable->m_isDimensional)
-            for (double& x : s) x *= m_cable->m_scales.m_lengthScale; // physical arc length
+            for (double& x : s)
+                x *= m_cable->m_scales.m_lengthScale; // physical arc length
         std::vector<double> r(d * n), q(d * n), v(d * n);
         for (int j = 0; j < n; ++j) {
             double rj[3] = {0, 0, 0}, qj[3] = {0, 0, 0}, vj[3] = {0, 0, 0};

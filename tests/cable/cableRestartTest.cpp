@@ -279,7 +279,8 @@ TEST(cableRestart, failedCleaningLeavesEveryFileOfTheCable) {
     for (int f = 0; f < 8; ++f) {
         EXPECT_EQ(tarvoTest::readFile(dir.file(fileNames[f])), before[f]) << fileNames[f];
         if (f != 5) {
-            EXPECT_NE(access(dir.file(resultsDirectory::temporaryName(fileNames[f])).c_str(), F_OK), 0)
+            EXPECT_NE(access(dir.file(resultsDirectory::temporaryName(fileNames[f])).c_str(), F_OK),
+                      0)
                 << fileNames[f];
         }
     }

@@ -298,8 +298,8 @@ TEST(cableState, meshLineWithAnAbsurdElementCountIsIgnored) {
         std::vector<element> elements;
         double t = -1.0;
         int nel = -1, N = -1;
-        EXPECT_FALSE(cableState::parseMeshLine(std::string("1\t") + count + "\t5\t6\t4\t0\t0",
-                                               2, elements, t, nel, N))
+        EXPECT_FALSE(cableState::parseMeshLine(std::string("1\t") + count + "\t5\t6\t4\t0\t0", 2,
+                                               elements, t, nel, N))
             << count;
         EXPECT_TRUE(elements.empty());
         s.readMesh(std::string("1\t") + count + "\t5\t6\t4\t0\t0", 2);

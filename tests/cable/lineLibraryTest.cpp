@@ -67,20 +67,25 @@ TEST_P(lineLibraryTable, givesThePropertiesOfTheFormulas) {
 INSTANTIATE_TEST_SUITE_P(
     kinds, lineLibraryTable,
     ::testing::Values(
-        libraryCase{"studlessR3", "cableType1.library = studlessChain;\n"
-                                  "cableType1.nominalDiameter = 0.076;\n",
+        libraryCase{"studlessR3",
+                    "cableType1.library = studlessChain;\n"
+                    "cableType1.nominalDiameter = 0.076;\n",
                     114.9424, 0.1368, 4.932704e8, 4884278.016, 2.4 / 1.8, 1.15 / 1.8, 1.0, 0.5},
-        libraryCase{"studlinkR4", "cableType1.library = studlinkChain;\n"
-                                  "cableType1.nominalDiameter = 0.1;\ncableType1.grade = R4;\n",
+        libraryCase{"studlinkR4",
+                    "cableType1.library = studlinkChain;\n"
+                    "cableType1.nominalDiameter = 0.1;\ncableType1.grade = R4;\n",
                     219.0, 0.189, 1.01e9, 9.864e6, 2.6 / 1.89, 1.4 / 1.89, 1.0, 0.5},
-        libraryCase{"wireRope", "cableType1.library = wireRope;\n"
-                                "cableType1.nominalDiameter = 0.076;\n",
+        libraryCase{"wireRope",
+                    "cableType1.library = wireRope;\n"
+                    "cableType1.nominalDiameter = 0.076;\n",
                     23.04624, 0.0608, 2.333504e8, 3658275.808, 2.25, 0.03125, 1.0, 0.0},
-        libraryCase{"spiralStrand", "cableType1.library = spiralStrand;\n"
-                                    "cableType1.nominalDiameter = 0.1;\n",
+        libraryCase{"spiralStrand",
+                    "cableType1.library = spiralStrand;\n"
+                    "cableType1.nominalDiameter = 0.1;\n",
                     50.0, 0.09, 9.0e8, 9.0e6, 1.2 / 0.9, 0.025 / 0.9, 1.0, 0.0},
-        libraryCase{"polyester", "cableType1.library = polyester;\n"
-                                 "cableType1.nominalDiameter = 0.16;\n",
+        libraryCase{"polyester",
+                    "cableType1.library = polyester;\n"
+                    "cableType1.nominalDiameter = 0.16;\n",
                     20.4032, 0.1376, 1.28e8, 6.4e6, 1.2 / 0.86, 0.025 / 0.86, 1.0, 0.0},
         libraryCase{"nylon", "cableType1.library = nylon;\ncableType1.nominalDiameter = 0.16;\n",
                     16.5632, 0.136, 2.56e7, 5.12e6, 1.2 / 0.85, 0.025 / 0.85, 1.0, 0.0}),
@@ -124,9 +129,10 @@ TEST(lineLibrary, aTypeWithoutLibraryHasNoBreakingLoadUnlessGiven) {
 }
 
 TEST(lineLibrary, anUnknownKindIsFatalWithTheChoices) {
-    TARVO_EXPECT_FATAL(makeType("cableType1.library = chain;\ncableType1.nominalDiameter = 0.1;\n"),
-                       "cableType1\\.library = chain names no entry\\. Choices are:\n\tstudlessChain"
-                       "\n\tstudlinkChain\n\twireRope\n\tspiralStrand\n\tpolyester\n\tnylon");
+    TARVO_EXPECT_FATAL(
+        makeType("cableType1.library = chain;\ncableType1.nominalDiameter = 0.1;\n"),
+        "cableType1\\.library = chain names no entry\\. Choices are:\n\tstudlessChain"
+        "\n\tstudlinkChain\n\twireRope\n\tspiralStrand\n\tpolyester\n\tnylon");
 }
 
 TEST(lineLibrary, inputErrorsNameTheKey) {

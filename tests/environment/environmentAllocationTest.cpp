@@ -14,7 +14,6 @@
 #include "environment/environment.h"
 #include "io/globals.h"
 
-
 // Regular wave with current and wind, seabed with moving average, drag and
 // added mass: every branch of the evaluation is taken.
 TEST(environment, evaluateAllocatesNothingAfterFirstCall) {

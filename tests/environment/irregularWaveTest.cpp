@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     spectra, irregularSpectrum,
     ::testing::Values(seaCase{"wave.Hs = 6;\nwave.Tp = 10;\n", 6.0},
                       seaCase{"wave.Hs = 6;\nwave.Tp = 10;\nwave.gamma = 1;\n", 6.0},
-                      seaCase{"wave.spectrum = PiersonMoskowitz;\nwave.Hs = 3;\nwave.Tp = 8;\n", 3.0},
+                      seaCase{"wave.spectrum = PiersonMoskowitz;\nwave.Hs = 3;\nwave.Tp = 8;\n",
+                              3.0},
                       seaCase{"wave.Hs = 6;\nwave.Tp = 12;\nwave.componentMethod = equalEnergy;\n"
                               "wave.components = 100;\n",
                               6.0}));
@@ -118,7 +119,8 @@ TEST(regularWave, heightAndPeriodGiveTheDispersionWaveNumber) {
     set3D();
     for (double depth : {5.0, 40.0, 400.0}) {
         tarvoTest::inputFile in("wave.height = 6;\nwave.period = 10;\nwave.direction = 90;\n"
-                                "wave.depth = " + std::to_string(depth) + ";\n");
+                                "wave.depth = " +
+                                std::to_string(depth) + ";\n");
         regularWave w(in.r);
         const double omega = 2 * pi / 10.0, k = w.m_waveNumber;
         EXPECT_DOUBLE_EQ(w.m_amplitude, 3.0);

@@ -126,8 +126,8 @@ TEST(waveModel, externalFlowIsTransposedPerObject) {
         }
     const std::vector<double> rho{1, 2, 3, 4};
     std::vector<double> work;
-    waveModel::distributeExternalFlow(2.5, 3, {&line, &body}, {3, 1}, u.data(), a.data(), rho.data(),
-                                      work);
+    waveModel::distributeExternalFlow(2.5, 3, {&line, &body}, {3, 1}, u.data(), a.data(),
+                                      rho.data(), work);
     EXPECT_EQ(line.m_velocity, (std::vector<double>{0, 10, 20, 1, 11, 21, 2, 12, 22}));
     EXPECT_EQ(line.m_acceleration, (std::vector<double>{0, -10, -20, -1, -11, -21, -2, -12, -22}));
     EXPECT_EQ(line.m_density, (std::vector<double>{1, 2, 3}));

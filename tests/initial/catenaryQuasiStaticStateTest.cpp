@@ -69,10 +69,11 @@ TEST_P(catenaryShape, matchesIndependentElasticCatenary) {
     solveState(st);
     EXPECT_LE(residualAt(st), 1e-10);
 
-    catenaryReference::line ref{benchW, benchEA, c.L, st.m_span, st.m_rise,
-                                std::fmax(0.0, c.start[2] - c.seabed), c.grounded};
-    const auto sol = catenaryReference::solve(ref, st.m_unknowns[0] * 1.05,
-                                              st.m_unknowns[1] * 0.95);
+    catenaryReference::line ref{benchW,    benchEA,   c.L,
+                                st.m_span, st.m_rise, std::fmax(0.0, c.start[2] - c.seabed),
+                                c.grounded};
+    const auto sol =
+        catenaryReference::solve(ref, st.m_unknowns[0] * 1.05, st.m_unknowns[1] * 0.95);
     ASSERT_TRUE(sol.touch <= sol.liftOff && sol.liftOff <= c.L) << "reference root";
     ASSERT_LT(sol.iterations, 200);
     EXPECT_TRUE(tarvoTest::near(st.m_unknowns[0], sol.H, 0.0, 1e-8));
@@ -101,13 +102,15 @@ TEST_P(catenaryShape, matchesIndependentElasticCatenary) {
         EXPECT_EQ(v[2 * n + i], 0.0);
     }
     // the last point is the end
-    for (int k = 0; k < 3; ++k) EXPECT_TRUE(tarvoTest::near(r[k * n + n - 1], c.end[k], 1e-7));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(tarvoTest::near(r[k * n + n - 1], c.end[k], 1e-7));
 
     // q = dr/ds on every branch (central differences away from the kinks), and q
     // continuous across touchdown and lift-off
     const double h = 1e-3;
     std::vector<double> probe;
-    for (double t = 0.5; t < c.L - 0.5; t += 7.3) probe.push_back(t);
+    for (double t = 0.5; t < c.L - 0.5; t += 7.3)
+        probe.push_back(t);
     for (double t : probe) {
         const std::vector<double> sp = {t - h, t, t + h};
         std::vector<double> rp(9), qp(9), vp(9);
@@ -136,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     catenaryQuasiStaticState, catenaryShape,
     ::testing::Values(
         shapeCase{"benchLine", 350.0, -100.0, {0, 0, -100}, {320, 0, -10}, true},
-        shapeCase{"benchLineDiagonal", 350.0, -100.0, {10, 20, -100}, {10 + 192, 20 + 256, -10},
-                  true},
+        shapeCase{
+            "benchLineDiagonal", 350.0, -100.0, {10, 20, -100}, {10 + 192, 20 + 256, -10}, true},
         shapeCase{"startAboveSeabed", 350.0, -100.0, {0, 0, -70}, {300, 0, -10}, true},
         shapeCase{"endBelowStart", 300.0, -100.0, {0, 0, -20}, {250, 0, -90}, true},
         shapeCase{"suspendedSag", 105.0, -1e32, {0, 0, 0}, {100, 0, 0}, false},
@@ -200,8 +203,7 @@ TEST(catenaryQuasiStaticState, suspendedSagIsSymmetric) {
 TEST(catenaryQuasiStaticState, endLeftOfStartIn2dMirrorsTheShape) {
     catenaryQuasiStaticState right(3, 9.81, benchEA, benchW, 350.0, -100.0, {0, 0, -100},
                                    {320, 0, -10});
-    catenaryQuasiStaticState left(2, 9.81, benchEA, benchW, 350.0, -100.0, {50, -100},
-                                  {-270, -10});
+    catenaryQuasiStaticState left(2, 9.81, benchEA, benchW, 350.0, -100.0, {50, -100}, {-270, -10});
     solveState(right);
     solveState(left);
     EXPECT_EQ(left.m_span, 320.0);
@@ -222,8 +224,7 @@ TEST(catenaryQuasiStaticState, endLeftOfStartIn2dMirrorsTheShape) {
 // A vertical line (no span) keeps its horizontal position instead of dividing by a
 // zero span.
 TEST(catenaryQuasiStaticState, verticalLineHasFiniteShape) {
-    catenaryQuasiStaticState st(3, 9.81, benchEA, benchW, 80.0, -1e32, {3, 4, -100},
-                                {3, 4, -20.5});
+    catenaryQuasiStaticState st(3, 9.81, benchEA, benchW, 80.0, -1e32, {3, 4, -100}, {3, 4, -20.5});
     solveState(st);
     const std::vector<double> s = meshPoints(80.0, 3, 4);
     const int n = static_cast<int>(s.size());
@@ -241,15 +242,15 @@ TEST(catenaryQuasiStaticState, verticalLineHasFiniteShape) {
 // A Jacobian that is singular in floating point (steps too small to change H or V)
 // ends the iteration at the last finite iterate with the non-convergence warning.
 TEST(catenaryQuasiStaticState, singularJacobianStopsWithWarning) {
-    catenaryQuasiStaticState st(3, 9.81, 1e-12, benchW, 350.0, -100.0, {0, 0, -100},
-                                {320, 0, -10});
+    catenaryQuasiStaticState st(3, 9.81, 1e-12, benchW, 350.0, -100.0, {0, 0, -100}, {320, 0, -10});
     std::vector<double> x = {1.5e5, 1.7e5, 0.0, 0.0};
     tarvoTest::coutCapture capture;
     st.solveCatenary({st.m_span, st.m_rise}, x);
     const std::string text = capture.str();
     EXPECT_EQ(x[0], 1.5e5);
     EXPECT_EQ(x[1], 1.7e5);
-    for (double u : x) EXPECT_TRUE(std::isfinite(u));
+    for (double u : x)
+        EXPECT_TRUE(std::isfinite(u));
     EXPECT_EQ(text.rfind(" WARNING: Catenary solver did not converge during 1 iterations. "
                          "Remaining error is : ",
                          0),
@@ -321,7 +322,8 @@ TEST_P(catenaryGrid, picksThePointOfThePlainLoop) {
     catenaryQuasiStaticState st(3, 9.81, c.EA, c.w, c.L, c.seabed, c.start, c.end);
     const std::vector<double> target = {st.m_span, st.m_rise};
     std::vector<double> t(1000);
-    for (int k = 0; k < 1000; ++k) t[k] = std::pow(10.0, -6.0 + 18.0 * k / 999.0);
+    for (int k = 0; k < 1000; ++k)
+        t[k] = std::pow(10.0, -6.0 + 18.0 * k / 999.0);
     double best = 1e32;
     double bestH = 0.0, bestV = 0.0;
     double x[2], out[4];
@@ -362,10 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<gridCase>& info) { return std::string(info.param.name); });
 
 TEST(catenaryQuasiStaticStateDeathTest, oneDimensionIsFatal) {
-    TARVO_EXPECT_FATAL(catenaryQuasiStaticState(1, 9.81, benchEA, benchW, 350.0, -100.0, {0},
-                                                {320}),
-                       escapeRegex("Fatal error, catenary equation cannot be solved in 1D!!! \n"
-                                   "Choose another IC type. \nExiting\n"));
+    TARVO_EXPECT_FATAL(
+        catenaryQuasiStaticState(1, 9.81, benchEA, benchW, 350.0, -100.0, {0}, {320}),
+        escapeRegex("Fatal error, catenary equation cannot be solved in 1D!!! \n"
+                    "Choose another IC type. \nExiting\n"));
 }
 
 TEST(catenaryQuasiStaticStateDeathTest, lineAsLongAsTheLongestPathIsFatal) {
@@ -380,8 +382,7 @@ TEST(catenaryQuasiStaticStateDeathTest, lineAsLongAsTheLongestPathIsFatal) {
 
 TEST(catenaryQuasiStaticStateDeathTest, noGravityIsFatal) {
     TARVO_EXPECT_FATAL(
-        catenaryQuasiStaticState(3, 0.0, benchEA, 0.0, 350.0, -100.0, {0, 0, -100},
-                                 {320, 0, -10}),
+        catenaryQuasiStaticState(3, 0.0, benchEA, 0.0, 350.0, -100.0, {0, 0, -100}, {320, 0, -10}),
         escapeRegex("Fatal error: The catenary solver needs gravity turned on. Please insert: \n"
                     "gravity = 1 ;  \n  in the input file. Exiting. \n"));
 }

@@ -38,8 +38,8 @@ inline double branchLength(const line& c, double H, double height) {
     const double a = H / c.w;
     double s = std::sqrt(height * (height + 2.0 * a));
     for (int k = 0; k < 100; ++k) {
-        const double f = a * (std::sqrt(1.0 + (s / a) * (s / a)) - 1.0) +
-                         c.w * s * s / (2.0 * c.EA) - height;
+        const double f =
+            a * (std::sqrt(1.0 + (s / a) * (s / a)) - 1.0) + c.w * s * s / (2.0 * c.EA) - height;
         const double df = (s / a) / std::sqrt(1.0 + (s / a) * (s / a)) + c.w * s / c.EA;
         const double step = f / df;
         s -= step;

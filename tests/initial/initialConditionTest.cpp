@@ -91,7 +91,8 @@ public:
     std::vector<double> arcLengths() {
         std::vector<double> s = m_cable->sPlot();
         if (!m_cable->m_isDimensional)
-            for (double& x : s) x *= m_cable->m_scales.m_lengthScale;
+            for (double& x : s)
+                x *= m_cable->m_scales.m_lengthScale;
         return s;
     }
 
@@ -126,18 +127,16 @@ TEST_P(quasiStaticFactorySpelling, createsTheNamedState) {
 
 INSTANTIATE_TEST_SUITE_P(
     quasiStaticFactory, quasiStaticFactorySpelling,
-    ::testing::Values(spelling{"preStrain", "preStrain"}, spelling{"prestrain", "preStrain"},
-                      spelling{"PreStrain", "preStrain"}, spelling{"Prestrain", "preStrain"},
-                      spelling{"sine", "halfSine"}, spelling{"halfSine", "halfSine"},
-                      spelling{"HalfSine", "halfSine"}, spelling{"Halfsine", "halfSine"},
-                      spelling{"halfsine", "halfSine"}, spelling{"catenary", "catenaryStatic"},
-                      spelling{"catenaryStatic", "catenaryStatic"},
-                      spelling{"CatenaryStatic", "catenaryStatic"},
-                      spelling{"catenarystatic", "catenaryStatic"},
-                      spelling{"Catenarystatic", "catenaryStatic"},
-                      spelling{"freeHanging", "freeHanging"},
-                      spelling{"freehanging", "freeHanging"}, spelling{"vertical", "freeHanging"},
-                      spelling{"verticalHanging", "freeHanging"}),
+    ::testing::Values(
+        spelling{"preStrain", "preStrain"}, spelling{"prestrain", "preStrain"},
+        spelling{"PreStrain", "preStrain"}, spelling{"Prestrain", "preStrain"},
+        spelling{"sine", "halfSine"}, spelling{"halfSine", "halfSine"},
+        spelling{"HalfSine", "halfSine"}, spelling{"Halfsine", "halfSine"},
+        spelling{"halfsine", "halfSine"}, spelling{"catenary", "catenaryStatic"},
+        spelling{"catenaryStatic", "catenaryStatic"}, spelling{"CatenaryStatic", "catenaryStatic"},
+        spelling{"catenarystatic", "catenaryStatic"}, spelling{"Catenarystatic", "catenaryStatic"},
+        spelling{"freeHanging", "freeHanging"}, spelling{"freehanging", "freeHanging"},
+        spelling{"vertical", "freeHanging"}, spelling{"verticalHanging", "freeHanging"}),
     [](const ::testing::TestParamInfo<spelling>& info) { return std::string(info.param.value); });
 
 std::string unknownTypeMessage(const std::string& value) {
@@ -149,8 +148,9 @@ std::string unknownTypeMessage(const std::string& value) {
 TEST(quasiStaticFactoryDeathTest, unknownOrAbsentTypeIsFatal) {
     for (const char* value : {"Sine", "HALFSINE", "catenaryQuasiStatic"}) {
         cableDeck deck(std::string("cable1.IC.type = ") + value + ";\n", {0, 0, 0}, {90, 0, 10});
-        TARVO_EXPECT_FATAL(quasiStaticFactory::newQuasiStaticState(deck.in(), &deck.c(), deck.env()),
-                           "^" + escapeRegex(unknownTypeMessage(value)) + "$");
+        TARVO_EXPECT_FATAL(
+            quasiStaticFactory::newQuasiStaticState(deck.in(), &deck.c(), deck.env()),
+            "^" + escapeRegex(unknownTypeMessage(value)) + "$");
     }
     cableDeck deck("", {0, 0, 0}, {90, 0, 10});
     TARVO_EXPECT_FATAL(quasiStaticFactory::newQuasiStaticState(deck.in(), &deck.c(), deck.env()),
@@ -176,7 +176,8 @@ TEST(initialCondition, halfSineSetsLengthAndShapesTheCable) {
     }
     const std::vector<double> expected = deck.projected(shape);
     const std::vector<double> r = deck.positions();
-    for (int i = 0; i < 3 * n; ++i) EXPECT_TRUE(tarvoTest::near(r[i], expected[i], 1e-9)) << i;
+    for (int i = 0; i < 3 * n; ++i)
+        EXPECT_TRUE(tarvoTest::near(r[i], expected[i], 1e-9)) << i;
 }
 
 // Pre-strain with strains per part: length chord/(1 + sum parts eps); lists of
@@ -206,8 +207,8 @@ TEST(initialCondition, preStrainWithoutStrainsKeepsTheLength) {
 
 TEST(initialConditionDeathTest, badInputIsFatalAndNamesTheKey) {
     {
-        cableDeck deck("cable1.IC.type = preStrain;\ncable1.IC.eps0 = [0.01, 0.02];\n",
-                       {0, 0, 0}, {100, 0, 0});
+        cableDeck deck("cable1.IC.type = preStrain;\ncable1.IC.eps0 = [0.01, 0.02];\n", {0, 0, 0},
+                       {100, 0, 0});
         TARVO_EXPECT_FATAL(initialCondition(deck.in(), deck.env(), &deck.c()),
                            "cable1\\.IC\\.eps0 has 2 values but cable1\\.IC\\.parts has 1");
     }
@@ -252,7 +253,8 @@ TEST(initialCondition, shapeAtGivenArcLengthsLeavesTheCableAlone) {
     EXPECT_EQ(r[5], 6.0);
     EXPECT_TRUE(tarvoTest::near(r[7], 10.0 - 40.0 * (1.0 + b * 80.0), 1e-12));
     EXPECT_TRUE(tarvoTest::near(r[8], 10.0 - 100.0 * (1.0 + b * 50.0), 1e-12));
-    for (double x : v) EXPECT_EQ(x, 0.0);
+    for (double x : v)
+        EXPECT_EQ(x, 0.0);
     EXPECT_EQ(deck.positions(), before);
 }
 
@@ -300,8 +302,8 @@ TEST(initialCondition, catenaryFollowsItsEnds) {
 // A fully suspended catenary whose start lies below the seabed warns, naming the cable.
 TEST(initialCondition, catenaryBelowSeabedWarnsNamingTheCable) {
     tarvoTest::coutCapture capture;
-    cableDeck deck("cable1.IC.type = catenary;\nground.level = -50;\n", {0, 0, -55},
-                   {90, 0, -10}, 95.0);
+    cableDeck deck("cable1.IC.type = catenary;\nground.level = -50;\n", {0, 0, -55}, {90, 0, -10},
+                   95.0);
     initialCondition ic(deck.in(), deck.env(), &deck.c());
     const std::string text = capture.str();
     EXPECT_NE(text.find("WARNING: the catenary of cable1 passes below the seabed"),

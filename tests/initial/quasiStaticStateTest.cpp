@@ -41,8 +41,8 @@ void expectTangentIsDerivative(quasiStaticState& st, const std::vector<double>& 
     for (double t : probes) {
         const shape sh = evaluate(st, {t - h, t, t + h});
         for (int c = 0; c < d; ++c)
-            EXPECT_TRUE(tarvoTest::near((sh.r[3 * c + 2] - sh.r[3 * c]) / (2 * h), sh.q[3 * c + 1],
-                                        1e-7))
+            EXPECT_TRUE(
+                tarvoTest::near((sh.r[3 * c + 2] - sh.r[3 * c]) / (2 * h), sh.q[3 * c + 1], 1e-7))
                 << "component " << c << " at s = " << t;
     }
 }
@@ -61,8 +61,8 @@ TEST(halfSineQuasiStaticState, defaultSineIsZeroAtBothEnds) {
     for (int i = 0; i < n; ++i) {
         EXPECT_TRUE(tarvoTest::near(sh.r[i], 1.0 + 1.01 * s[i], 1e-12));
         EXPECT_EQ(sh.r[n + i], 2.0);
-        EXPECT_TRUE(tarvoTest::near(sh.r[2 * n + i], -5.0 + 3.0 * std::sin(M_PI * s[i] / 60.0),
-                                    1e-12));
+        EXPECT_TRUE(
+            tarvoTest::near(sh.r[2 * n + i], -5.0 + 3.0 * std::sin(M_PI * s[i] / 60.0), 1e-12));
         EXPECT_TRUE(tarvoTest::near(sh.q[i], 1.01, 1e-15));
         EXPECT_TRUE(tarvoTest::near(sh.q[2 * n + i],
                                     3.0 * M_PI / 60.0 * std::cos(M_PI * s[i] / 60.0), 1e-12));
@@ -155,11 +155,12 @@ TEST_P(preStrainShape, strainChangesWhereTheBreakModeSays) {
     EXPECT_TRUE(tarvoTest::near(sh.r[3 * n - 1], 110.0, 1e-10));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    preStrainQuasiStaticState, preStrainShape,
-    ::testing::Values(preStrainCase{"atElementBoundary", 0, 2.0 / 3.0},
-                      preStrainCase{"midElement", 1, 0.5}),
-    [](const ::testing::TestParamInfo<preStrainCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(preStrainQuasiStaticState, preStrainShape,
+                         ::testing::Values(preStrainCase{"atElementBoundary", 0, 2.0 / 3.0},
+                                           preStrainCase{"midElement", 1, 0.5}),
+                         [](const ::testing::TestParamInfo<preStrainCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Strains beyond the listed parts keep the last part's strain.
 TEST(preStrainQuasiStaticState, pointsBeyondTheLastPartKeepItsStrain) {
@@ -218,9 +219,10 @@ TEST_P(freeHangingShape, hangsUnderItsWeightFromThePinnedEnd) {
     expectTangentIsDerivative(st, {5.0, 49.0, 93.0});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    freeHangingQuasiStaticState, freeHangingShape,
-    ::testing::Values(hangingCase{"fromStart", 0}, hangingCase{"fromEnd", 1}),
-    [](const ::testing::TestParamInfo<hangingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(freeHangingQuasiStaticState, freeHangingShape,
+                         ::testing::Values(hangingCase{"fromStart", 0}, hangingCase{"fromEnd", 1}),
+                         [](const ::testing::TestParamInfo<hangingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -28,14 +28,17 @@ TEST(dimensionMap, derivedScalesAndFactors) {
         {"torque", [&](const int& n, double* v) { map.makeDimTorque(n, v); }, 1000},
         {"forcePerMeter", [&](const int& n, double* v) { map.makeDimForcePerMeter(n, v); }, 10},
         {"momentum", [&](const int& n, double* v) { map.makeDimMomentum(n, v); }, 20},
-        {"momentumAndScale", [&](const int& n, double* v) { map.makeDimMomentumAndScale(n, v, 0.5); }, 10},
+        {"momentumAndScale",
+         [&](const int& n, double* v) { map.makeDimMomentumAndScale(n, v, 0.5); }, 10},
         {"nonDimPosition", [&](const int& n, double* v) { map.makeNonDimPosition(n, v); }, 0.1},
         {"nonDimVelocity", [&](const int& n, double* v) { map.makeNonDimVelocity(n, v); }, 0.2},
         {"nonDimForce", [&](const int& n, double* v) { map.makeNonDimForce(n, v); }, 0.01},
         {"nonDimTorque", [&](const int& n, double* v) { map.makeNonDimTorque(n, v); }, 0.001},
-        {"nonDimForcePerMeter", [&](const int& n, double* v) { map.makeNonDimForcePerMeter(n, v); }, 0.1},
+        {"nonDimForcePerMeter", [&](const int& n, double* v) { map.makeNonDimForcePerMeter(n, v); },
+         0.1},
         {"nonDimMomentum", [&](const int& n, double* v) { map.makeNonDimMomentum(n, v); }, 0.05},
-        {"nonDimMomentumAndScale", [&](const int& n, double* v) { map.makeNonDimMomentumAndScale(n, v, 2.0); }, 0.1},
+        {"nonDimMomentumAndScale",
+         [&](const int& n, double* v) { map.makeNonDimMomentumAndScale(n, v, 2.0); }, 0.1},
     };
     for (const conversion& c : table) {
         std::vector<double> v = {1.0, -2.0, 0.5, 7.0};
@@ -94,10 +97,10 @@ TEST(dimensionMap, unitMapLeavesEveryValueUnchanged) {
     for (conversion f :
          {&dimensionMap::makeDimPosition, &dimensionMap::makeNonDimPosition,
           &dimensionMap::makeDimVelocity, &dimensionMap::makeNonDimVelocity,
-          &dimensionMap::makeDimForce, &dimensionMap::makeNonDimForce,
-          &dimensionMap::makeDimTorque, &dimensionMap::makeNonDimTorque,
-          &dimensionMap::makeDimForcePerMeter, &dimensionMap::makeNonDimForcePerMeter,
-          &dimensionMap::makeDimMomentum, &dimensionMap::makeNonDimMomentum}) {
+          &dimensionMap::makeDimForce, &dimensionMap::makeNonDimForce, &dimensionMap::makeDimTorque,
+          &dimensionMap::makeNonDimTorque, &dimensionMap::makeDimForcePerMeter,
+          &dimensionMap::makeNonDimForcePerMeter, &dimensionMap::makeDimMomentum,
+          &dimensionMap::makeNonDimMomentum}) {
         std::vector<double> v = values;
         (map.*f)(4, v.data());
         EXPECT_EQ(v, values);

@@ -125,7 +125,8 @@ TEST(globals, gravityOfTwoValuesIsRejected) {
 }
 
 TEST(globals, dimensionOutsideOneToThreeIsRejected) {
-    TARVO_EXPECT_FATAL(setFrom("dimensionNumber = 4;\n"), "dimensionNumber must be 1, 2 or 3; found 4");
+    TARVO_EXPECT_FATAL(setFrom("dimensionNumber = 4;\n"),
+                       "dimensionNumber must be 1, 2 or 3; found 4");
     globals g;
     TARVO_EXPECT_FATAL(g.set(0, {0, 0, 0}, 1, 1, 1), "found 0");
 }

@@ -319,7 +319,8 @@ TEST(readerSetup, restartWithoutInputFilePutsTheAdditionsBeforeTheEarlierInput) 
 // files are opened: a run that stops before leaves every byte as it was.
 TEST(readerSetup, restartInPlaceWritesSetupOnlyWhenCommitted) {
     setupFixture f;
-    const std::vector<std::string> args = f.args({"-f", "{d}/case.m", "-o", "{d}/old", "-startState"});
+    const std::vector<std::string> args =
+        f.args({"-f", "{d}/case.m", "-o", "{d}/old", "-startState"});
     std::vector<const char*> argv{"tarvo"};
     for (const std::string& a : args)
         argv.push_back(a.c_str());
@@ -371,15 +372,15 @@ TEST(readerSetup, argumentsThatAreNoOptionWarn) {
     // after -o would be one too; -startState followed by an option names no source.
     mkdir(f.dir.file("out").c_str(), 0777);
     f.dir.write("out/setup.txt", caseText);
-    setupWith(r, f.args({"-f", "{d}/case.m", "-time.cfl", "0.5", "-o", "{d}/out", "-addInput",
-                         "a", "-2", "b", "3", "-startState", "-endTime", "-1", "--verbose"}));
+    setupWith(r, f.args({"-f", "{d}/case.m", "-time.cfl", "0.5", "-o", "{d}/out", "-addInput", "a",
+                         "-2", "b", "3", "-startState", "-endTime", "-1", "--verbose"}));
     const std::string out = capture.str();
     EXPECT_NE(out.find("WARNING: -time.cfl is not an option of tarvo and is ignored"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("WARNING: --verbose is not an option"), std::string::npos) << out;
-    for (const char* value : {"WARNING: -2 ", "WARNING: -1 ", "WARNING: -startState ",
-                              "WARNING: -o ", "WARNING: -f "})
+    for (const char* value :
+         {"WARNING: -2 ", "WARNING: -1 ", "WARNING: -startState ", "WARNING: -o ", "WARNING: -f "})
         EXPECT_EQ(out.find(value), std::string::npos) << value << "\n" << out;
 }
 
@@ -499,10 +500,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-f", "{d}/case.m", "-o", "{d}/old", "-startState", "-addInput",
                         "dimensionNumber", "2"},
                        "in dimensionNumber: the earlier run has 3, this input 2."},
-        fatalSetupCase{"restartWithOtherQuadraturePoints",
-                       {"-o", "{d}/c", "-startState", "{d}/old", "-addInput",
-                        "numLib.qPointsAdded", "3"},
-                       "in numLib.qPointsAdded: the earlier run has 2, this input 3."},
+        fatalSetupCase{
+            "restartWithOtherQuadraturePoints",
+            {"-o", "{d}/c", "-startState", "{d}/old", "-addInput", "numLib.qPointsAdded", "3"},
+            "in numLib.qPointsAdded: the earlier run has 2, this input 3."},
         fatalSetupCase{"restartWithOtherPointFiles",
                        {"-o", "{d}/old", "-startState", "-addInput", "print.mode", "0"},
                        "in print.mode: the earlier run has 1, this input 0."},
@@ -551,8 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // reaches another run's reader.
                       formatCase{"absentIsBinary", "a = 1;\n", true, true},
                       formatCase{"spellingsInOppositeOrder",
-                                 "outputFormat = ascii;\nprint.format = binary;\n", false,
-                                 true}),
+                                 "outputFormat = ascii;\nprint.format = binary;\n", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(readerSetup, directoryReaderCreatesNothing) {
@@ -590,27 +590,25 @@ TEST_P(readerCheckCausality, keepsLatestRecordOfEachTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, readerCheckCausality,
-    ::testing::Values(causalityCase{"restartAppendedInPlace",
-                                    "0\n1\n2\n3\n2\n3\n4\n",
-                                    false,
-                                    {true, true, false, false, true, true, true}},
-                      causalityCase{"repeatedCouplingSteps",
-                                    "0\n0.1\n0.1\n0.2\n0.2\n0.2\n",
-                                    false,
-                                    {true, false, true, false, false, true}},
-                      // A retried coupling step: 0.2 -> 0.3 rejected, then 0.2 -> 0.25 and
-                      // 0.25 -> 0.3; and a restart from a time between two records.
-                      causalityCase{"retriedStepToAnEarlierTime",
-                                    "0\n0.1\n0.2\n0.3\n0.25\n0.3\n0.4\n",
-                                    false,
-                                    {true, true, true, false, true, true, true}},
-                      causalityCase{"decreaseWithoutRepeat", "0\n1\n0.5\n", false,
-                                    {true, false, true}},
-                      causalityCase{"withinTolerance",
-                                    "0\t5\n1\t6\n1.000000001\t7\n",
-                                    false,
-                                    {true, false, true}},
-                      causalityCase{"emptyFile", "", true, {}}),
+    ::testing::Values(
+        causalityCase{"restartAppendedInPlace",
+                      "0\n1\n2\n3\n2\n3\n4\n",
+                      false,
+                      {true, true, false, false, true, true, true}},
+        causalityCase{"repeatedCouplingSteps",
+                      "0\n0.1\n0.1\n0.2\n0.2\n0.2\n",
+                      false,
+                      {true, false, true, false, false, true}},
+        // A retried coupling step: 0.2 -> 0.3 rejected, then 0.2 -> 0.25 and
+        // 0.25 -> 0.3; and a restart from a time between two records.
+        causalityCase{"retriedStepToAnEarlierTime",
+                      "0\n0.1\n0.2\n0.3\n0.25\n0.3\n0.4\n",
+                      false,
+                      {true, true, true, false, true, true, true}},
+        causalityCase{"decreaseWithoutRepeat", "0\n1\n0.5\n", false, {true, false, true}},
+        causalityCase{
+            "withinTolerance", "0\t5\n1\t6\n1.000000001\t7\n", false, {true, false, true}},
+        causalityCase{"emptyFile", "", true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(readerFindStartTimeLine, exactTimeIsSilentAndStopsAfterItsLine) {
@@ -793,17 +791,17 @@ namespace {
 
 const char* const typoInput = "% line 1: comment, a = 1;\n"
                               "cable1.length = 350;\n"
-                              "cable1.lenght = 300;\n"          // line 3: misspelt
+                              "cable1.lenght = 300;\n" // line 3: misspelt
                               "  cable1.mesh.N=20;  \n"
-                              "cable2 = cable1;\n"              // alias, read through cable2.length
-                              "rb1 = rb2;\n"                    // object name from getKeys
+                              "cable2 = cable1;\n" // alias, read through cable2.length
+                              "rb1 = rb2;\n"       // object name from getKeys
                               "// cable1.oops = 1;\n"
                               "vertexLocations = [1, 0, 0, -100,\n"
                               "  2, 320, 0, -10];\n"
-                              "cable1.lenght = 3;\n"            // warned once only
-                              "x = 1; y = 2;\n"                // line 11: y unread
+                              "cable1.lenght = 3;\n" // warned once only
+                              "x = 1; y = 2;\n"      // line 11: y unread
                               "API.bcNames = [bc1];\n"
-                              "  dampTime = 4;\n";              // line 13: indented, unread
+                              "  dampTime = 4;\n"; // line 13: indented, unread
 
 // Reads what an object of the system would read from typoInput.
 void readTypoInputKeys(reader& r) {
@@ -856,9 +854,9 @@ TEST(readerUnreadKeys, warnsOnceAboutEachUnreadKeyWithItsLine) {
               expand("WARNING: The input key cable1.lenght is assigned again on line 10 of "
                      "{d}/typo.m (3), after line 3 (300): the first assignment counts, the "
                      "later one has no effect.\n"
-                     "WARNING: The input key time.ned given on the command line" + tail +
-                         "WARNING: The input key cable1.lenght on line 3 of {d}/typo.m" + tail +
-                         "WARNING: The input key y on line 11 of {d}/typo.m" + tail +
+                     "WARNING: The input key time.ned given on the command line" +
+                         tail + "WARNING: The input key cable1.lenght on line 3 of {d}/typo.m" +
+                         tail + "WARNING: The input key y on line 11 of {d}/typo.m" + tail +
                          "WARNING: The input key dampTime on line 13 of {d}/typo.m" + tail,
                      f.dir.path()));
 }

@@ -28,13 +28,15 @@ std::vector<double> mul(int m, int n, int k, const std::vector<double>& A,
     std::vector<double> R(m * k, 0.0);
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < k; ++j)
-            for (int l = 0; l < n; ++l) R[i * k + j] += A[i * n + l] * B[l * k + j];
+            for (int l = 0; l < n; ++l)
+                R[i * k + j] += A[i * n + l] * B[l * k + j];
     return R;
 }
 
 std::vector<double> identity(int n) {
     std::vector<double> I(n * n, 0.0);
-    for (int i = 0; i < n; ++i) I[i * n + i] = 1.0;
+    for (int i = 0; i < n; ++i)
+        I[i * n + i] = 1.0;
     return I;
 }
 
@@ -112,7 +114,8 @@ class basisIdentities : public ::testing::TestWithParam<familyCase> {};
 std::vector<familyCase> allOrders() {
     std::vector<familyCase> cases;
     for (int pType : {0, 1})
-        for (int p = 0; p <= 12; ++p) cases.push_back({p, pType});
+        for (int p = 0; p <= 12; ++p)
+            cases.push_back({p, pType});
     return cases;
 }
 
@@ -136,12 +139,14 @@ TEST_P(basisIdentities, transformsSplitMergeAndWeakForm) {
     // Split gives the child modes of the same polynomial: child values at the child's
     // points equal the parent's values at the mapped points.
     std::vector<double> parent(P1);
-    for (int k = 0; k < P1; ++k) parent[k] = std::cos(1.0 + k);
+    for (int k = 0; k < P1; ++k)
+        parent[k] = std::cos(1.0 + k);
     std::vector<double> children(2 * P1), childValues(q), expected(q);
     b.split(children.data(), parent.data());
     for (int side = 0; side < 2; ++side) {
         std::vector<double> mapped(q);
-        for (int j = 0; j < q; ++j) mapped[j] = (b.m_qPoints[j] + (side ? 1.0 : -1.0)) / 2.0;
+        for (int j = 0; j < q; ++j)
+            mapped[j] = (b.m_qPoints[j] + (side ? 1.0 : -1.0)) / 2.0;
         const std::vector<double> V = b.getVandermonde(b.m_pType, mapped);
         matrixOp::MV(q, P1, V.data(), parent.data(), expected.data());
         b.bwdTrans(childValues.data(), children.data() + side * P1, 1);
@@ -162,7 +167,8 @@ TEST(basis, integratorGivesAntiderivatives) {
     for (int pType : {0, 1}) {
         const basis b(4, 6, pType);
         std::vector<double> nodal(b.m_q), modes(5), anti(5), values(b.m_q);
-        for (int j = 0; j < b.m_q; ++j) nodal[j] = u(b.m_qPoints[j]);
+        for (int j = 0; j < b.m_q; ++j)
+            nodal[j] = u(b.m_qPoints[j]);
         b.fwdTrans(modes.data(), nodal.data(), 1);
         matrixOp::MV(5, 5, b.m_integrator.data(), modes.data(), anti.data());
         b.bwdTrans(values.data(), anti.data(), 1);
@@ -226,7 +232,8 @@ TEST(basis, quadratureOperations) {
     const basis b(3, 5, 0);
     std::vector<double> ones(5, 1.0), f(5);
     EXPECT_NEAR(b.l2norm(ones.data()), 2.0, 1e-14);
-    for (int j = 0; j < 5; ++j) f[j] = b.m_qPoints[j] * b.m_qPoints[j];
+    for (int j = 0; j < 5; ++j)
+        f[j] = b.m_qPoints[j] * b.m_qPoints[j];
     EXPECT_NEAR(b.integrateNodal(f.data(), 0.5), 1.0 / 3, 1e-14);
     // Integrals of x^2 P_k times 2: P_0 -> 4/3, P_2 -> 8/15.
     std::vector<double> integrals(4);
@@ -267,7 +274,8 @@ double weakDerivativeError(const basis& b, const std::vector<double>& operatorMa
     const double length = 2.0, h = length / nel;
     std::vector<double> modes(nel * P1), nodal(q);
     for (int e = 0; e < nel; ++e) {
-        for (int j = 0; j < q; ++j) nodal[j] = f(h * e + h * (b.m_qPoints[j] + 1) / 2);
+        for (int j = 0; j < q; ++j)
+            nodal[j] = f(h * e + h * (b.m_qPoints[j] + 1) / 2);
         b.fwdTrans(modes.data() + e * P1, nodal.data(), 1);
     }
     double error = 0.0;
@@ -278,7 +286,8 @@ double weakDerivativeError(const basis& b, const std::vector<double>& operatorMa
         const double fR =
             e == nel - 1 ? f(length) : 0.5 * (b.bwdTransDown(u) + b.bwdTransUp(u + P1));
         matrixOp::MV(P1, P1, operatorMatrix.data(), u, w.data());
-        for (int k = 0; k < P1; ++k) w[k] += -fL * b.m_upValues[k] + fR * b.m_downValues[k];
+        for (int k = 0; k < P1; ++k)
+            w[k] += -fL * b.m_upValues[k] + fR * b.m_downValues[k];
         matrixOp::MV(P1, P1, 2.0 / h, b.m_invMass.data(), w.data(), du.data());
         b.bwdTrans(values.data(), du.data(), 1);
         for (int j = 0; j < q; ++j) {

@@ -14,7 +14,8 @@ namespace {
 
 double binomial(double n, int k) {
     double r = 1.0;
-    for (int i = 1; i <= k; ++i) r *= (n - k + i) / i;
+    for (int i = 1; i <= k; ++i)
+        r *= (n - k + i) / i;
     return r;
 }
 
@@ -161,8 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
     references, legendreLibGll,
     ::testing::Values(
         gllCase{2, {-1, 1}, {1, 1}}, gllCase{3, {-1, 0, 1}, {1.0 / 3, 4.0 / 3, 1.0 / 3}},
-        gllCase{4, {-1, -1 / std::sqrt(5.0), 1 / std::sqrt(5.0), 1}, {1.0 / 6, 5.0 / 6, 5.0 / 6, 1.0 / 6}},
-        gllCase{5, {-1, -std::sqrt(3.0 / 7), 0, std::sqrt(3.0 / 7), 1},
+        gllCase{4,
+                {-1, -1 / std::sqrt(5.0), 1 / std::sqrt(5.0), 1},
+                {1.0 / 6, 5.0 / 6, 5.0 / 6, 1.0 / 6}},
+        gllCase{5,
+                {-1, -std::sqrt(3.0 / 7), 0, std::sqrt(3.0 / 7), 1},
                 {0.1, 49.0 / 90, 32.0 / 45, 49.0 / 90, 0.1}},
         gllCase{14,
                 {-1.0, -0.959935045267260901355, -0.867801053830347251, -0.728868599091326140585,
@@ -174,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
                  0.23161279446845705889, 0.23161279446845705889, 0.219126253009770754871,
                  0.19482614937341611864, 0.160021851762952142413, 0.116586655898711651541,
                  0.0668372844976812846341, 0.010989010989010989011}}),
-    [](const ::testing::TestParamInfo<gllCase>& info) { return "Q" + std::to_string(info.param.Q); });
+    [](const ::testing::TestParamInfo<gllCase>& info) {
+        return "Q" + std::to_string(info.param.Q);
+    });
 
 TEST(legendreLib, gllRuleIsExactToDegree2QMinus3Only) {
     for (int Q : {2, 3, 4, 5, 8, 14, 20}) {
@@ -182,7 +188,8 @@ TEST(legendreLib, gllRuleIsExactToDegree2QMinus3Only) {
         legendreLib::gllQuadrature(Q, z.data(), w.data());
         for (int k = 0; k <= 2 * Q - 3; ++k) {
             double integral = 0.0;
-            for (int i = 0; i < Q; ++i) integral += w[i] * std::pow(z[i], k);
+            for (int i = 0; i < Q; ++i)
+                integral += w[i] * std::pow(z[i], k);
             const double exact = (k % 2) ? 0.0 : 2.0 / (k + 1);
             EXPECT_NEAR(integral, exact, 1e-13) << "Q=" << Q << " degree " << k;
         }

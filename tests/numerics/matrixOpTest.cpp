@@ -28,7 +28,8 @@ TEST_P(matrixOpInvert, givesTheKnownInverse) {
     const inverseCase c = GetParam();
     std::vector<double> a = c.matrix;
     matrixOp::invert(a, c.n);
-    for (int i = 0; i < c.n * c.n; ++i) EXPECT_NEAR(a[i], c.inverse[i], 1e-14) << "entry " << i;
+    for (int i = 0; i < c.n * c.n; ++i)
+        EXPECT_NEAR(a[i], c.inverse[i], 1e-14) << "entry " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,13 +48,15 @@ TEST(matrixOp, invertReproducesIdentityOnAWellConditionedMatrix) {
     const int n = 6;
     std::vector<double> A(n * n);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) A[i * n + j] = 1.0 / (1 + i + j) + (i == j ? 2.0 : 0.0);
+        for (int j = 0; j < n; ++j)
+            A[i * n + j] = 1.0 / (1 + i + j) + (i == j ? 2.0 : 0.0);
     std::vector<double> inv = A;
     matrixOp::invert(inv, n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             double s = 0.0;
-            for (int l = 0; l < n; ++l) s += A[i * n + l] * inv[l * n + j];
+            for (int l = 0; l < n; ++l)
+                s += A[i * n + l] * inv[l * n + j];
             EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-14);
         }
 }
@@ -61,7 +64,8 @@ TEST(matrixOp, invertReproducesIdentityOnAWellConditionedMatrix) {
 TEST(matrixOp, invertStopsOnASingularMatrix) {
     // After eliminating column 0, column 1 has only 1e-13 left below the diagonal.
     std::vector<double> a = {1, 2, 1, 2 + 1e-13};
-    TARVO_EXPECT_FATAL(matrixOp::invert(a, 2), "^Matrix is singular! Cannot reduce\\. Exiting\\.\n$");
+    TARVO_EXPECT_FATAL(matrixOp::invert(a, 2),
+                       "^Matrix is singular! Cannot reduce\\. Exiting\\.\n$");
     std::vector<double> zeroColumn = {0, 1, 0, 1};
     TARVO_EXPECT_FATAL(matrixOp::invert(zeroColumn, 2), "Matrix is singular! Cannot reduce");
 }
@@ -75,7 +79,8 @@ TEST(matrixOp, solveAxbSolvesAGeneralSystem) {
     matrixOp::solveAxb(mA, mb, mx);
     for (int i = 0; i < 3; ++i) {
         double r = 0.0;
-        for (int j = 0; j < 3; ++j) r += A0[i * 3 + j] * x[j];
+        for (int j = 0; j < 3; ++j)
+            r += A0[i * 3 + j] * x[j];
         EXPECT_NEAR(r, b0[i], 1e-14);
     }
 }
@@ -180,7 +185,8 @@ TEST(matrixOp, crossProductsAgreeWithCrossMatrix) {
     }
     double accumulated[3] = {1, 1, 1};
     matrixOp::crossProductAdd(a, b, accumulated, 1);
-    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(accumulated[i], 1 + expected[i]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(accumulated[i], 1 + expected[i]);
 
     // Two points, component-major (stride 2): point 1 is e_x x e_y = e_z.
     const std::vector<double> A = {a[0], 1, a[1], 0, a[2], 0};

@@ -31,7 +31,8 @@ TEST(numLib, projectToOrderKeepsPolynomialsAndProjectsDown) {
     const numLib lib(4, 0, 2);
     auto nodalOf = [&](int p, double (*f)(double)) {
         std::vector<double> v(lib.m_bases[p].m_q);
-        for (int j = 0; j < lib.m_bases[p].m_q; ++j) v[j] = f(lib.m_bases[p].m_qPoints[j]);
+        for (int j = 0; j < lib.m_bases[p].m_q; ++j)
+            v[j] = f(lib.m_bases[p].m_qPoints[j]);
         return v;
     };
     auto cubic = [](double x) { return 1 - 2 * x + x * x * x; };
@@ -41,7 +42,8 @@ TEST(numLib, projectToOrderKeepsPolynomialsAndProjectsDown) {
         std::vector<double> out(lib.m_bases[b].m_q);
         lib.projectToOrder(3, b, in.data(), out.data());
         const std::vector<double> expected = nodalOf(b, cubic);
-        for (size_t j = 0; j < out.size(); ++j) EXPECT_NEAR(out[j], expected[j], 1e-13);
+        for (size_t j = 0; j < out.size(); ++j)
+            EXPECT_NEAR(out[j], expected[j], 1e-13);
     }
     // Down to order 1: the L2 projection of x^3 onto lines is (3/5) x.
     const std::vector<double> in = nodalOf(3, [](double x) { return x * x * x; });
@@ -63,7 +65,8 @@ TEST(numLib, modeCopiesSplitMergeAndTopModeDrain) {
     std::vector<double> children(8), parent(4);
     lib.split(3, children.data(), four.data());
     lib.merge(3, parent.data(), children.data());
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(parent[k], four[k], 1e-13);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(parent[k], four[k], 1e-13);
 
     // Degree below p passes unchanged; the top mode is removed otherwise.
     const basis& b = lib.m_bases[3];
@@ -74,9 +77,11 @@ TEST(numLib, modeCopiesSplitMergeAndTopModeDrain) {
         cubic[j] = quadratic[j] + (5 * x * x * x - 3 * x) / 2; // + P_3
     }
     lib.drainTopMode(3, quadratic.data(), out.data());
-    for (int j = 0; j < b.m_q; ++j) EXPECT_NEAR(out[j], quadratic[j], 1e-14);
+    for (int j = 0; j < b.m_q; ++j)
+        EXPECT_NEAR(out[j], quadratic[j], 1e-14);
     lib.drainTopMode(3, cubic.data(), out.data());
-    for (int j = 0; j < b.m_q; ++j) EXPECT_NEAR(out[j], quadratic[j], 1e-14);
+    for (int j = 0; j < b.m_q; ++j)
+        EXPECT_NEAR(out[j], quadratic[j], 1e-14);
     const std::vector<double> constant = {3.0, 4.0};
     std::vector<double> copy(2);
     lib.drainTopMode(0, constant.data(), copy.data());

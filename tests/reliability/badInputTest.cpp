@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(cases, objectName, ::testing::ValuesIn(nameCases),
 
 // Files that are no input of a case: nothing to simulate, or bytes of no text.
 TEST(badInput, fileWithoutObjectsOrOfBinaryBytesIsFatal) {
-    const char bytes[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\0\0time.end = 1;\n";
+    const char bytes[] = "\x7f"
+                         "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\0\0time.end = 1;\n";
     const std::string binary(bytes, sizeof bytes - 1);
     const struct {
         std::string text;

@@ -112,8 +112,8 @@ inline runResult runDriver(const std::vector<std::string>& args, const std::stri
     return finishDriver(startDriver(args, cwd, limits), cwd, limits);
 }
 
-using tarvoTest::fillPlaceholders;
 using tarvoTest::buoyDeck;
+using tarvoTest::fillPlaceholders;
 
 /// Ends of a deck: "{FIRST}" stands at its top, so an assignment put there wins over
 /// the deck's own assignment of the same key (the first assignment of a key counts).
@@ -168,9 +168,9 @@ cable1.IC.type = catenary;
 /// line on 3 elements).
 inline std::string deck(const char* templ, const std::string& first,
                         std::map<std::string, std::string> fields = {}) {
-    const std::map<std::string, std::string> defaults{
-        {"SCHEME", "RK3"}, {"END", "0.2"}, {"CFL", "0.8"},
-        {"PRINT", "0.1"}, {"FORMAT", "ascii"},  {"NEL", "3"}};
+    const std::map<std::string, std::string> defaults{{"SCHEME", "RK3"},   {"END", "0.2"},
+                                                      {"CFL", "0.8"},      {"PRINT", "0.1"},
+                                                      {"FORMAT", "ascii"}, {"NEL", "3"}};
     for (const auto& d : defaults)
         fields.emplace(d.first, d.second);
     fields["FIRST"] = first;

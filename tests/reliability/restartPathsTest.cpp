@@ -68,14 +68,13 @@ TEST_P(refusedRestart, stopsWithStatus1AndLeavesEveryByte) {
 INSTANTIATE_TEST_SUITE_P(
     cases, refusedRestart,
     ::testing::Values(
-        refusedCase{"otherFormat",
-                    {"-f", "case.m", "-o", "B", "-startState", "-addInput", "print.format",
-                     "binary"},
-                    "",
-                    "differs from the earlier run in print.format"},
+        refusedCase{
+            "otherFormat",
+            {"-f", "case.m", "-o", "B", "-startState", "-addInput", "print.format", "binary"},
+            "",
+            "differs from the earlier run in print.format"},
         refusedCase{"otherDimension",
-                    {"-f", "case.m", "-o", "B", "-startState", "-addInput", "dimensionNumber",
-                     "2"},
+                    {"-f", "case.m", "-o", "B", "-startState", "-addInput", "dimensionNumber", "2"},
                     "",
                     "differs from the earlier run in dimensionNumber"},
         refusedCase{"otherQuadraturePoints",
@@ -140,7 +139,8 @@ TEST(restartPaths, freshRunIntoAReusedDirectoryRemovesTheEarlierRunsFiles) {
     EXPECT_NE(run.output.find("result files of the earlier run in B"), std::string::npos)
         << run.output;
     std::vector<std::string> names;
-    for (const auto& f : snapshot(dir.file("B"))) names.push_back(f.first);
+    for (const auto& f : snapshot(dir.file("B")))
+        names.push_back(f.first);
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
                             [](const std::string& n) { return n.rfind("cable2", 0) == 0; }),
               0);
@@ -184,16 +184,15 @@ TEST(restartPaths, ab3HistoryOnlyForTheTimeItsRunEnded) {
     ASSERT_EQ(access(dir.file("B/AB3history.dat").c_str(), F_OK), 0);
     const runResult atEnd = runDriver({"-o", "B", "-startState", "-endTime", "0.3"}, dir.path());
     ASSERT_EQ(atEnd.status, 0) << atEnd.output;
-    EXPECT_EQ(atEnd.output.find("AB3 starts its history anew"), std::string::npos)
-        << atEnd.output;
+    EXPECT_EQ(atEnd.output.find("AB3 starts its history anew"), std::string::npos) << atEnd.output;
     const runResult earlier =
         runDriver({"-o", "B", "-startState", "-startTime", "0.1", "-endTime", "0.3"}, dir.path());
     ASSERT_EQ(earlier.status, 0) << earlier.output;
     EXPECT_NE(earlier.output.find("AB3 starts its history anew at t = 0.1 s"), std::string::npos)
         << earlier.output;
-    const runResult other = runDriver(
-        {"-o", "B", "-startState", "-endTime", "0.4", "-addInput", "time.scheme", "RK3"},
-        dir.path());
+    const runResult other =
+        runDriver({"-o", "B", "-startState", "-endTime", "0.4", "-addInput", "time.scheme", "RK3"},
+                  dir.path());
     ASSERT_EQ(other.status, 0) << other.output;
     EXPECT_NE(access(dir.file("B/AB3history.dat").c_str(), F_OK), 0);
 }

@@ -209,7 +209,8 @@ TEST(mooringSystemRestart, failedCleaningLeavesEveryFileOfTheRun) {
     const std::string input = dir.write("case.m", deckFor(false));
     const std::string B = dir.file("B");
     runDriver({"-f", input, "-o", B, "-endTime", "0.1"});
-    mkdir((B + "/" + resultsDirectory::temporaryName("cable1_tension.dat")).c_str(), 0777); // blocks that copy
+    mkdir((B + "/" + resultsDirectory::temporaryName("cable1_tension.dat")).c_str(),
+          0777); // blocks that copy
     // From 0.05: the earlier record of 0.1 is superseded and is to be cleaned.
     const std::string console =
         runDriver({"-f", input, "-o", B, "-startState", "-startTime", "0.05", "-endTime", "0.2"});
@@ -352,9 +353,9 @@ TEST_P(mooringSystemContinuation, restartedRunRepeatsTheUninterruptedRunBitwise)
     const std::string input = dir.write("case.m", text);
     const std::string A = dir.file("A");
     runDriver({"-f", input, "-o", A});
-    const std::vector<std::string> spellings[] = {
-        {"-startTime", "0.1", "-endTime", "0.2"}, {"-time.start", "0.1", "-time.end", "0.2"},
-        {"-endTime", "0.2"}};
+    const std::vector<std::string> spellings[] = {{"-startTime", "0.1", "-endTime", "0.2"},
+                                                  {"-time.start", "0.1", "-time.end", "0.2"},
+                                                  {"-endTime", "0.2"}};
     int k = 0;
     for (const std::vector<std::string>& times : spellings) {
         const std::string B = dir.file("B" + std::to_string(k++));
@@ -365,14 +366,13 @@ TEST_P(mooringSystemContinuation, restartedRunRepeatsTheUninterruptedRunBitwise)
         EXPECT_NE(console.find("Continuing from record 3 at t = 0.1"), std::string::npos)
             << console;
         EXPECT_EQ(tarvoTest::readFile(B + "/time.dat"), tarvoTest::readFile(A + "/time.dat"));
-        for (const char* name : {"cable1.dat", "cable1_position.dat", "cable1_tension.dat",
-                                 "rb1.dat"}) {
+        for (const char* name :
+             {"cable1.dat", "cable1_position.dat", "cable1_tension.dat", "rb1.dat"}) {
             const std::string a = tarvoTest::readFile(A + "/" + name);
             EXPECT_TRUE(a == tarvoTest::readFile(B + "/" + name)) << name << " " << times[0];
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, mooringSystemContinuation,
-                         ::testing::ValuesIn(continuationCases()),
+INSTANTIATE_TEST_SUITE_P(cases, mooringSystemContinuation, ::testing::ValuesIn(continuationCases()),
                          [](const auto& info) { return info.param.name; });

@@ -147,25 +147,26 @@ class mooringSystemAtRest : public ::testing::TestWithParam<restCase> {};
 // The hanging line is an equilibrium of the discrete equations: it stays at rest
 // step after step.
 TEST_P(mooringSystemAtRest, equilibriumStaysAtRest) {
-    systemTest::run sim(deck({{"SCHEME", GetParam().scheme},
-                              {"END", "0.5"},
-                              {"CFL", GetParam().cfl},
-                              {"PRINT", "0.25"}},
-                             "bc2.type = neumann;\nbc2.value = 0;\n"));
+    systemTest::run sim(deck(
+        {{"SCHEME", GetParam().scheme}, {"END", "0.5"}, {"CFL", GetParam().cfl}, {"PRINT", "0.25"}},
+        "bc2.type = neumann;\nbc2.value = 0;\n"));
     const std::vector<double> start = sim.unknowns();
     EXPECT_DOUBLE_EQ(sim.solve(), 0.5);
     const std::vector<double> end = sim.unknowns();
     cable& line = *sim.m_system.m_cables[0];
     const int block = line.m_state.m_nModes * 3;
     double drift = 0.0, momentum = 0.0;
-    for (int i = 0; i < 2 * block; ++i) drift = std::max(drift, std::fabs(end[i] - start[i]));
-    for (int i = 2 * block; i < 3 * block; ++i) momentum = std::max(momentum, std::fabs(end[i]));
+    for (int i = 0; i < 2 * block; ++i)
+        drift = std::max(drift, std::fabs(end[i] - start[i]));
+    for (int i = 2 * block; i < 3 * block; ++i)
+        momentum = std::max(momentum, std::fabs(end[i]));
     EXPECT_LT(drift, 1e-12);
     EXPECT_LT(momentum, 1e-12);
     // Derivatives of the final state.
     sim.m_system.solve(0.5);
     double rate = 0.0;
-    for (int i = 0; i < 3 * block; ++i) rate = std::max(rate, std::fabs(line.m_state.m_qDot[0][i]));
+    for (int i = 0; i < 3 * block; ++i)
+        rate = std::max(rate, std::fabs(line.m_state.m_qDot[0][i]));
     EXPECT_LT(rate, 1e-10);
 }
 
@@ -179,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(mooringSystem, mooringSystemAtRest,
 TEST(mooringSystem, staticLoopPrintsItsCountAndRelaxesMomenta) {
     systemTest::run sim(hangingDeck("RK3") +
                         "staticSolver.relax = 1;\nstaticSolver.maxIter = 0;\n");
-    EXPECT_NE(sim.m_console.find("Looped initial condition solver 0 times. \n"),
-              std::string::npos)
+    EXPECT_NE(sim.m_console.find("Looped initial condition solver 0 times. \n"), std::string::npos)
         << sim.m_console;
     systemTest::run looped(hangingDeck("RK3") + "staticSolver.relax = 1;\nstaticSolver.maxIter = "
                                                 "2;\nstaticSolver.timeSteps = 3;\n"
@@ -189,7 +189,8 @@ TEST(mooringSystem, staticLoopPrintsItsCountAndRelaxesMomenta) {
               std::string::npos);
     const cable& line = *looped.m_system.m_cables[0];
     const int block = line.m_state.m_nModes * 3;
-    for (int i = 2 * block; i < 3 * block; ++i) EXPECT_EQ(line.m_state.m_q[0][i], 0.0);
+    for (int i = 2 * block; i < 3 * block; ++i)
+        EXPECT_EQ(line.m_state.m_q[0][i], 0.0);
     systemTest::run plain(hangingDeck("RK3"));
     EXPECT_EQ(plain.m_console.find("Looped"), std::string::npos);
 }
@@ -217,12 +218,15 @@ TEST(mooringSystem, timeFileHasOneLinePerOutputInstant) {
     sim.m_system.printCloseAndClean(sim.dir().file("out"));
     std::istringstream lines(tarvoTest::readFile(sim.results("time.dat")));
     std::vector<double> times;
-    for (double t; lines >> t;) times.push_back(t);
+    for (double t; lines >> t;)
+        times.push_back(t);
     ASSERT_EQ(times.size(), 6u);
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(times[i], 0.1 * i, 1e-12);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(times[i], 0.1 * i, 1e-12);
     std::istringstream records(tarvoTest::readFile(sim.results("cable1_position.dat")));
     int count = 0;
-    for (std::string line; std::getline(records, line);) ++count;
+    for (std::string line; std::getline(records, line);)
+        ++count;
     EXPECT_EQ(count, 6);
     EXPECT_FALSE(tarvoTest::readFile(sim.results("cable1_sPlot.dat")).empty());
 }
@@ -248,7 +252,8 @@ TEST(mooringSystem, closingCleansRepeatedInstantsFromEveryFile) {
     for (std::string text; std::getline(records, text);) {
         std::istringstream fields(text);
         kept.emplace_back();
-        for (double v; fields >> v;) kept.back().push_back(v);
+        for (double v; fields >> v;)
+            kept.back().push_back(v);
     }
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[1][0], 0.1);
@@ -286,7 +291,8 @@ TEST(mooringSystem, withoutCablesTheFixedStepIsUsed) {
     EXPECT_DOUBLE_EQ(sim.solve(), 0.05);
     std::istringstream lines(tarvoTest::readFile(sim.results("time.dat")));
     int count = 0;
-    for (double t; lines >> t;) ++count;
+    for (double t; lines >> t;)
+        ++count;
     EXPECT_EQ(count, 6);
 }
 
@@ -313,7 +319,8 @@ TEST(mooringSystem, externalFlowReachesTheCableFluidState) {
     systemTest::run sim(hangingDeck("RK3"));
     const int n = sim.m_system.m_nPoints;
     std::vector<double> u(3 * n), a(3 * n, 0.0), rho(n, 1025.0);
-    for (int j = 0; j < n; ++j) u[3 * j] = 0.5 + j; // x component of point j
+    for (int j = 0; j < n; ++j)
+        u[3 * j] = 0.5 + j; // x component of point j
     sim.m_system.setExternalFlow(1.0, u.data(), a.data(), rho.data());
     const fluidState& fluid = sim.m_system.m_cables[0]->m_fluid;
     EXPECT_TRUE(fluid.m_valuesSet);

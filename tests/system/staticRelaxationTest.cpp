@@ -36,10 +36,13 @@ std::string groundedDeck(const std::string& nel, const std::string& extra,
                  {"CFL", "0.8"},
                  {"IC", "catenary"}},
                 "ground.type = springDampGround;\nground.level = -300;\n"
-                "ground.stiffness = " + stiffness + ";\nground.keepGravity = 1;\n" + extra);
+                "ground.stiffness = " +
+                    stiffness + ";\nground.keepGravity = 1;\n" + extra);
 }
 
-double weight() { return (86.58 - 1000.0 * pi * 0.08 * 0.08 / 4.0) * 9.81; }
+double weight() {
+    return (86.58 - 1000.0 * pi * 0.08 * 0.08 / 4.0) * 9.81;
+}
 
 catenaryReference::solution groundedReference() {
     const catenaryReference::line c{weight(), 7.51e9, 500.0, 400.0, 200.0, 0.0, true};
@@ -138,8 +141,8 @@ TEST(staticRelaxation, coarseUnrelaxedStartIsReportedAndRings) {
 class relaxationCourant : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(relaxationCourant, loopIsStableAndKeepsTheCatenary) {
-    const catenaryReference::line c{(110.0 - 1000.0 * pi * 0.14 * 0.14 / 4.0) * 9.81,
-                                    5e8, 350.0, 320.0, 90.0, 0.0, true};
+    const catenaryReference::line c{
+        (110.0 - 1000.0 * pi * 0.14 * 0.14 / 4.0) * 9.81, 5e8, 350.0, 320.0, 90.0, 0.0, true};
     const catenaryReference::solution ref = catenaryReference::solve(c, 1.4e5, 1.7e5);
     systemTest::run sim(deck({{"START", "0 0 -100"},
                               {"FINISH", "320 0 -10"},
@@ -164,8 +167,7 @@ TEST_P(relaxationCourant, loopIsStableAndKeepsTheCatenary) {
     EXPECT_NEAR(F[2] / ref.V, 1.0, 2e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(staticRelaxation, relaxationCourant,
-                         ::testing::Values("0.1", "0.5", "1"));
+INSTANTIATE_TEST_SUITE_P(staticRelaxation, relaxationCourant, ::testing::Values("0.1", "0.5", "1"));
 
 TEST(staticRelaxation, unconvergedLoopSaysSoAndCountsItsIterations) {
     systemTest::run sim(groundedDeck("10", "staticSolver.relax = 1;\nstaticSolver.maxIter = 2;\n"
@@ -268,15 +270,16 @@ void replace(std::string& text, const std::string& from, const std::string& to) 
     text.replace(text.find(from), from.size(), to);
 }
 
-std::string buoyDeck(const std::string& start, const std::string& extra,
-                     bool cylinder = false) {
+std::string buoyDeck(const std::string& start, const std::string& extra, bool cylinder = false) {
     std::string text = tarvoTest::buoy({{"END", "1"}}, "staticSolver.bodies = 1;\n"
-                                                       "staticSolver.cfl = 0.5;\n" + extra);
+                                                       "staticSolver.cfl = 0.5;\n" +
+                                                           extra);
     replace(text, "2, 6.0, 0.0, -20.4]", "2, " + start + "]");
     if (cylinder) {
         // the same volume and mass as an upright cylinder held at its bottom
-        replace(text, "rb1.type = point;", "rb1.type = cylinder;\nrb1.height = 1.0;\n"
-                                           "rb1.cob = 0.5;\nrb1.momentOfInertia = [100 50];");
+        replace(text, "rb1.type = point;",
+                "rb1.type = cylinder;\nrb1.height = 1.0;\n"
+                "rb1.cob = 0.5;\nrb1.momentOfInertia = [100 50];");
         replace(text, "rb1.CD = 1.0;", "rb1.CD = [1.0 1.0 0.05];");
         replace(text, "rb1.CM = 0.5;", "rb1.CM = [1.0 0.5];");
     }
@@ -291,9 +294,9 @@ TEST(staticBodies, buoySettlesWhereItsNetBuoyancyBalancesTheLine) {
         const char* start;
         bool cylinder;
     };
-    for (const startCase c : {startCase{"6.0, 0.0, -20.4", false},
-                              startCase{"0.0, 0.0, -19.8", false},
-                              startCase{"6.0, 0.0, -20.4", true}}) {
+    for (const startCase c :
+         {startCase{"6.0, 0.0, -20.4", false}, startCase{"0.0, 0.0, -19.8", false},
+          startCase{"6.0, 0.0, -20.4", true}}) {
         systemTest::run sim(buoyDeck(c.start, "", c.cylinder));
         EXPECT_NE(sim.m_console.find("Static equilibrium of the bodies converged"),
                   std::string::npos)
@@ -307,7 +310,8 @@ TEST(staticBodies, buoySettlesWhereItsNetBuoyancyBalancesTheLine) {
         EXPECT_NEAR(magnitude(anchor) / (netBuoyancy - lineWeight * 30.0), 1.0, 2e-3);
         sim.solve();
         const std::vector<double> later = buoyPosition(sim);
-        for (int j = 0; j < 3; ++j) EXPECT_NEAR(later[j], r[j], 5e-3) << c.start << " " << j;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(later[j], r[j], 5e-3) << c.start << " " << j;
     }
 }
 
@@ -360,7 +364,8 @@ TEST(staticRelaxation, lineSettlesDeflectedByASteadyCurrent) {
     EXPECT_NEAR(m[1] / (-50.0 - m[2]), drag / lineWeight, 0.02 * drag / lineWeight);
     sim.solve();
     const std::vector<double> later = middle();
-    for (int j = 0; j < 3; ++j) EXPECT_NEAR(later[j], m[j], 0.01) << j;
+    for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(later[j], m[j], 0.01) << j;
 }
 
 } // namespace

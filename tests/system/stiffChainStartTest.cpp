@@ -34,7 +34,8 @@ std::string chainDeck(const std::string& nel, const std::string& extra = "") {
                  {"CFL", "0.8"},
                  {"IC", "catenary"}},
                 "ground.type = springDampGround;\nground.level = -40;\n"
-                "ground.stiffness = 3e6;\nground.keepGravity = 1;\n" + extra);
+                "ground.stiffness = 3e6;\nground.keepGravity = 1;\n" +
+                    extra);
 }
 
 // The same chain as plain line data: the catenary's tension along it.

@@ -53,19 +53,19 @@ cable1.IC.type = {IC};
 /// The placeholders and their defaults: a 100 m line of 10 kg/m, EA 1e6 N, hanging
 /// from 10 m below the still water level.
 inline std::map<std::string, std::string> defaults() {
-    return {{"GRAVITY", "1"},        {"SCHEME", "RK3"},       {"END", "0"},
-            {"DT", "0.001"},         {"CFL", "0"},            {"PRINT", "0.1"},
-            {"START", "0 0 -10"},    {"FINISH", "0 0 -110"},  {"BC2", "fixed"},
-            {"GAMMA0", "10"},        {"DIAMETER", "0.05"},    {"EA", "1e6"},
-            {"XI", "0"},             {"LENGTH", "100"},       {"NEL", "4"},
-            {"IC", "freeHanging"},    {"BC2VERTEX", "2"},      {"ENDVERTEX", "2"},      {"DIM", "3"}};
+    return {{"GRAVITY", "1"},   {"SCHEME", "RK3"},  {"END", "0"},         {"DT", "0.001"},
+            {"CFL", "0"},       {"PRINT", "0.1"},   {"START", "0 0 -10"}, {"FINISH", "0 0 -110"},
+            {"BC2", "fixed"},   {"GAMMA0", "10"},   {"DIAMETER", "0.05"}, {"EA", "1e6"},
+            {"XI", "0"},        {"LENGTH", "100"},  {"NEL", "4"},         {"IC", "freeHanging"},
+            {"BC2VERTEX", "2"}, {"ENDVERTEX", "2"}, {"DIM", "3"}};
 }
 
 /// The template with its placeholders replaced; fields overrides the defaults.
 inline std::string deck(const std::map<std::string, std::string>& fields,
                         const std::string& extra = "") {
     std::map<std::string, std::string> values = defaults();
-    for (const auto& f : fields) values[f.first] = f.second;
+    for (const auto& f : fields)
+        values[f.first] = f.second;
     return tarvoTest::fillPlaceholders(lineTemplate, values) + extra;
 }
 

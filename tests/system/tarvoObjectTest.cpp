@@ -134,7 +134,8 @@ TEST_F(tarvoObjectTest, saveAndLoadRestoreSizeAndCurrentStage) {
     EXPECT_EQ(o.m_savedState, (std::vector<double>{100, 101, 102, 103}));
 
     o.update(6);
-    for (int j = 0; j < 6; ++j) o.m_q[1][j] = -1.0;
+    for (int j = 0; j < 6; ++j)
+        o.m_q[1][j] = -1.0;
     o.loadState();
     expectLayout(o, 2, 4);
     EXPECT_EQ(stage(o, 1), (std::vector<double>{100, 101, 102, 103}));
@@ -209,7 +210,8 @@ TEST_F(tarvoObjectTest, objectsOfDifferentStageCountsKeepTheirOwnCountAndStage) 
     // A stage the second object does not have is refused, not read past its store.
     second.m_k = 2;
     TARVO_EXPECT_FATAL(second.reset(), "reset of stage 2 on a staged object of 2 stage blocks");
-    TARVO_EXPECT_FATAL(second.saveState(), "saveState of stage 2 on a staged object of 2 stage blocks");
+    TARVO_EXPECT_FATAL(second.saveState(),
+                       "saveState of stage 2 on a staged object of 2 stage blocks");
 }
 
 TEST_F(tarvoObjectTest, activeSizeBeyondTheStoreIsFatal) {

@@ -28,9 +28,11 @@ TEST(threadPool, everyTaskRunsOnceInEveryCall) {
         const int tasksOfCall[] = {0, 1, 2, 7, 30, 100};
         for (int call = 0; call < 60; ++call) {
             const int n = tasksOfCall[call % 6];
-            for (std::atomic<int>& r : runs) r.store(0);
+            for (std::atomic<int>& r : runs)
+                r.store(0);
             pool.run(n, task);
-            for (int i = 0; i < 100; ++i) ASSERT_EQ(runs[i].load(), i < n ? 1 : 0) << "task " << i;
+            for (int i = 0; i < 100; ++i)
+                ASSERT_EQ(runs[i].load(), i < n ? 1 : 0) << "task " << i;
             // Now and then long enough for the workers to fall asleep.
             if (call % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -173,9 +173,8 @@ TEST(SDIRK2, stiffDampedLineIsStableAt100TimesTheExplicitLimit) {
 // repeat that took over the matrix of the attempt before would differ.
 TEST(SDIRK2, repeatedCoupledStepGivesTheSameBits) {
     const std::string text = tarvoTest::buoy(
-        {{"SCHEME", "SDIRK2"}},
-        "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonIterations = 3;\n"
-        "time.newtonTolerance = 1e-12;\n");
+        {{"SCHEME", "SDIRK2"}}, "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonIterations = 3;\n"
+                                "time.newtonTolerance = 1e-12;\n");
     systemTest::run sim(text);
     tarvoTest::coutCapture quiet;
     sim.m_scheme->solve(sim.m_system, 0.0, 0.02);

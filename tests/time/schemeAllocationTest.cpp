@@ -1,14 +1,13 @@
 // Every step of every scheme runs the whole system's evaluation and stage
 // arithmetic, and writes the results at every output instant: once the system
-// is built and has taken a step, stepping and printing must not touch the heap. The executable counts heap allocations
-// (allocationCounter.cpp).
+// is built and has taken a step, stepping and printing must not touch the heap. The executable
+// counts heap allocations (allocationCounter.cpp).
 
 #include <gtest/gtest.h>
 
 #include "allocationCounter.h"
 
 #include "system/systemDeck.h"
-
 
 namespace {
 

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         choiceCase{"time.scheme = eulerFwd;\n", "Selecting explicit scheme Euler fwd ", 1},
         choiceCase{"time.scheme = RK3;\n", "Selecting explicit scheme RK3 , 3 stage SSP", 2},
         choiceCase{"time.scheme = RK45;\n", "Selecting explicit scheme RK4 , 5 stage SSP ", 3},
-        choiceCase{"time.scheme = SDIRK2;\n",
-                   "Selecting implicit scheme SDIRK2 , 2 stage L-stable", 2},
+        choiceCase{"time.scheme = SDIRK2;\n", "Selecting implicit scheme SDIRK2 , 2 stage L-stable",
+                   2},
         choiceCase{"time.scheme = RK3;\ntimeStepScheme = AB3;\n",
                    "Selecting Adams-Bashford explicit scheme AB3 ", 3},
         choiceCase{"time.scheme = rk4;\n",
@@ -93,17 +93,16 @@ TEST_P(timeStepSchemeBadKey, isFatalNamingTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     timeStepScheme, timeStepSchemeBadKey,
-    ::testing::Values(badKeyCase{"time.dt = 0;\n", "time step time.dt = 0 is not valid"},
-                      badKeyCase{"time.dt = 1;\ntimeStep = -0.1;\n",
-                                 "time step timeStep = -0.1 is not valid"},
-                      badKeyCase{"print.dt = 0;\n", "print interval print.dt = 0 is not valid"},
-                      badKeyCase{"saveInterval = -1;\n",
-                                 "print interval saveInterval = -1 is not valid"},
-                      // Runs that would never end, or a step rounded into print.dt.
-                      badKeyCase{"print.dt = 1e-300;\n", "print.dt = 1e-300 s gives more than"},
-                      badKeyCase{"time.end = 1e7;\nprint.dt = 0.01;\n", "1e\\+08 records"},
-                      badKeyCase{"time.dt = 1e-300;\n", "time.dt = 1e-300 s gives more than"},
-                      badKeyCase{"time.cfl = nan;\n", "time.cfl = nan is not valid"}));
+    ::testing::Values(
+        badKeyCase{"time.dt = 0;\n", "time step time.dt = 0 is not valid"},
+        badKeyCase{"time.dt = 1;\ntimeStep = -0.1;\n", "time step timeStep = -0.1 is not valid"},
+        badKeyCase{"print.dt = 0;\n", "print interval print.dt = 0 is not valid"},
+        badKeyCase{"saveInterval = -1;\n", "print interval saveInterval = -1 is not valid"},
+        // Runs that would never end, or a step rounded into print.dt.
+        badKeyCase{"print.dt = 1e-300;\n", "print.dt = 1e-300 s gives more than"},
+        badKeyCase{"time.end = 1e7;\nprint.dt = 0.01;\n", "1e\\+08 records"},
+        badKeyCase{"time.dt = 1e-300;\n", "time.dt = 1e-300 s gives more than"},
+        badKeyCase{"time.cfl = nan;\n", "time.cfl = nan is not valid"}));
 
 using systemTest::deck;
 
@@ -116,12 +115,12 @@ TEST(timeStepScheme, stepsLandOnOutputInstantsAndTheEnd) {
     systemTest::run sim(restingDeck({{"END", "0.35"}, {"CFL", "0.9"}, {"PRINT", "0.1"}}));
     const double stable = sim.m_system.cflCondition();
     EXPECT_DOUBLE_EQ(sim.m_scheme->setTimeStep(0.0, sim.m_system), 0.9 * stable);
-    EXPECT_NEAR(sim.m_scheme->setTimeStep(0.1 - 0.25 * stable, sim.m_system), 0.25 * stable,
-                1e-15);
+    EXPECT_NEAR(sim.m_scheme->setTimeStep(0.1 - 0.25 * stable, sim.m_system), 0.25 * stable, 1e-15);
     EXPECT_DOUBLE_EQ(sim.solve(), 0.35);
     std::istringstream lines(tarvoTest::readFile(sim.results("time.dat")));
     std::vector<double> times;
-    for (double t; lines >> t;) times.push_back(t);
+    for (double t; lines >> t;)
+        times.push_back(t);
     ASSERT_EQ(times.size(), 5u);
     EXPECT_EQ(times[1], 0.1);
     EXPECT_EQ(times[4], 0.35);
@@ -154,7 +153,8 @@ TEST(timeStepScheme, roundingOfOutputInstantsGivesNoTinyStep) {
     EXPECT_EQ(capture.str().find("not causal"), std::string::npos);
     std::istringstream lines(tarvoTest::readFile(sim.results("time.dat")));
     std::vector<double> times;
-    for (double t; lines >> t;) times.push_back(t);
+    for (double t; lines >> t;)
+        times.push_back(t);
     ASSERT_EQ(times.size(), 51u);
     EXPECT_EQ(times.back(), 5.0);
     EXPECT_NEAR(times[49], 4.9, 1e-12);
@@ -174,7 +174,8 @@ TEST(timeStepScheme, coupledIntervalPrintsAtItsEndWithoutProgressBar) {
     EXPECT_EQ(capture.str().find('#'), std::string::npos);
     std::istringstream lines(tarvoTest::readFile(sim.results("time.dat")));
     std::vector<double> times;
-    for (double t; lines >> t;) times.push_back(t);
+    for (double t; lines >> t;)
+        times.push_back(t);
     ASSERT_EQ(times.size(), 5u); // start, 0.1, 0.2, end of the first call, end of the second
     EXPECT_DOUBLE_EQ(times[3], 0.25);
     EXPECT_DOUBLE_EQ(times[4], 0.3);
@@ -206,7 +207,8 @@ std::vector<double> vibrate(const std::string& scheme, double dt) {
 
 double distance(const std::vector<double>& a, const std::vector<double>& b) {
     double d = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+    for (std::size_t i = 0; i < a.size(); ++i)
+        d = std::max(d, std::fabs(a[i] - b[i]));
     return d;
 }
 
@@ -229,13 +231,10 @@ TEST_P(timeStepSchemeOrder, errorFallsAtTheSchemeOrder) {
     EXPECT_NEAR(p2, c.order, 0.35) << "errors " << e1 << " " << e2 << " " << e3;
 }
 
-INSTANTIATE_TEST_SUITE_P(timeStepScheme, timeStepSchemeOrder,
-                         ::testing::Values(orderCase{"eulerFwd", 1.0, 2.5e-4},
-                                           orderCase{"RK3", 3.0, 5e-3},
-                                           orderCase{"RK45", 4.0, 5e-3},
-                                           orderCase{"AB3", 3.0, 2.5e-3}),
-                         [](const ::testing::TestParamInfo<orderCase>& info) {
-                             return info.param.scheme;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    timeStepScheme, timeStepSchemeOrder,
+    ::testing::Values(orderCase{"eulerFwd", 1.0, 2.5e-4}, orderCase{"RK3", 3.0, 5e-3},
+                      orderCase{"RK45", 4.0, 5e-3}, orderCase{"AB3", 3.0, 2.5e-3}),
+    [](const ::testing::TestParamInfo<orderCase>& info) { return info.param.scheme; });
 
 } // namespace

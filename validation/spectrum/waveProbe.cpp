@@ -60,7 +60,8 @@ int main(int argc, const char** argv) {
             waves->evaluate(t, n, positions.data(), velocity.data(), acceleration.data(),
                             density.data());
             std::fprintf(out, "%.17g", t);
-            for (int i = 0; i < n; ++i) std::fprintf(out, " %.17g %.17g", eta[i], velocity[i]);
+            for (int i = 0; i < n; ++i)
+                std::fprintf(out, " %.17g %.17g", eta[i], velocity[i]);
             std::fprintf(out, "\n");
         }
         if (std::fclose(out) != 0) {
