@@ -10,7 +10,7 @@ old="$1"; new="$2"; work="${3:-$root/build/regression}"
 cases=(
     "rk3-3d|examples/catenary.m|time.end 4"
     "ab3-friction-current|examples/catenary.m|time.end 2 time.scheme AB3 time.cfl 0.2 ground.frictionCoeff 0.5 wave.type regular wave.amplitude 0 wave.k [0.01,0] wave.current.amplitude [0.5,0.2,0]"
-    "euler-2d|tools/regression/catenary2d.m|time.end 1 time.scheme eulerFwd time.cfl 0.1"
+    "euler-2d|examples/catenary.m|time.end 1 dimensionNumber 2 time.scheme eulerFwd time.cfl 0.1"
     "rk45-bending|examples/catenary.m|time.end 2 time.scheme RK45 cableType1.materialModel.EI 2e5"
     "waves|examples/taut.m|time.end 4"
     "bodies|examples/buoy.m|time.end 6"
