@@ -39,8 +39,9 @@ double readPair(std::istream& in, const std::string& first, const std::string& s
 
 timeStepScheme::timeStepScheme()
     : m_name("RK3"), m_startTime(0.0), m_endTime(1.0), m_dt(0.0001), m_printInterval(0.01),
-      m_lastPrintTime(0.0), m_printOrigin(0.0), m_coupled(false), m_syncOutput(true), m_cfl(0.0),
-      m_nStages(1), m_progress(0) {}
+      m_lastPrintTime(0.0), m_printOrigin(0.0), m_gridDenominator(0.0), m_gridStep(0.0),
+      m_gridOrigin(0.0), m_coupled(false), m_syncOutput(true), m_cfl(0.0), m_nStages(1),
+      m_progress(0) {}
 
 timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
     std::istream& file = in.input();
@@ -72,7 +73,7 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
                                "0 (steps cut at output instants) or 1 (instants interpolated)");
     m_interpolate = interpolate == 1;
 
-    m_lastPrintTime = m_printOrigin = m_startTime;
+    setPrintOrigin(m_startTime, m_startTime);
     m_coupled = false;
     m_nStages = 1;
     m_progress = 0;
@@ -119,7 +120,7 @@ double timeStepScheme::solve(mooringSystem& system, const double& tA, const doub
     // Output instants are counted over the whole coupled run, from the start of
     // the first interval on: print.dt spaces the records as in a stand-alone run,
     // however short the coupling steps.
-    if (!m_coupled) m_lastPrintTime = m_printOrigin = tA;
+    if (!m_coupled) setPrintOrigin(tA, tA);
     m_coupled = true;
     m_endTime = tB;
     solve(system);
@@ -130,14 +131,32 @@ double timeStepScheme::nextInstant() const {
     // Output instants lie on one grid, origin + k print.dt, the same in a run and
     // in its restarts: summed intervals would carry a rounding that depends on
     // where the run began, and a restart would not meet the instants of the run
-    // it continues.
-    const double k = std::floor((m_lastPrintTime - m_printOrigin) / m_printInterval + 0.5);
-    return m_printOrigin + (k + 1.0) * m_printInterval;
+    // it continues. With decimal values (print.dt = p/q, origin = o/q, q a power
+    // of ten) the instant is (o + k p) / q, rounded once: the time as a user
+    // types it (7 x 0.1 gives 0.7000000000000001, 7 / 10 gives 0.7), so a run
+    // stopped at such a time ends on the instant of the run it continues.
+    const double k = std::floor((m_lastPrintTime - m_printOrigin) / m_printInterval + 0.5) + 1.0;
+    if (m_gridDenominator > 0.0) return (m_gridOrigin + k * m_gridStep) / m_gridDenominator;
+    return m_printOrigin + k * m_printInterval;
 }
 
 void timeStepScheme::setPrintOrigin(double origin, double last) {
     m_printOrigin = origin;
     m_lastPrintTime = last;
+    // The smallest power of ten q (up to 1e9) that makes q print.dt and q origin
+    // whole numbers; none (0) when there is no such q.
+    m_gridDenominator = 0.0;
+    for (double q = 1.0; q <= 1e9; q *= 10.0) {
+        const double p = std::round(m_printInterval * q), o = std::round(origin * q);
+        if (p >= 1.0 && p < 1e12 && std::fabs(o) < 1e12 &&
+            std::fabs(p - m_printInterval * q) <= 1e-9 * p &&
+            std::fabs(o - origin * q) <= 1e-9 * std::max(1.0, std::fabs(o))) {
+            m_gridDenominator = q;
+            m_gridStep = p;
+            m_gridOrigin = o;
+            return;
+        }
+    }
 }
 
 double timeStepScheme::nextStop() const {

@@ -54,6 +54,10 @@ public:
     /// Output instants are m_printOrigin + k m_printInterval (the start of the run a
     /// restart continues, or of this run).
     double m_printOrigin;
+    /// The grid as whole numbers over a power of ten (denominator 0: none), see nextInstant.
+    double m_gridDenominator;
+    double m_gridStep;
+    double m_gridOrigin;
     bool m_coupled;
     bool m_syncOutput;
     double m_cfl;

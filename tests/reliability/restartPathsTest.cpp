@@ -198,22 +198,27 @@ TEST(restartPaths, ab3HistoryOnlyForTheTimeItsRunEnded) {
 }
 
 // Output instants lie on the grid of the run's start, in the run and in its restarts:
-// summed print intervals reach 0.9999999999999999 for the tenth instant of 0.1 s, so a
-// run stopped at 1 s and restarted there met other instants (and other steps) than
-// the run it continues. Stopped and restarted at 1 s, both spellings: bitwise the same.
+// summed print intervals reach 0.9999999999999999 for the tenth instant of 0.1 s, and
+// 7 x 0.1 is 0.7000000000000001, so a run stopped at 1 s or 0.7 s and restarted there
+// met other instants (and other steps) than the run it continues. Stopped and
+// restarted at such times, both spellings: bitwise the same.
 TEST(restartPaths, restartAtARoundTimeMeetsTheInstantsOfTheUninterruptedRun) {
     tarvoTest::tempDir dir;
     dir.write("case.m", reliabilityTest::deck(reliabilityTest::lineDeck, "",
                                               {{"END", "1.5"}, {"FORMAT", "binary"}}));
     ASSERT_EQ(runDriver({"-f", "case.m", "-o", "whole"}, dir.path()).status, 0);
-    for (const char* option : {"-startTime", "-time.start"}) {
-        const std::string out = std::string("parts") + option;
-        ASSERT_EQ(runDriver({"-f", "case.m", "-o", out, "-endTime", "1"}, dir.path()).status, 0);
-        const runResult rest = runDriver(
-            {"-f", "case.m", "-o", out, "-startState", option, "1", "-endTime", "1.5"}, dir.path());
-        ASSERT_EQ(rest.status, 0) << rest.output;
-        const auto whole = snapshot(dir.file("whole")), parts = snapshot(dir.file(out));
-        for (const char* file : {"time.dat", "cable1.dat", "cable1_tension.dat"})
-            EXPECT_TRUE(whole.at(file) == parts.at(file)) << file << " after " << option;
-    }
+    for (const char* stop : {"1", "0.7"})
+        for (const char* option : {"-startTime", "-time.start"}) {
+            const std::string out = std::string("parts") + stop + option;
+            ASSERT_EQ(runDriver({"-f", "case.m", "-o", out, "-endTime", stop}, dir.path()).status,
+                      0);
+            const runResult rest = runDriver(
+                {"-f", "case.m", "-o", out, "-startState", option, stop, "-endTime", "1.5"},
+                dir.path());
+            ASSERT_EQ(rest.status, 0) << rest.output;
+            const auto whole = snapshot(dir.file("whole")), parts = snapshot(dir.file(out));
+            for (const char* file : {"time.dat", "cable1.dat", "cable1_tension.dat"})
+                EXPECT_TRUE(whole.at(file) == parts.at(file))
+                    << file << " after a stop at " << stop << " and " << option;
+        }
 }
