@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "api/tarvo.h"
 #include "environment/irregularWave.h"
 #include "inputFile.h"
 #include "io/globals.h"
 #include "io/tarvoError.h"
+#include "testDecks.h"
 #include "testUtils.h"
 
 namespace {
@@ -265,4 +267,61 @@ TEST(waveTableDeathTest, badKeysAreFatal) {
                 irregularWave w(in.r);
             },
             "wave.tableTolerance");
+}
+
+namespace {
+
+// The buoy deck with a second line to the buoy and an irregular sea: the lines
+// and the buoy are evaluated concurrently when threads > 1.
+const char* const seaDeck = "wave.type = irregular;\nwave.Hs = 4;\nwave.Tp = 8;\n"
+                            "wave.depth = 50;\nwave.components = 50;\nwave.rampTime = 0.1;\n";
+
+std::string twoLinesInASea(int threads) {
+    return tarvoTest::buoy({{"END", "0.3"}},
+                           std::string(seaDeck) +
+                               "vertexLocations = [1, 0.0, 0.0, -50.0,\n"
+                               "    2, 6.0, 0.0, -20.4,\n    3, 12.0, 0.0, -50.0];\n"
+                               "bc2.mode = fixed;\nbc2.vertex = 3;\ncable2.typeNumber = 1;\n"
+                               "cable2.startVertex = 3;\ncable2.endVertex = 2;\n"
+                               "cable2.length = 30.0;\ncable2.mesh.N = 4;\n"
+                               "cable2.IC.type = preStrain;\nthreads = " +
+                               std::to_string(threads) + ";\n");
+}
+
+const char* const runFiles[] = {"time.dat", "rb1.dat", "cable1.dat", "cable2.dat",
+                                "cable1_tension.dat", "cable2_velocity.dat"};
+
+} // namespace
+
+// Whole runs: one and three threads write the same bytes, and a run restarted
+// between two time levels of the table ends with the bytes of the run without
+// a break.
+TEST(waveTable, runsAreBitwiseTheSameForThreadsAndRestarts) {
+    set3D();
+    tarvoTest::inputFile sea(seaKeys(seaDeck));
+    irregularWave w(sea.r);
+    ASSERT_TRUE(w.m_table);
+    const double level = 0.15 / w.m_table->m_dt;
+    ASSERT_GT(level - std::floor(level), 0.05) << "the restart must fall between two levels";
+
+    tarvoTest::tempDir dir;
+    const std::string one = dir.write("one.m", twoLinesInASea(1));
+    const std::string three = dir.write("three.m", twoLinesInASea(3));
+    const std::string A = dir.file("A"), B = dir.file("B"), C = dir.file("C");
+    tarvoTest::runInProcess({"-f", one, "-o", A});
+    tarvoTest::runInProcess({"-f", three, "-o", B});
+    tarvoTest::runInProcess({"-f", one, "-o", C, "-endTime", "0.15"});
+    const std::string console = tarvoTest::runInProcess(
+        {"-f", one, "-o", C, "-startState", "-startTime", "0.15", "-endTime", "0.3"});
+    EXPECT_NE(console.find("simulation ended at t = 0.3 s."), std::string::npos) << console;
+    for (const char* name : runFiles) {
+        const std::string a = tarvoTest::readFile(A + "/" + name);
+        ASSERT_FALSE(a.empty()) << name;
+        EXPECT_TRUE(tarvoTest::readFile(B + "/" + name) == a) << "three threads: " << name;
+        EXPECT_TRUE(tarvoTest::readFile(C + "/" + name) == a) << "restarted: " << name;
+    }
+    // The lines moved in the sea: the records differ from the first.
+    const std::string velocity = tarvoTest::readFile(A + "/cable2_velocity.dat");
+    const std::size_t record = velocity.size() / 7;
+    EXPECT_NE(velocity.substr(0, record), velocity.substr(velocity.size() - record));
 }
