@@ -157,23 +157,31 @@ waveTable::waveTable(const std::vector<wave>& components, double depth, double t
                 if (b != a) d *= m_z[m - 1 + a] - m_z[m - 1 + b];
             m_zDen[4 * m + a] = 1.0 / d;
         }
+    const double span = -m_z[m_lastInterval + 1];
+    const double finest = std::max(m_z[1] - m_z[2], span / 65536.0);
+    m_zIndexScale = 1.0 / finest;
+    m_zIndex.assign(std::size_t(span * m_zIndexScale) + 2, m_lastInterval);
+    for (std::size_t c = 0, m = 1; c < m_zIndex.size(); ++c) {
+        const double top = -double(c) * finest; // the cell's upper end
+        while (int(m) < m_lastInterval && top < m_z[m + 1])
+            ++m;
+        m_zIndex[c] = int(m);
+    }
     m_work.assign(std::size_t(2) * J, 0.0);
     m_usable = true;
 }
 
 int waveTable::interval(double z) const {
     // Interval m holds m_z[m + 1] <= z <= m_z[m] (nodes descend); 0 when z is
-    // below the last interval with a full stencil.
+    // below the last interval with a full stencil. A uniform index of cells as
+    // fine as the finest spacing gives the first interval to look at.
     if (z < m_z[m_lastInterval + 1]) return 0;
-    int lo = 1, hi = m_lastInterval; // z >= m_z[hi + 1], z <= m_z[lo]
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (z <= m_z[mid])
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    const std::size_t cell = std::min(std::size_t(std::max(-z, 0.0) * m_zIndexScale),
+                                      m_zIndex.size() - 1);
+    int m = m_zIndex[cell];
+    while (m < m_lastInterval && z < m_z[m + 1])
+        ++m;
+    return m;
 }
 
 waveTable::slot* waveTable::find(long level) {
@@ -310,18 +318,17 @@ bool waveTable::point(const slot& A, const slot& B, double tau, double s, double
     }
     const int a0 = int(ns - ix * Bs); // node a0 of the tile is node ns - 1
     const int b0 = m - 1 - iz * Bz;
+    // The 16 nodes of the stencil: four runs of four z-nodes (24 contiguous values).
     double va[6] = {0, 0, 0, 0, 0, 0}, vb[6] = {0, 0, 0, 0, 0, 0};
     for (int a = 0; a < 4; ++a) {
-        double ra[6] = {0, 0, 0, 0, 0, 0}, rb[6] = {0, 0, 0, 0, 0, 0};
-        const int base = ((a0 + a) * Nz + b0) * 6;
-        for (int b = 0; b < 4; ++b)
+        const double* pa = ta + ((a0 + a) * Nz + b0) * 6;
+        const double* pb = tb + ((a0 + a) * Nz + b0) * 6;
+        for (int b = 0; b < 4; ++b) {
+            const double w = ws[a] * wz[b];
             for (int q = 0; q < 6; ++q) {
-                ra[q] += wz[b] * ta[base + 6 * b + q];
-                rb[q] += wz[b] * tb[base + 6 * b + q];
+                va[q] += w * pa[6 * b + q];
+                vb[q] += w * pb[6 * b + q];
             }
-        for (int q = 0; q < 6; ++q) {
-            va[q] += ws[a] * ra[q];
-            vb[q] += ws[a] * rb[q];
         }
     }
     // Cubic Hermite between the levels: velocity with the acceleration as its

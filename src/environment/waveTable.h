@@ -97,6 +97,8 @@ private:
     std::vector<double> m_G;         // per z-node, 6 J profile values
     std::vector<int> m_activeTile;   // components summed in each z-tile
     std::vector<double> m_zDen;      // per interval, 4 Lagrange denominators
+    std::vector<int> m_zIndex;       // first interval of each cell below the level
+    double m_zIndexScale = 0.0;      // cells per metre
     int m_nzTiles;
     int m_lastInterval;              // last interval with a full stencil
     long m_ixMin, m_ixMax;           // s-tile range of the slots' tile arrays
