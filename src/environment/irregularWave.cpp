@@ -88,6 +88,15 @@ irregularWave::irregularWave(reader& input)
         m_table.reset(new waveTable(waves, m_depth, tolerance));
         if (!m_table->usable()) m_table.reset();
     }
+    if (m_table) printTable();
+}
+
+void irregularWave::printTable() const {
+    std::cout << " Wave kinematics from a table (wave.tableTolerance " << m_table->m_tolerance
+              << "): " << m_table->m_ds << " m along the waves, " << m_table->m_z.size()
+              << " depth nodes from " << m_table->m_z[1] - m_table->m_z[2] << " m, levels every "
+              << m_table->m_dt << " s, " << m_table->m_nActiveSurface << " of "
+              << m_components.size() << " components at the surface" << std::endl;
 }
 
 void irregularWave::addComponent(double amplitude, double omega, double phase) {
@@ -337,11 +346,7 @@ void irregularWave::print() {
               << "\n\t"
               << "Direction: (" << m_dirX << " " << m_dirY << ")\n\t" << std::endl;
     if (m_table)
-        std::cout << "\t Kinematics from a table (wave.tableTolerance " << m_table->m_tolerance
-                  << "): s spacing " << m_table->m_ds << " m, " << m_table->m_z.size()
-                  << " depth nodes from " << m_table->m_z[1] - m_table->m_z[2] << " m, levels every "
-                  << m_table->m_dt << " s, " << m_table->m_nActiveSurface
-                  << " components at the surface" << std::endl;
+        printTable();
     else
         std::cout << "\t Kinematics summed over the components at every point" << std::endl;
     waveModel::print();

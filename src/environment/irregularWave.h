@@ -78,6 +78,8 @@ private:
     void finishPoint(double t, int n, int i, double z, double r, double dr, double uh, double uz,
                      double ah, double az, double* u, double* a, double* rho);
     void warnFallbacks();
+    /// One line on the table's grid.
+    void printTable() const;
     void fromSpectrum(reader& input);
     void fromTimeSeries(reader& input, const std::string& path);
     void addComponent(double amplitude, double omega, double phase);

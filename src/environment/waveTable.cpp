@@ -36,8 +36,8 @@ void profiles(const waveTable::wave& c, double depth, double z, double& fh, doub
 
 waveTable::waveTable(const std::vector<wave>& components, double depth, double tolerance)
     : m_tolerance(tolerance), m_ds(0.0), m_dt(0.0), m_zeroBelow(false), m_sigmaU(0.0),
-      m_sigmaA(0.0), m_nActiveSurface(0), m_usable(false), m_J(0), m_nzTiles(0),
-      m_lastInterval(0), m_ixMin(0), m_ixMax(-1) {
+      m_sigmaA(0.0), m_nActiveSurface(0), m_usable(false), m_J(0), m_nzTiles(0), m_lastInterval(0),
+      m_ixMin(0), m_ixMax(-1) {
     // Components by increasing wave number: those that decay first come last, so
     // that the components summed at a depth are a prefix.
     std::vector<wave> c = components;
@@ -176,8 +176,8 @@ int waveTable::interval(double z) const {
     // below the last interval with a full stencil. A uniform index of cells as
     // fine as the finest spacing gives the first interval to look at.
     if (z < m_z[m_lastInterval + 1]) return 0;
-    const std::size_t cell = std::min(std::size_t(std::max(-z, 0.0) * m_zIndexScale),
-                                      m_zIndex.size() - 1);
+    const std::size_t cell =
+        std::min(std::size_t(std::max(-z, 0.0) * m_zIndexScale), m_zIndex.size() - 1);
     int m = m_zIndex[cell];
     while (m < m_lastInterval && z < m_z[m + 1])
         ++m;

@@ -60,48 +60,47 @@ public:
     /// acceleration at n points (x, y, z), s = x dirX + y dirY, z above the still
     /// water level `level` get zeros; points outside the grid get NaN in uh (the
     /// caller sums them directly). The outputs may alias nothing of the inputs.
-    void evaluate(double t, int n, const double* x, const double* y, const double* z,
-                  double dirX, double dirY, double level, double* uh, double* uz, double* ah,
-                  double* az);
+    void evaluate(double t, int n, const double* x, const double* y, const double* z, double dirX,
+                  double dirY, double level, double* uh, double* uz, double* ah, double* az);
 
     /// True when the table stands in for the sum (false for a sea of zero height).
     bool usable() const { return m_usable; }
 
     double m_tolerance;
-    double m_ds;           // s spacing (m)
-    double m_dt;           // time between levels (s)
-    std::vector<double> m_z; // z nodes from the top down (m, from the still water level)
-    bool m_zeroBelow;      // below the last node every component has decayed
+    double m_ds;               // s spacing (m)
+    double m_dt;               // time between levels (s)
+    std::vector<double> m_z;   // z nodes from the top down (m, from the still water level)
+    bool m_zeroBelow;          // below the last node every component has decayed
     double m_sigmaU, m_sigmaA; // rms velocity and acceleration at the still water level
-    int m_nActiveSurface;  // components summed at the surface
+    int m_nActiveSurface;      // components summed at the surface
     /// Points handed to the direct sum, and all points evaluated.
     std::atomic<long> m_fallbacks{0};
     std::atomic<long> m_points{0};
 
 private:
-    static constexpr int Bs = 16, Bz = 8;            // cells per tile
-    static constexpr int Ns = Bs + 3, Nz = Bz + 3;   // nodes per tile
+    static constexpr int Bs = 16, Bz = 8;          // cells per tile
+    static constexpr int Ns = Bs + 3, Nz = Bz + 3; // nodes per tile
     static constexpr int tileSize = Ns * Nz * 6;
     static constexpr int Nslots = 4;
 
     struct slot {
         long level = 0;
         bool valid = false;
-        std::vector<double> c; // 2 J: C_j (re, im)
+        std::vector<double> c;      // 2 J: C_j (re, im)
         std::vector<double*> tiles; // (ix - m_ixMin) * m_nzTiles + iz
     };
 
     bool m_usable;
     int m_J;
     std::vector<double> m_k, m_omega, m_a, m_phase; // sorted by k
-    std::vector<double> m_G;         // per z-node, 6 J profile values
-    std::vector<int> m_activeTile;   // components summed in each z-tile
-    std::vector<double> m_zDen;      // per interval, 4 Lagrange denominators
-    std::vector<int> m_zIndex;       // first interval of each cell below the level
-    double m_zIndexScale = 0.0;      // cells per metre
+    std::vector<double> m_G;                        // per z-node, 6 J profile values
+    std::vector<int> m_activeTile;                  // components summed in each z-tile
+    std::vector<double> m_zDen;                     // per interval, 4 Lagrange denominators
+    std::vector<int> m_zIndex;                      // first interval of each cell below the level
+    double m_zIndexScale = 0.0;                     // cells per metre
     int m_nzTiles;
-    int m_lastInterval;              // last interval with a full stencil
-    long m_ixMin, m_ixMax;           // s-tile range of the slots' tile arrays
+    int m_lastInterval;                        // last interval with a full stencil
+    long m_ixMin, m_ixMax;                     // s-tile range of the slots' tile arrays
     std::vector<std::vector<double>> m_sNodes; // exp(i k s) per s-tile, 2 J Ns values
     slot m_slots[Nslots];
     std::vector<std::unique_ptr<double[]>> m_pool; // owns every tile buffer

@@ -33,8 +33,7 @@ struct sea {
     tarvoTest::inputFile table, direct;
     irregularWave tab, dir;
     explicit sea(const std::string& keys)
-        : table(keys), direct(keys + "wave.kinematics = direct;\n"), tab(table.r),
-          dir(direct.r) {}
+        : table(keys), direct(keys + "wave.kinematics = direct;\n"), tab(table.r), dir(direct.r) {}
 };
 
 std::string seaKeys(const std::string& extra) {
@@ -72,8 +71,8 @@ TEST_P(waveTableAccuracy, matchesTheDirectSumWithinTheTolerance) {
     set3D();
     const accuracyCase& c = GetParam();
     tarvoTest::tempDir files;
-    std::string keys = seaKeys(c.keys) + "wave.tableTolerance = " + std::to_string(c.tolerance) +
-                       ";\n";
+    std::string keys =
+        seaKeys(c.keys) + "wave.tableTolerance = " + std::to_string(c.tolerance) + ";\n";
     if (std::string(c.keys).find("elevationFile") != std::string::npos)
         keys = seaKeys("wave.elevationFile = " + writeRecord(files) + ";\n" + c.keys) +
                "wave.tableTolerance = " + std::to_string(c.tolerance) + ";\n";
@@ -288,8 +287,8 @@ std::string twoLinesInASea(int threads) {
                                std::to_string(threads) + ";\n");
 }
 
-const char* const runFiles[] = {"time.dat", "rb1.dat", "cable1.dat", "cable2.dat",
-                                "cable1_tension.dat", "cable2_velocity.dat"};
+const char* const runFiles[] = {
+    "time.dat", "rb1.dat", "cable1.dat", "cable2.dat", "cable1_tension.dat", "cable2_velocity.dat"};
 
 } // namespace
 
