@@ -85,7 +85,7 @@ irregularWave::irregularWave(reader& input)
         std::vector<waveTable::wave> waves;
         for (const component& c : m_components)
             waves.push_back({c.amplitude, c.omega, c.k, c.phase, c.deep, c.profileScale});
-        m_table.reset(new waveTable(waves, m_depth, tolerance));
+        m_table = std::make_unique<waveTable>(waves, m_depth, tolerance);
         if (!m_table->usable()) m_table.reset();
     }
     if (m_table) printTable();

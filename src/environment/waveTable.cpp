@@ -384,7 +384,7 @@ void waveTable::evaluate(double t, int n, const double* x, const double* y, cons
     };
     int i = 0;
     {
-        std::shared_lock<std::shared_mutex> lock(m_mutex);
+        std::shared_lock<std::shared_timed_mutex> lock(m_mutex);
         const slot* A = find(level);
         const slot* B = find(level + 1);
         if (A && B)
@@ -396,7 +396,7 @@ void waveTable::evaluate(double t, int n, const double* x, const double* y, cons
             }
     }
     if (i < n) {
-        std::unique_lock<std::shared_mutex> lock(m_mutex);
+        std::unique_lock<std::shared_timed_mutex> lock(m_mutex);
         slot& A = acquire(level);
         slot& B = acquire(level + 1);
         for (; i < n; ++i) {

@@ -106,7 +106,7 @@ private:
     std::vector<std::unique_ptr<double[]>> m_pool; // owns every tile buffer
     std::vector<double*> m_free;
     std::vector<double> m_work; // 2 J: one s-node's C_j exp(i k_j s)
-    std::shared_mutex m_mutex;
+    std::shared_timed_mutex m_mutex;
 
     int interval(double z) const;
     slot* find(long level);
