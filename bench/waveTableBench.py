@@ -115,7 +115,8 @@ def main():
         "(three 600 m chains of 30 elements, JONSWAP Hs 6 m, Tp 10 s, 200 equal-energy "
         "components, 1 m/s current, RK3, channels every 0.5 s), one core per run, the runs "
         "side by side. CPU = user + system time of the driver, set-up included." %
-        (args.end, " --long %g" % args.long if args.long else ""))
+        (args.end, (" --long %g" % args.long if args.long else "") +
+         (" --threads %d" % args.threads if args.threads > 1 else "")))
     lines.append("")
     lines.append("| kinematics | simulated [s] | CPU [s] | CPU per simulated second [s] | "
                  "3 hours would take [h] |")
