@@ -669,7 +669,9 @@ void mooringSystem::checkStartResidual(reader& in, const double& t) {
     s.m_tolerance = reader::read(file, "staticSolver.tolerance", 1e-3);
     if (!(s.m_tolerance >= 0.0))
         printer::fatalBadValue("staticSolver.tolerance", s.m_tolerance, "a residual of 0 or more");
-    reportRelaxation(loop.run(t, s, {}), s.m_tolerance);
+    // the lines between their ends as given: a body out of balance is not moved here
+    s.m_implicit = loop.implicitPossible();
+    reportRelaxation(loop.relaxLines(t, s), s.m_tolerance);
 }
 
 void mooringSystem::rebuildStagedObjects() {
