@@ -115,6 +115,45 @@ TEST_P(groundedStart, relaxedStartStaysAtRest) {
     }
 }
 
+// The implicit steps settle the stiff grounded line in tens of steps at every mesh (the
+// explicit loop needs thousands), to a residual at rest below the tolerance.
+TEST(staticRelaxation, implicitStepsSettleTheGroundedLineQuickly) {
+    for (const char* nel : {"5", "10", "40"}) {
+        systemTest::run sim(groundedDeck(nel, "staticSolver.startSolve = 1;\n"));
+        const std::string mark = "Static relaxation converged in ";
+        const std::size_t at = sim.m_console.find(mark);
+        ASSERT_NE(at, std::string::npos) << sim.m_console;
+        std::istringstream rest(sim.m_console.substr(at + mark.size()));
+        long steps = 0;
+        rest >> steps;
+        EXPECT_GT(steps, 0) << nel;
+        EXPECT_LT(steps, 200) << nel << ": " << sim.m_console;
+        const std::size_t atRest = sim.m_console.find("at rest ", at);
+        ASSERT_NE(atRest, std::string::npos);
+        EXPECT_LT(std::stod(sim.m_console.substr(atRest + 8)), 1e-3) << nel;
+    }
+}
+
+// The start-balance warning fires on a start far from any static shape (the projected
+// tangent of a coarse touchdown) and not on catenary starts at the meshes users pick.
+TEST(staticRelaxation, startBalanceWarningOnlyForStartsFarOff) {
+    struct startCase {
+        const char* nel;
+        const char* extra;
+        bool warns;
+    };
+    for (const startCase c : {startCase{"5", "", false}, startCase{"20", "", false},
+                              startCase{"40", "", false},
+                              startCase{"5", "cable1.IC.matchStrain = 0;\n", true},
+                              startCase{"10", "cable1.IC.matchStrain = 0;\n", true}}) {
+        systemTest::run sim(groundedDeck(c.nel, c.extra));
+        EXPECT_EQ(sim.m_console.find("WARNING: the start state is out of balance") !=
+                      std::string::npos,
+                  c.warns)
+            << c.nel << " " << c.extra << sim.m_console;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(staticRelaxation, groundedStart,
                          ::testing::Values(groundedCase{"5", "3e6"}, groundedCase{"10", "3e6"},
                                            groundedCase{"20", "3e6"}, groundedCase{"40", "3e6"},
