@@ -638,7 +638,8 @@ bool staticRelaxation::lineJacobians(double t) {
                 for (std::size_t l = 0; l < nLines; ++l) {
                     if (joined && l != g) continue;
                     lineSystem& ls = m_lines[l];
-                    double* q = m_system.m_cables[l]->m_state.m_q[m_system.m_cables[l]->m_state.m_k];
+                    double* q =
+                        m_system.m_cables[l]->m_state.m_q[m_system.m_cables[l]->m_state.m_k];
                     for (std::size_t e = colour; e + 1 < ls.m_elementStart.size(); e += 3) {
                         const int i = ls.m_elementStart[e] + j;
                         if (i >= ls.m_elementStart[e + 1]) continue;
@@ -700,8 +701,8 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
         for (int e = 0; e < elements; ++e) {
             const int lo = ls.m_elementStart[std::max(e - 1, 0)];
             const int hi = ls.m_elementStart[std::min(e + 2, elements)] - 1;
-            ls.m_band = std::max(ls.m_band, std::max(ls.m_elementStart[e + 1] - 1 - lo,
-                                                     hi - ls.m_elementStart[e]));
+            ls.m_band = std::max(
+                ls.m_band, std::max(ls.m_elementStart[e + 1] - 1 - lo, hi - ls.m_elementStart[e]));
         }
         ls.m_J.assign(ls.m_offset.size() * (2 * ls.m_band + 1), 0.0);
         ls.m_rhs.assign(ls.m_offset.size(), 0.0);
@@ -715,11 +716,11 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
     // reached as it grows.
     double h = 0.0;
     for (const cable* line : m_system.m_cables)
-        h = std::max(h, line->m_state.m_timeScale *
-                            (line->m_isDimensional ? line->m_length *
-                                                         std::sqrt(line->m_gamma0 /
-                                                                   line->m_material->m_EA)
-                                                   : 1.0));
+        h = std::max(h,
+                     line->m_state.m_timeScale *
+                         (line->m_isDimensional
+                              ? line->m_length * std::sqrt(line->m_gamma0 / line->m_material->m_EA)
+                              : 1.0));
     if (!(h > 0.0) || !std::isfinite(h)) h = 100.0 * m_system.cflCondition();
 
     std::vector<std::vector<double>> start, best, before;
@@ -800,8 +801,10 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
         }
         h *= next < current ? 3.0 : 1.0;
         current = next;
-        if (current < 0.9 * bestResidual) sinceBest = 0;
-        else ++sinceBest;
+        if (current < 0.9 * bestResidual)
+            sinceBest = 0;
+        else
+            ++sinceBest;
         if (current < bestResidual) {
             bestResidual = current;
             save(best);

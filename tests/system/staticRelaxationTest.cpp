@@ -142,10 +142,10 @@ TEST(staticRelaxation, startBalanceWarningOnlyForStartsFarOff) {
         const char* extra;
         bool warns;
     };
-    for (const startCase c : {startCase{"5", "", false}, startCase{"20", "", false},
-                              startCase{"40", "", false},
-                              startCase{"5", "cable1.IC.matchStrain = 0;\n", true},
-                              startCase{"10", "cable1.IC.matchStrain = 0;\n", true}}) {
+    for (const startCase c :
+         {startCase{"5", "", false}, startCase{"20", "", false}, startCase{"40", "", false},
+          startCase{"5", "cable1.IC.matchStrain = 0;\n", true},
+          startCase{"10", "cable1.IC.matchStrain = 0;\n", true}}) {
         systemTest::run sim(groundedDeck(c.nel, c.extra));
         EXPECT_EQ(sim.m_console.find("WARNING: the start state is out of balance") !=
                       std::string::npos,
