@@ -791,7 +791,7 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
             current = residual(t);
             break;
         }
-        if (!(next < 10.0 * current)) {
+        if (!(next < 2.0 * current)) {
             // too long a step for the linearisation: back, and shorter
             restore(before);
             current = residual(t);
