@@ -732,6 +732,7 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
     double bestResidual = current;
     int sinceBest = 0;
     const int patience = 30;
+    const double acceptFactor = 100.0;
     bool polished = false;
     for (int step = 0; step < s.m_implicitSteps; ++step) {
         if (!std::isfinite(current) || !stateFinite()) {
@@ -791,7 +792,12 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
             current = residual(t);
             break;
         }
-        if (!(next < 2.0 * current)) {
+        // The largest residual does not fall along Newton's path everywhere: a step is
+        // taken while it stays within a hundred times the best reached (a tighter bound
+        // turns Newton back into a slow creep, measured), and the step grows
+        // only on a new best (growing on every fall lets it ratchet up while the residual
+        // oscillates).
+        if (!(next < acceptFactor * bestResidual)) {
             // too long a step for the linearisation: back, and shorter
             restore(before);
             current = residual(t);
@@ -799,7 +805,7 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
             if (++sinceBest > patience) break;
             continue;
         }
-        h *= next < current ? 3.0 : 1.0;
+        h *= next < bestResidual ? 3.0 : 1.0;
         current = next;
         if (current < 0.9 * bestResidual)
             sinceBest = 0;
