@@ -16,7 +16,6 @@
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
 #include "system/vertex.h"
-#include "time/bandMatrix.h"
 
 namespace {
 
@@ -604,16 +603,16 @@ bool staticRelaxation::lineJacobians(double t) {
     for (const vertex& v : m_system.m_vertices)
         if (v.m_condition < 0 && v.m_body < 0 && v.m_cables.size() > 1) joined = true;
     const std::size_t nLines = m_system.m_cables.size();
-    std::vector<std::vector<double>> base(nLines), scale(nLines);
+    std::vector<std::vector<double>> scale(nLines);
     int widest = 0;
     for (std::size_t l = 0; l < nLines; ++l) {
         cable* line = m_system.m_cables[l];
-        const lineSystem& ls = m_lines[l];
+        lineSystem& ls = m_lines[l];
         const double* q = line->m_state.m_q[line->m_state.m_k];
         const double* f = line->m_state.m_qDot[line->m_state.m_kDot];
-        base[l].resize(ls.m_offset.size());
+        // the right-hand side of the state itself, kept for the step
         for (std::size_t i = 0; i < ls.m_offset.size(); ++i)
-            base[l][i] = f[ls.m_offset[i]];
+            ls.m_rhs[i] = f[ls.m_offset[i]];
         // perturbation scale per block: its largest value (1 where the block is zero)
         const int block = line->m_state.m_nModes * line->m_state.m_dim;
         double blockMax[3] = {0.0, 0.0, 0.0};
@@ -665,7 +664,7 @@ bool staticRelaxation::lineJacobians(double t) {
                         const int first = ls.m_elementStart[std::max(e - 1, 0)];
                         const int last = ls.m_elementStart[std::min(e + 2, elements)];
                         for (int row = first; row < last && row < n; ++row) {
-                            const double d = (f[ls.m_offset[row]] - base[l][row]) / scale[l][col];
+                            const double d = (f[ls.m_offset[row]] - ls.m_rhs[row]) / scale[l][col];
                             if (!std::isfinite(d)) return false;
                             ls.m_J[static_cast<std::size_t>(row) * w + col - row + ls.m_band] = d;
                         }
@@ -707,10 +706,6 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
         ls.m_J.assign(ls.m_offset.size() * (2 * ls.m_band + 1), 0.0);
         ls.m_rhs.assign(ls.m_offset.size(), 0.0);
     }
-    std::vector<bandMatrix> factors(nLines);
-    for (std::size_t l = 0; l < nLines; ++l)
-        factors[l].resize(static_cast<int>(m_lines[l].m_offset.size()), m_lines[l].m_band,
-                          m_lines[l].m_band);
 
     // The first pseudo step: an axial wave transit of the slowest line; Newton's limit is
     // reached as it grows.
@@ -749,34 +744,26 @@ staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings
         // the right-hand side of the current state is in stage kDot (from residual)
         save(before);
         bool ok = lineJacobians(t);
+        // line by line: (I - c J) dU = c L, L the right-hand side the Jacobian started from
         for (std::size_t l = 0; ok && l < nLines; ++l) {
             cableState& state = m_system.m_cables[l]->m_state;
             lineSystem& ls = m_lines[l];
             const double c = h / state.m_timeScale;
             const int n = static_cast<int>(ls.m_offset.size());
             const int w = 2 * ls.m_band + 1;
-            bandMatrix& A = factors[l];
-            A.clear();
+            m_factor.resize(n, ls.m_band, ls.m_band);
             for (int i = 0; i < n; ++i)
                 for (int j = std::max(0, i - ls.m_band); j <= std::min(n - 1, i + ls.m_band); ++j)
-                    A.at(i, j) = (i == j ? 1.0 : 0.0) -
-                                 c * ls.m_J[static_cast<std::size_t>(i) * w + j - i + ls.m_band];
-            if (!A.factorise()) {
+                    m_factor.at(i, j) =
+                        (i == j ? 1.0 : 0.0) -
+                        c * ls.m_J[static_cast<std::size_t>(i) * w + j - i + ls.m_band];
+            if (!m_factor.factorise()) {
                 ok = false;
                 break;
             }
-        }
-        // the derivatives of the current state, again (the Jacobian's evaluations
-        // overwrote them)
-        if (ok) m_system.solve(t);
-        for (std::size_t l = 0; ok && l < nLines; ++l) {
-            cableState& state = m_system.m_cables[l]->m_state;
-            lineSystem& ls = m_lines[l];
-            const double c = h / state.m_timeScale;
-            const double* f = state.m_qDot[state.m_kDot];
-            for (std::size_t i = 0; i < ls.m_offset.size(); ++i)
-                ls.m_rhs[i] = c * f[ls.m_offset[i]];
-            factors[l].solve(ls.m_rhs.data());
+            for (double& v : ls.m_rhs)
+                v *= c;
+            m_factor.solve(ls.m_rhs.data());
             double* q = state.m_q[state.m_k];
             for (std::size_t i = 0; i < ls.m_offset.size(); ++i)
                 q[ls.m_offset[i]] += ls.m_rhs[i];

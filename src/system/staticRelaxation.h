@@ -39,6 +39,8 @@
 #include <functional>
 #include <vector>
 
+#include "time/bandMatrix.h"
+
 class mooringSystem;
 
 class staticRelaxation {
@@ -146,7 +148,8 @@ private:
         std::vector<int> m_elementStart; // one more than elements
         int m_band = 0;                  // half bandwidth
         std::vector<double> m_J;         // n x (2 band + 1), row i column j at i*w+j-i+band
-        std::vector<double> m_rhs;
+        std::vector<double> m_rhs;       // right-hand side of the state, then the step
     };
     std::vector<lineSystem> m_lines;
+    bandMatrix m_factor; // I - h J of one line at a time
 };
