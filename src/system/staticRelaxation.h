@@ -32,9 +32,11 @@
 // (banded element by element: an element couples to its two neighbours only). With a
 // long step h this is Newton's method on the static equations; the mass term keeps the
 // matrix regular where a slack or grounded part of a line has no stiffness. The step
-// grows while the residual at rest falls and shrinks when it does not, so a stiff chain
-// on the seabed converges in tens of steps where the explicit loop needs hundreds of
-// thousands (its step is set by the axial waves, its slowest modes by the sag).
+// grows on every new best residual at rest and shrinks when a step is refused (residual
+// above a hundred times the best), so a stiff chain on the seabed converges in tens of
+// steps where the explicit loop needs thousands (its step is set by the axial waves, its
+// slowest modes by the sag). Where the implicit steps do not converge (contact that flips
+// at quadrature points near a sharp touchdown), the explicit loop takes over.
 
 #include <functional>
 #include <vector>
