@@ -643,12 +643,17 @@ void mooringSystem::checkStartTensions(
 void mooringSystem::checkStartResidual(reader& in, const double& t) {
     std::istream& file = in.input();
     const int startSolve = reader::read(file, "staticSolver.startSolve", 0);
-    const double allowed = reader::read(file, "staticSolver.startResidual", 0.05);
+    // A catenary start carries an imbalance of a few tenths of the line weight per length
+    // at any mesh (the seabed contact at the touchdown's quadrature points); one above the
+    // line's whole weight is more than any start close to its static shape has.
+    const double allowed = reader::read(file, "staticSolver.startResidual", 1.0);
     if (!(allowed > 0.0))
         printer::fatalBadValue("staticSolver.startResidual", allowed, "a residual above 0");
     staticRelaxation loop(*this);
     const double start = loop.residual(t);
-    if (start <= allowed) return;
+    // asked for, the relaxation runs on every fresh start: a residual below the warning's
+    // threshold still leaves coarse touchdowns ringing
+    if (start <= allowed && startSolve == 0) return;
     std::ostringstream line;
     line.precision(3);
     if (startSolve == 0) {
@@ -658,8 +663,8 @@ void mooringSystem::checkStartResidual(reader& in, const double& t) {
         std::cout << line.str() << std::endl;
         return;
     }
-    line << "The start state is out of balance (unbalanced force up to " << start
-         << " of the line weight per length): relaxing it.";
+    line << "Relaxing the start state (unbalanced force up to " << start
+         << " of the line weight per length).";
     std::cout << line.str() << std::endl;
     staticRelaxation::settings s;
     s.m_cfl = 0.5;
@@ -669,7 +674,9 @@ void mooringSystem::checkStartResidual(reader& in, const double& t) {
     s.m_tolerance = reader::read(file, "staticSolver.tolerance", 1e-3);
     if (!(s.m_tolerance >= 0.0))
         printer::fatalBadValue("staticSolver.tolerance", s.m_tolerance, "a residual of 0 or more");
-    reportRelaxation(loop.run(t, s, {}), s.m_tolerance);
+    // the lines between their ends as given: a body out of balance is not moved here
+    s.m_implicit = loop.implicitPossible();
+    reportRelaxation(loop.relaxLines(t, s), s.m_tolerance);
 }
 
 void mooringSystem::rebuildStagedObjects() {
