@@ -72,13 +72,14 @@ def fairlead_series(out):
     return records[:, 0], vector, nq
 
 
-def accuracy(series):
-    """Static H, V, |T| and the dynamic figures of the case file over 40-60 s."""
+def accuracy(series, window=WINDOW):
+    """Static H, V, |T| and the dynamic figures of the case file over the window
+    (40-60 s)."""
     t, vec, nq = series
     mag = np.sqrt((vec ** 2).sum(axis=1))
     static = {"H": float(np.hypot(vec[0, 0], vec[0, 1])), "V": float(vec[0, 2]),
               "T": float(mag[0])}
-    inside = (t >= WINDOW[0] - 1e-9) & (t <= WINDOW[1] + 1e-9)
+    inside = (t >= window[0] - 1e-9) & (t <= window[1] + 1e-9)
     tw, yw = t[inside], mag[inside]
     if yw.size < 10 or not np.all(np.isfinite(mag)):
         return static, None, nq
