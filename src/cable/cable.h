@@ -27,9 +27,9 @@
 
 #include "cable/cableBC.h"
 #include "cable/cableState.h"
-#include "cable/meshGrading.h"
 #include "cable/cableType.h"
 #include "cable/element.h"
+#include "cable/meshGrading.h"
 #include "environment/fluidState.h"
 #include "io/dimensionMap.h"
 #include "io/recordBuffer.h"

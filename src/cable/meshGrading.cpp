@@ -61,9 +61,9 @@ std::vector<double> distribute(int N, const std::vector<part>& parts) {
     while (used > N) { // parts that got their one element beyond their share
         std::size_t best = n;
         for (std::size_t k = 0; k < n; ++k)
-            if (count[k] > 1 && (best == n || (parts[k].end - parts[k].begin) / count[k] <
-                                                  (parts[best].end - parts[best].begin) /
-                                                      count[best]))
+            if (count[k] > 1 &&
+                (best == n || (parts[k].end - parts[k].begin) / count[k] <
+                                  (parts[best].end - parts[best].begin) / count[best]))
                 best = k;
         --count[best];
         --used;
