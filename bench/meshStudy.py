@@ -20,7 +20,6 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runBench  # noqa: E402
 
-# name: (extra KEY VALUE pairs, physics changed so that it needs its own reference)
 # name: (extra KEY VALUE pairs, needs its own reference, options: time.cfl, fit window)
 VARIANTS = {
     "uniform (the bench case)": ([], False, {}),
@@ -40,6 +39,9 @@ VARIANTS = {
     "seabed without damping (ground.dampingCoeff 0)": (["ground.dampingCoeff", "0"], True, {}),
     "8 quadrature points per element (numLib.qPointsAdded 4)":
         (["numLib.qPointsAdded", "4"], False, {}),
+    "contact averaged over 3 points (ground.averageN 1)": (["ground.averageN", "1"], True, {}),
+    "graded, zone of zero width: element end at the static touchdown only":
+        (["cable1.mesh.grading", "touchdown", "cable1.mesh.touchdownZone", "[0 0]"], False, {}),
 }
 
 
