@@ -34,7 +34,10 @@ std::uint64_t callOf(std::uint64_t claim) {
     return claim >> 32;
 }
 int tasksOf(std::uint64_t claim) {
-    return int((claim >> 16) & 0xffff);
+    return int((claim >> 16) & 0x7fff);
+}
+bool eachOf(std::uint64_t claim) {
+    return ((claim >> 31) & 1) != 0;
 }
 int nextOf(std::uint64_t claim) {
     return int(claim & 0xffff);
@@ -81,6 +84,22 @@ void threadPool::dispatch(int tasks, taskFunction function, void* context) {
         }
         return;
     }
+    publish(tasks, function, context, false);
+    work(0);
+    finish(tasks);
+}
+
+void threadPool::dispatchEach(taskFunction function, void* context) {
+    if (m_threads.empty()) {
+        function(context, 0, 0);
+        return;
+    }
+    publish(0, function, context, true);
+    runOwn(0);
+    finish(size());
+}
+
+void threadPool::publish(int tasks, taskFunction function, void* context, bool each) {
     // Every task of the previous call has finished, so nobody reads the call's data.
     m_function = function;
     m_context = context;
@@ -88,7 +107,7 @@ void threadPool::dispatch(int tasks, taskFunction function, void* context) {
     m_error = nullptr;
     m_finished.store(0);
     const std::uint64_t number = callOf(m_claim.load()) + 1;
-    m_claim.store((number << 32) | (std::uint64_t(tasks) << 16));
+    m_claim.store((number << 32) | (std::uint64_t(each) << 31) | (std::uint64_t(tasks) << 16));
     // A worker going to sleep counts itself under the lock and then looks at the
     // claim word; taking the lock before notifying means it either sees the new
     // call or is already waiting.
@@ -96,8 +115,10 @@ void threadPool::dispatch(int tasks, taskFunction function, void* context) {
         { std::lock_guard<std::mutex> lock(m_mutex); }
         m_wake.notify_all();
     }
-    work(0);
-    auto allDone = [this, tasks] { return m_finished.load() == tasks; };
+}
+
+void threadPool::finish(int count) {
+    auto allDone = [this, count] { return m_finished.load() == count; };
     if (!pollFor(kSpinMicroseconds, allDone)) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_callerAsleep.store(true);
@@ -108,6 +129,22 @@ void threadPool::dispatch(int tasks, taskFunction function, void* context) {
         std::exception_ptr error = m_error;
         m_error = nullptr;
         std::rethrow_exception(error);
+    }
+}
+
+void threadPool::runOwn(int worker) {
+    try {
+        m_function(m_context, worker, worker);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_errorTask < 0 || worker < m_errorTask) {
+            m_errorTask = worker;
+            m_error = std::current_exception();
+        }
+    }
+    if (m_finished.fetch_add(1) + 1 == size() && m_callerAsleep.load()) {
+        { std::lock_guard<std::mutex> lock(m_mutex); }
+        m_done.notify_one();
     }
 }
 
@@ -147,7 +184,13 @@ void threadPool::workerLoop(int worker) {
             m_sleepers.fetch_sub(1);
         }
         if (m_stop.load()) return;
-        seen = callOf(m_claim.load());
-        work(worker);
+        // One load for the call and its kind. A runEach call waits for this worker,
+        // so its data stay those of call seen until the worker has run its task.
+        const std::uint64_t claim = m_claim.load();
+        seen = callOf(claim);
+        if (eachOf(claim))
+            runOwn(worker);
+        else
+            work(worker);
     }
 }

@@ -20,6 +20,11 @@
 // remaining tasks still run, and after the last one the exception of the
 // lowest-numbered failing task is rethrown on the calling thread.
 //
+// runEach(f) is the static form: f(worker) once on every worker, the caller as
+// worker 0, so that work fixed to a worker stays on its thread (and its core's
+// caches) from call to call. The caller then waits for every worker, also for
+// one that is descheduled.
+//
 // One caller at a time: run is not reentrant and must not be called from two
 // threads at once.
 
@@ -46,6 +51,8 @@ public:
 
     /// f(task, worker) for every task in [0, tasks); returns when all are done.
     template <class F> void run(int tasks, F& f) { dispatch(tasks, &call<F>, &f); }
+    /// f(worker) once for every worker in [0, size()); returns when all are done.
+    template <class F> void runEach(F& f) { dispatchEach(&callEach<F>, &f); }
 
 private:
     using taskFunction = void (*)(void* context, int task, int worker);
@@ -53,14 +60,24 @@ private:
     template <class F> static void call(void* context, int task, int worker) {
         (*static_cast<F*>(context))(task, worker);
     }
+    template <class F> static void callEach(void* context, int, int worker) {
+        (*static_cast<F*>(context))(worker);
+    }
 
     /// How long a worker polls for the next call, and the caller for the end of
     /// one, before sleeping.
     static constexpr long kSpinMicroseconds = 1000;
-    /// Largest task count of one shared call (the claim word's 16-bit fields).
-    static constexpr int kMaxTasks = 0xffff;
+    /// Largest task count of one shared call (the claim word's 15-bit fields).
+    static constexpr int kMaxTasks = 0x7fff;
 
     void dispatch(int tasks, taskFunction function, void* context);
+    void dispatchEach(taskFunction function, void* context);
+    /// Publishes call data; tasks is the count of claimable tasks (0 for runEach).
+    void publish(int tasks, taskFunction function, void* context, bool each);
+    /// Waits until finished tasks reach count, then rethrows a task's exception.
+    void finish(int count);
+    /// Runs the task of one worker in a runEach call and counts it.
+    void runOwn(int worker);
     /// Claims and runs tasks of the current call until none is left.
     void work(int worker);
     void workerLoop(int worker);
@@ -70,8 +87,9 @@ private:
     std::condition_variable m_wake; // a new call or the end
     std::condition_variable m_done; // the last task has finished
 
-    // The claim word of the current call: call number (bits 32-63), task count
-    // (16-31) and next task (0-15). Tasks are claimed by compare-and-swap, so a
+    // The claim word of the current call: call number (bits 32-63), whether it is a
+    // runEach call (bit 31; its task count is 0, so nothing can be claimed), task
+    // count (16-30) and next task (0-15). Tasks are claimed by compare-and-swap, so a
     // worker can only claim a task of the call that is published.
     std::atomic<std::uint64_t> m_claim{0};
     std::atomic<int> m_finished{0};          // tasks of the current call done
