@@ -194,7 +194,7 @@ void mooringSystem::setThreads(int threads) {
     m_pool.reset();
     m_workerSolvers.clear();
     m_groups.clear();
-    m_workerGroups.clear();
+    m_workerBegins.clear();
     m_looseConditions.clear();
     m_grouped = false;
     m_stableStepReady = false;
@@ -278,18 +278,20 @@ void mooringSystem::buildGroups(int workers) {
         m_looseConditions.clear();
         return;
     }
-    // Contiguous runs of groups of about equal cost, fixed for the run, so that a line's
-    // data stay with one worker from evaluation to evaluation.
+    // Contiguous runs of groups of about equal cost, owned by one worker for the run,
+    // so that a line's data stay with one worker from evaluation to evaluation.
     long total = 0;
     for (const lineGroup& g : m_groups)
         total += g.m_cost;
-    m_workerGroups.assign(workers, {});
+    m_workerBegins.assign(workers + 1, int(m_groups.size()));
+    m_workerBegins[0] = 0;
     long before = 0;
+    int owner = 0;
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         const long middle = 2 * before + m_groups[i].m_cost; // twice the group's midpoint
-        int w = total > 0 ? int(middle * workers / (2 * total)) : int(i) % workers;
-        w = std::min(workers - 1, std::max(0, w));
-        m_workerGroups[w].push_back(int(i));
+        const int w = std::min(workers - 1, int(middle * workers / (2 * std::max(1L, total))));
+        for (; owner < w; ++owner)
+            m_workerBegins[owner + 1] = int(i);
         before += m_groups[i].m_cost;
     }
     m_stableSteps.assign(nC, 0.0);
@@ -931,12 +933,10 @@ void mooringSystem::solve(const double& t, const stageOperation& before, bool st
             bending = bending || line->m_material->m_EI != 0.0;
         for (int k : m_looseConditions)
             m_conditions[k]->evaluate(t);
-        auto task = [&](int worker) {
-            riemannSolver& solver = workerSolver(worker);
-            for (int g : m_workerGroups[worker])
-                evaluateGroup(m_groups[g], t, before, bending, stableStep, solver);
+        auto task = [&](int g, int worker) {
+            evaluateGroup(m_groups[g], t, before, bending, stableStep, workerSolver(worker));
         };
-        m_pool->runEach(task);
+        m_pool->runAffine(m_workerBegins.data(), task);
         m_stableStepReady = stableStep;
         return;
     }
@@ -967,15 +967,13 @@ void mooringSystem::apply(const stageOperation& op) {
     m_stableStepReady = false;
     m_finiteReady = false;
     if (m_grouped) {
-        auto task = [&](int worker) {
-            for (int g : m_workerGroups[worker]) {
-                for (int c : m_groups[g].m_cables)
-                    op.apply(m_cables[c]->m_state);
-                for (int b : m_groups[g].m_bodies)
-                    op.apply(m_bodies[b]->m_state);
-            }
+        auto task = [&](int g, int) {
+            for (int c : m_groups[g].m_cables)
+                op.apply(m_cables[c]->m_state);
+            for (int b : m_groups[g].m_bodies)
+                op.apply(m_bodies[b]->m_state);
         };
-        m_pool->runEach(task);
+        m_pool->runAffine(m_workerBegins.data(), task);
         return;
     }
     for (tarvoObject* object : m_stagedObjects)
@@ -986,23 +984,21 @@ void mooringSystem::endStep(const stageOperation& op, int lagStage) {
     m_stableStepReady = false;
     m_finiteReady = false;
     if (m_grouped) {
-        auto task = [&](int worker) {
-            for (int g : m_workerGroups[worker]) {
-                for (int c : m_groups[g].m_cables) {
-                    cableState& state = m_cables[c]->m_state;
-                    op.apply(state);
-                    state.cleanupSubSteps(lagStage);
-                    m_finite[c] = allFinite(state.m_q[state.m_k], state.m_size);
-                }
-                for (int b : m_groups[g].m_bodies) {
-                    tarvoObject& state = m_bodies[b]->m_state;
-                    op.apply(state);
-                    state.reset();
-                    m_finite[m_nCables + b] = allFinite(state.m_q[state.m_k], state.m_size);
-                }
+        auto task = [&](int g, int) {
+            for (int c : m_groups[g].m_cables) {
+                cableState& state = m_cables[c]->m_state;
+                op.apply(state);
+                state.cleanupSubSteps(lagStage);
+                m_finite[c] = allFinite(state.m_q[state.m_k], state.m_size);
+            }
+            for (int b : m_groups[g].m_bodies) {
+                tarvoObject& state = m_bodies[b]->m_state;
+                op.apply(state);
+                state.reset();
+                m_finite[m_nCables + b] = allFinite(state.m_q[state.m_k], state.m_size);
             }
         };
-        m_pool->runEach(task);
+        m_pool->runAffine(m_workerBegins.data(), task);
         m_finiteReady = true;
         return;
     }

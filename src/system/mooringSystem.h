@@ -276,7 +276,7 @@ private:
         std::vector<int> m_cables, m_bodies, m_conditions, m_vertices;
         long m_cost = 0; // quadrature points of its cables, plus one per body
     };
-    /// The groups and which of them each worker takes (contiguous, by cost).
+    /// The groups and which of them each worker takes first (contiguous, by cost).
     void buildGroups(int workers);
     /// One whole evaluation of a group at t after the stage operation before.
     void evaluateGroup(const lineGroup& g, const double& t, const stageOperation& before,
@@ -284,7 +284,8 @@ private:
     /// The grouped path applies now: a pool on groups, no limiter, no held ends.
     bool groupedNow() const;
     std::vector<lineGroup> m_groups;
-    std::vector<std::vector<int>> m_workerGroups;
+    /// Worker w owns groups [m_workerBegins[w], m_workerBegins[w + 1]).
+    std::vector<int> m_workerBegins;
     std::vector<int> m_looseConditions; // conditions at no vertex: evaluated by the caller
     bool m_grouped = false;
     /// Per-cable stable steps of the last grouped evaluation with stableStep, valid

@@ -36,7 +36,7 @@ std::uint64_t callOf(std::uint64_t claim) {
 int tasksOf(std::uint64_t claim) {
     return int((claim >> 16) & 0x7fff);
 }
-bool eachOf(std::uint64_t claim) {
+bool affineOf(std::uint64_t claim) {
     return ((claim >> 31) & 1) != 0;
 }
 int nextOf(std::uint64_t claim) {
@@ -47,6 +47,7 @@ int nextOf(std::uint64_t claim) {
 
 threadPool::threadPool(int threads) {
     const int workers = threads > 1 ? threads - 1 : 0;
+    m_ranges = std::vector<rangeWord>(workers + 1);
     m_threads.reserve(workers);
     for (int w = 1; w <= workers; ++w)
         m_threads.emplace_back(&threadPool::workerLoop, this, w);
@@ -89,17 +90,26 @@ void threadPool::dispatch(int tasks, taskFunction function, void* context) {
     finish(tasks);
 }
 
-void threadPool::dispatchEach(taskFunction function, void* context) {
-    if (m_threads.empty()) {
-        function(context, 0, 0);
+void threadPool::dispatchAffine(const int* begins, taskFunction function, void* context) {
+    const int workers = size(), tasks = begins[workers];
+    if (tasks <= 0) return;
+    if (m_threads.empty() || tasks == 1 || tasks > kMaxTasks) {
+        for (int i = 0; i < tasks; ++i)
+            function(context, i, 0);
         return;
     }
+    // The range words first: once the claim word is published, a worker may claim.
+    const std::uint64_t number = callOf(m_claim.load()) + 1;
+    for (int w = 0; w < workers; ++w)
+        m_ranges[w].m_word.store((number << 32) | (std::uint64_t(begins[w + 1]) << 16) |
+                                 std::uint64_t(begins[w]));
+    m_affineTasks = tasks;
     publish(0, function, context, true);
-    runOwn(0);
-    finish(size());
+    workAffine(0, number);
+    finish(tasks);
 }
 
-void threadPool::publish(int tasks, taskFunction function, void* context, bool each) {
+void threadPool::publish(int tasks, taskFunction function, void* context, bool affine) {
     // Every task of the previous call has finished, so nobody reads the call's data.
     m_function = function;
     m_context = context;
@@ -107,7 +117,7 @@ void threadPool::publish(int tasks, taskFunction function, void* context, bool e
     m_error = nullptr;
     m_finished.store(0);
     const std::uint64_t number = callOf(m_claim.load()) + 1;
-    m_claim.store((number << 32) | (std::uint64_t(each) << 31) | (std::uint64_t(tasks) << 16));
+    m_claim.store((number << 32) | (std::uint64_t(affine) << 31) | (std::uint64_t(tasks) << 16));
     // A worker going to sleep counts itself under the lock and then looks at the
     // claim word; taking the lock before notifying means it either sees the new
     // call or is already waiting.
@@ -132,19 +142,37 @@ void threadPool::finish(int count) {
     }
 }
 
-void threadPool::runOwn(int worker) {
+void threadPool::runTask(int task, int worker, int tasks) {
     try {
-        m_function(m_context, worker, worker);
+        m_function(m_context, task, worker);
     } catch (...) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_errorTask < 0 || worker < m_errorTask) {
-            m_errorTask = worker;
+        if (m_errorTask < 0 || task < m_errorTask) {
+            m_errorTask = task;
             m_error = std::current_exception();
         }
     }
-    if (m_finished.fetch_add(1) + 1 == size() && m_callerAsleep.load()) {
+    // The last task wakes the caller if it has gone to sleep.
+    if (m_finished.fetch_add(1) + 1 == tasks && m_callerAsleep.load()) {
         { std::lock_guard<std::mutex> lock(m_mutex); }
         m_done.notify_one();
+    }
+}
+
+void threadPool::workAffine(int worker, std::uint64_t number) {
+    const int workers = size();
+    for (int k = 0; k < workers; ++k) {
+        std::atomic<std::uint64_t>& range = m_ranges[(worker + k) % workers].m_word;
+        std::uint64_t word = range.load();
+        for (;;) {
+            if (callOf(word) != number) break;
+            const int end = int((word >> 16) & 0xffff), task = nextOf(word);
+            if (task >= end) break;
+            if (!range.compare_exchange_weak(word, word + 1)) continue; // word reloaded
+            // The call cannot end before this task has finished, so its data hold.
+            runTask(task, worker, m_affineTasks);
+            word = range.load();
+        }
     }
 }
 
@@ -155,20 +183,7 @@ void threadPool::work(int worker) {
         if (task >= tasks) return;
         if (!m_claim.compare_exchange_weak(claim, claim + 1)) continue; // claim reloaded
         // The task belongs to the published call, which cannot end before it does.
-        try {
-            m_function(m_context, task, worker);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_errorTask < 0 || task < m_errorTask) {
-                m_errorTask = task;
-                m_error = std::current_exception();
-            }
-        }
-        // The last task wakes the caller if it has gone to sleep.
-        if (m_finished.fetch_add(1) + 1 == tasks && m_callerAsleep.load()) {
-            { std::lock_guard<std::mutex> lock(m_mutex); }
-            m_done.notify_one();
-        }
+        runTask(task, worker, tasks);
         claim = m_claim.load();
     }
 }
@@ -184,12 +199,11 @@ void threadPool::workerLoop(int worker) {
             m_sleepers.fetch_sub(1);
         }
         if (m_stop.load()) return;
-        // One load for the call and its kind. A runEach call waits for this worker,
-        // so its data stay those of call seen until the worker has run its task.
+        // One load for the call and its kind.
         const std::uint64_t claim = m_claim.load();
         seen = callOf(claim);
-        if (eachOf(claim))
-            runOwn(worker);
+        if (affineOf(claim))
+            workAffine(worker, seen);
         else
             work(worker);
     }

@@ -20,10 +20,12 @@
 // remaining tasks still run, and after the last one the exception of the
 // lowest-numbered failing task is rethrown on the calling thread.
 //
-// runEach(f) is the static form: f(worker) once on every worker, the caller as
-// worker 0, so that work fixed to a worker stays on its thread (and its core's
-// caches) from call to call. The caller then waits for every worker, also for
-// one that is descheduled.
+// runAffine(begins, f) is the form with fixed owners: worker w owns the tasks
+// [begins[w], begins[w + 1]) and runs them first, in order, so that work fixed to
+// a worker stays on its thread (and its core's caches) from call to call; a
+// worker that has run out takes the tasks not yet started of the next owners
+// (w + 1, w + 2, ...), so that a descheduled worker delays nobody. Each owner's
+// range has its own claim word, on its own cache line.
 //
 // One caller at a time: run is not reentrant and must not be called from two
 // threads at once.
@@ -51,17 +53,17 @@ public:
 
     /// f(task, worker) for every task in [0, tasks); returns when all are done.
     template <class F> void run(int tasks, F& f) { dispatch(tasks, &call<F>, &f); }
-    /// f(worker) once for every worker in [0, size()); returns when all are done.
-    template <class F> void runEach(F& f) { dispatchEach(&callEach<F>, &f); }
+    /// f(task, worker) for every task in [0, begins[size()]), worker w first taking
+    /// [begins[w], begins[w + 1]) (begins: size() + 1 ascending values from 0).
+    template <class F> void runAffine(const int* begins, F& f) {
+        dispatchAffine(begins, &call<F>, &f);
+    }
 
 private:
     using taskFunction = void (*)(void* context, int task, int worker);
 
     template <class F> static void call(void* context, int task, int worker) {
         (*static_cast<F*>(context))(task, worker);
-    }
-    template <class F> static void callEach(void* context, int, int worker) {
-        (*static_cast<F*>(context))(worker);
     }
 
     /// How long a worker polls for the next call, and the caller for the end of
@@ -71,13 +73,16 @@ private:
     static constexpr int kMaxTasks = 0x7fff;
 
     void dispatch(int tasks, taskFunction function, void* context);
-    void dispatchEach(taskFunction function, void* context);
-    /// Publishes call data; tasks is the count of claimable tasks (0 for runEach).
-    void publish(int tasks, taskFunction function, void* context, bool each);
+    void dispatchAffine(const int* begins, taskFunction function, void* context);
+    /// Publishes call data; tasks is the count of tasks claimed from the claim word
+    /// (0 for runAffine).
+    void publish(int tasks, taskFunction function, void* context, bool affine);
     /// Waits until finished tasks reach count, then rethrows a task's exception.
     void finish(int count);
-    /// Runs the task of one worker in a runEach call and counts it.
-    void runOwn(int worker);
+    /// Runs one task and counts it; the last one wakes a sleeping caller.
+    void runTask(int task, int worker, int tasks);
+    /// Claims and runs tasks of the runAffine call number: own range, then the others.
+    void workAffine(int worker, std::uint64_t number);
     /// Claims and runs tasks of the current call until none is left.
     void work(int worker);
     void workerLoop(int worker);
@@ -88,14 +93,22 @@ private:
     std::condition_variable m_done; // the last task has finished
 
     // The claim word of the current call: call number (bits 32-63), whether it is a
-    // runEach call (bit 31; its task count is 0, so nothing can be claimed), task
-    // count (16-30) and next task (0-15). Tasks are claimed by compare-and-swap, so a
+    // runAffine call (bit 31; its task count is 0, so nothing is claimed from it),
+    // task count (16-30) and next task (0-15). Tasks are claimed by compare-and-swap, so a
     // worker can only claim a task of the call that is published.
     std::atomic<std::uint64_t> m_claim{0};
     std::atomic<int> m_finished{0};          // tasks of the current call done
     std::atomic<int> m_sleepers{0};          // workers asleep on m_wake
     std::atomic<bool> m_callerAsleep{false}; // the caller asleep on m_done
     std::atomic<bool> m_stop{false};
+    // Claim words of the owners' ranges of a runAffine call: call number (32-63),
+    // end of the range (16-31), next task (0-15). A worker claims only from a word
+    // of the call it works on, so a late worker cannot take a task of a later call.
+    struct alignas(64) rangeWord {
+        std::atomic<std::uint64_t> m_word{0};
+    };
+    std::vector<rangeWord> m_ranges;
+    int m_affineTasks = 0; // task count of the current runAffine call
 
     // The current call; written before its claim word is published.
     taskFunction m_function = nullptr;
