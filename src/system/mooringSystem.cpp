@@ -1162,8 +1162,16 @@ void mooringSystem::print(const double& t) {
     // nobody will ever read.
     if (!m_resultsDirectory.empty() && access(m_timeFilePath.c_str(), F_OK) != 0)
         stopOnWriteFailure("time.dat", t);
+    if (m_grouped) {
+        // Each line writes only its own files: on the workers that own them.
+        auto task = [this, &t](int g, int) {
+            for (int c : m_groups[g].m_cables)
+                m_cables[c]->print(t);
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+    }
     for (cable* line : m_cables) {
-        line->print(t);
+        if (!m_grouped) line->print(t);
         const std::string failed = line->failedResultFile();
         if (!failed.empty()) stopOnWriteFailure(failed, t);
     }
