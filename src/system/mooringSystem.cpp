@@ -893,8 +893,9 @@ void mooringSystem::updateVertexTension() {
 }
 
 void mooringSystem::updateTensionValues(const double& t) {
-    m_stableStepReady = false;
     if (m_pool) {
+        // Only a pool's evaluations keep per-cable steps and finiteness flags.
+        m_stableStepReady = false;
         tensionsInParallel(t);
         return;
     }
@@ -924,8 +925,10 @@ void mooringSystem::solve(const double& t) {
 }
 
 void mooringSystem::solve(const double& t, const stageOperation& before, bool stableStep) {
-    m_stableStepReady = false;
-    m_finiteReady = false;
+    if (m_pool) {
+        m_stableStepReady = false;
+        m_finiteReady = false;
+    }
     if (groupedNow()) {
         // One hand-out per evaluation: every worker takes its groups through all of it.
         bool bending = false;
@@ -964,9 +967,9 @@ void mooringSystem::solve(const double& t, const stageOperation& before, bool st
 
 void mooringSystem::apply(const stageOperation& op) {
     if (op.m_kind == stageOperation::none) return;
-    m_stableStepReady = false;
-    m_finiteReady = false;
     if (m_grouped) {
+        m_stableStepReady = false;
+        m_finiteReady = false;
         auto task = [&](int g, int) {
             for (int c : m_groups[g].m_cables)
                 op.apply(m_cables[c]->m_state);
@@ -981,9 +984,8 @@ void mooringSystem::apply(const stageOperation& op) {
 }
 
 void mooringSystem::endStep(const stageOperation& op, int lagStage) {
-    m_stableStepReady = false;
-    m_finiteReady = false;
     if (m_grouped) {
+        m_stableStepReady = false;
         auto task = [&](int g, int) {
             for (int c : m_groups[g].m_cables) {
                 cableState& state = m_cables[c]->m_state;
@@ -1040,8 +1042,10 @@ void mooringSystem::move(int from, double dt, int d, int to) {
 }
 
 void mooringSystem::blend(double a, int j, double b) {
-    m_stableStepReady = false;
-    m_finiteReady = false;
+    if (m_pool) {
+        m_stableStepReady = false;
+        m_finiteReady = false;
+    }
     for (tarvoObject* object : m_stagedObjects) {
         const int n = object->m_size;
         double* x = object->m_q[object->m_k];
@@ -1119,25 +1123,27 @@ void mooringSystem::updatePointSize() {
 
 
 void mooringSystem::stopIfNotFinite(const double& t) {
-    // After a grouped endStep the workers have checked their objects already.
-    const bool ready = m_finiteReady;
-    m_finiteReady = false;
     std::string object;
-    for (std::size_t c = 0; c < m_cables.size(); ++c) {
-        const cableState& s = m_cables[c]->m_state;
-        if (ready ? !m_finite[c] : !allFinite(s.m_q[s.m_k], s.m_size)) {
-            object = "cable " + m_cables[c]->m_key;
-            break;
-        }
-    }
-    if (object.empty())
-        for (std::size_t b = 0; b < m_bodies.size(); ++b) {
-            const tarvoObject& s = m_bodies[b]->m_state;
-            if (ready ? !m_finite[m_cables.size() + b] : !allFinite(s.m_q[s.m_k], s.m_size)) {
-                object = "rigid body " + m_bodies[b]->m_name;
+    if (m_finiteReady) {
+        // After a grouped endStep the workers have checked their objects already.
+        m_finiteReady = false;
+        for (std::size_t i = 0; i < m_finite.size() && object.empty(); ++i)
+            if (!m_finite[i])
+                object = i < m_cables.size() ? "cable " + m_cables[i]->m_key
+                                             : "rigid body " + m_bodies[i - m_cables.size()]->m_name;
+    } else {
+        for (const cable* line : m_cables)
+            if (!allFinite(line->m_state.m_q[line->m_state.m_k], line->m_state.m_size)) {
+                object = "cable " + line->m_key;
                 break;
             }
-        }
+        if (object.empty())
+            for (const dynamicRigidBody* body : m_bodies)
+                if (!allFinite(body->m_state.m_q[body->m_state.m_k], body->m_state.m_size)) {
+                    object = "rigid body " + body->m_name;
+                    break;
+                }
+    }
     if (object.empty()) return;
     // Every record written so far is complete (each print flushes); the state that
     // is not finite is never written.
