@@ -5,28 +5,35 @@
 namespace {
 
 // Polls until ready() holds or the time has passed; true when it holds. For the
-// first fifth of the time it spins (pause instructions), then it yields the
-// processor between looks: on a machine with more runnable threads than
-// processors a long pure spin takes time from the threads that hold the work
+// first fifth of the time it spins, one pause instruction between looks (a look
+// every few tens of nanoseconds, so that a call or its end is seen at once: with
+// 16 pauses per look a hand-out of 30 empty tasks took 3 to 10 us), then it
+// yields the processor between looks: on a machine with more runnable threads
+// than processors a long pure spin takes time from the threads that hold the work
 // (measured on a loaded machine: 4 to 15 threads slower than 2 with a spin alone).
+// The clock is read once per batch of looks.
 template <class Ready> bool pollFor(long microseconds, Ready&& ready) {
+    if (ready()) return true;
     using clock = std::chrono::steady_clock;
-    const clock::time_point end = clock::now() + std::chrono::microseconds(microseconds);
-    const clock::time_point spinEnd = clock::now() + std::chrono::microseconds(microseconds / 5);
+    const clock::time_point start = clock::now();
+    const clock::time_point end = start + std::chrono::microseconds(microseconds);
+    const clock::time_point spinEnd = start + std::chrono::microseconds(microseconds / 5);
     for (;;) {
-        const bool spin = clock::now() < spinEnd;
-        for (int i = 0; i < 8; ++i) {
-            if (ready()) return true;
-            if (spin) {
+        const clock::time_point now = clock::now();
+        if (now >= end) return ready();
+        if (now < spinEnd) {
+            for (int i = 0; i < 64; ++i) {
+                if (ready()) return true;
 #if defined(__x86_64__) || defined(__i386__)
-                for (int k = 0; k < 16; ++k)
-                    __builtin_ia32_pause();
+                __builtin_ia32_pause();
 #endif
-            } else {
+            }
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                if (ready()) return true;
                 std::this_thread::yield();
             }
         }
-        if (clock::now() >= end) return ready();
     }
 }
 
@@ -48,6 +55,7 @@ int nextOf(std::uint64_t claim) {
 threadPool::threadPool(int threads) {
     const int workers = threads > 1 ? threads - 1 : 0;
     m_ranges = std::vector<rangeWord>(workers + 1);
+    m_counts = std::vector<countWord>(workers + 1);
     m_threads.reserve(workers);
     for (int w = 1; w <= workers; ++w)
         m_threads.emplace_back(&threadPool::workerLoop, this, w);
@@ -99,13 +107,20 @@ void threadPool::dispatchAffine(const int* begins, taskFunction function, void* 
         return;
     }
     // The range words first: once the claim word is published, a worker may claim.
-    const std::uint64_t number = callOf(m_claim.load()) + 1;
+    // Plain stores (no fence each: a fenced store to a line that its owner holds
+    // costs a round trip between cores); the claim word's store publishes them.
+    const std::uint64_t number = callOf(m_claim.load(std::memory_order_relaxed)) + 1;
     for (int w = 0; w < workers; ++w)
         m_ranges[w].m_word.store((number << 32) | (std::uint64_t(begins[w + 1]) << 16) |
-                                 std::uint64_t(begins[w]));
-    m_affineTasks = tasks;
+                                     std::uint64_t(begins[w]),
+                                 std::memory_order_relaxed);
     publish(0, function, context, true);
-    workAffine(0, number);
+    const int ran = takeRange(0, 0, number, 0);
+    // The other owners' tasks only after a while: looking through their ranges costs
+    // a cache miss per range, which would hold up every call, and owners that are
+    // running are about as fast as the caller; one that has been descheduled is not.
+    if (!pollFor(kStealMicroseconds, [&] { return callDone(number, tasks); }))
+        takeOthers(0, number, ran);
     finish(tasks);
 }
 
@@ -115,8 +130,7 @@ void threadPool::publish(int tasks, taskFunction function, void* context, bool a
     m_context = context;
     m_errorTask = -1;
     m_error = nullptr;
-    m_finished.store(0);
-    const std::uint64_t number = callOf(m_claim.load()) + 1;
+    const std::uint64_t number = callOf(m_claim.load(std::memory_order_relaxed)) + 1;
     m_claim.store((number << 32) | (std::uint64_t(affine) << 31) | (std::uint64_t(tasks) << 16));
     // A worker going to sleep counts itself under the lock and then looks at the
     // claim word; taking the lock before notifying means it either sees the new
@@ -128,7 +142,11 @@ void threadPool::publish(int tasks, taskFunction function, void* context, bool a
 }
 
 void threadPool::finish(int count) {
-    auto allDone = [this, count] { return m_finished.load() == count; };
+    // Each worker's count of the tasks it ran in this call sits on its own cache
+    // line; the caller sums them (one counter that every worker increments would
+    // pass its line from core to core once per worker).
+    const std::uint64_t number = callOf(m_claim.load(std::memory_order_relaxed));
+    auto allDone = [this, count, number] { return callDone(number, count); };
     if (!pollFor(kSpinMicroseconds, allDone)) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_callerAsleep.store(true);
@@ -142,7 +160,7 @@ void threadPool::finish(int count) {
     }
 }
 
-void threadPool::runTask(int task, int worker, int tasks) {
+void threadPool::runTask(int task, int worker) {
     try {
         m_function(m_context, task, worker);
     } catch (...) {
@@ -152,40 +170,64 @@ void threadPool::runTask(int task, int worker, int tasks) {
             m_error = std::current_exception();
         }
     }
-    // The last task wakes the caller if it has gone to sleep.
-    if (m_finished.fetch_add(1) + 1 == tasks && m_callerAsleep.load()) {
+}
+
+void threadPool::countFinished(int worker, std::uint64_t number, int total) {
+    // total: every task this worker has run in call number so far. A caller that
+    // has gone to sleep is woken (it may be waiting for this count).
+    m_counts[worker].m_word.store((number << 32) | std::uint64_t(total));
+    if (m_callerAsleep.load()) {
         { std::lock_guard<std::mutex> lock(m_mutex); }
         m_done.notify_one();
     }
 }
 
-void threadPool::workAffine(int worker, std::uint64_t number) {
-    const int workers = size();
-    for (int k = 0; k < workers; ++k) {
-        std::atomic<std::uint64_t>& range = m_ranges[(worker + k) % workers].m_word;
-        std::uint64_t word = range.load();
-        for (;;) {
-            if (callOf(word) != number) break;
-            const int end = int((word >> 16) & 0xffff), task = nextOf(word);
-            if (task >= end) break;
-            if (!range.compare_exchange_weak(word, word + 1)) continue; // word reloaded
-            // The call cannot end before this task has finished, so its data hold.
-            runTask(task, worker, m_affineTasks);
-            word = range.load();
-        }
+int threadPool::takeRange(int worker, int owner, std::uint64_t number, int ran) {
+    std::atomic<std::uint64_t>& range = m_ranges[owner].m_word;
+    std::uint64_t word = range.load();
+    const int before = ran;
+    for (;;) {
+        if (callOf(word) != number) break;
+        const int end = int((word >> 16) & 0xffff), task = nextOf(word);
+        if (task >= end) break;
+        if (!range.compare_exchange_weak(word, word + 1)) continue; // word reloaded
+        // The call cannot end before this task is counted, so its data hold.
+        runTask(task, worker);
+        ++ran;
+        word = range.load();
     }
+    if (ran > before) countFinished(worker, number, ran);
+    return ran;
+}
+
+void threadPool::takeOthers(int worker, std::uint64_t number, int ran) {
+    const int workers = size();
+    for (int k = 1; k < workers; ++k)
+        ran = takeRange(worker, (worker + k) % workers, number, ran);
+}
+
+bool threadPool::callDone(std::uint64_t number, int count) const {
+    int done = 0;
+    for (const countWord& c : m_counts) {
+        const std::uint64_t word = c.m_word.load();
+        if (callOf(word) == number) done += int(word & 0xffffffff);
+    }
+    return done == count;
 }
 
 void threadPool::work(int worker) {
     std::uint64_t claim = m_claim.load();
+    int ran = 0;
     for (;;) {
-        const int tasks = tasksOf(claim), task = nextOf(claim);
-        if (task >= tasks) return;
+        const int task = nextOf(claim);
+        if (task >= tasksOf(claim)) break;
         if (!m_claim.compare_exchange_weak(claim, claim + 1)) continue; // claim reloaded
-        // The task belongs to the published call, which cannot end before it does.
-        runTask(task, worker, tasks);
+        // The task belongs to the published call, which cannot end before it is counted.
+        runTask(task, worker);
+        ++ran;
         claim = m_claim.load();
     }
+    if (ran > 0) countFinished(worker, callOf(claim), ran);
 }
 
 void threadPool::workerLoop(int worker) {
@@ -202,9 +244,13 @@ void threadPool::workerLoop(int worker) {
         // One load for the call and its kind.
         const std::uint64_t claim = m_claim.load();
         seen = callOf(claim);
-        if (affineOf(claim))
-            workAffine(worker, seen);
-        else
+        if (affineOf(claim)) {
+            const int ran = takeRange(worker, worker, seen, 0);
+            // Other owners' tasks only when the call has not ended after a while.
+            auto ended = [&] { return m_stop.load() || callOf(m_claim.load()) != seen; };
+            if (!pollFor(kStealMicroseconds, ended)) takeOthers(worker, seen, ran);
+        } else {
             work(worker);
+        }
     }
 }

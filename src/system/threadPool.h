@@ -24,7 +24,8 @@
 // [begins[w], begins[w + 1]) and runs them first, in order, so that work fixed to
 // a worker stays on its thread (and its core's caches) from call to call; a
 // worker that has run out takes the tasks not yet started of the next owners
-// (w + 1, w + 2, ...), so that a descheduled worker delays nobody. Each owner's
+// (w + 1, w + 2, ...) once the call has not ended kStealMicroseconds after its
+// own, so that a descheduled worker delays the others by little. Each owner's
 // range has its own claim word, on its own cache line.
 //
 // One caller at a time: run is not reentrant and must not be called from two
@@ -69,6 +70,9 @@ private:
     /// How long a worker polls for the next call, and the caller for the end of
     /// one, before sleeping.
     static constexpr long kSpinMicroseconds = 1000;
+    /// How long a worker (or the caller) that has run its own tasks of a runAffine
+    /// call waits for the call to end before it takes tasks of other owners.
+    static constexpr long kStealMicroseconds = 5;
     /// Largest task count of one shared call (the claim word's 15-bit fields).
     static constexpr int kMaxTasks = 0x7fff;
 
@@ -79,10 +83,17 @@ private:
     void publish(int tasks, taskFunction function, void* context, bool affine);
     /// Waits until finished tasks reach count, then rethrows a task's exception.
     void finish(int count);
-    /// Runs one task and counts it; the last one wakes a sleeping caller.
-    void runTask(int task, int worker, int tasks);
-    /// Claims and runs tasks of the runAffine call number: own range, then the others.
-    void workAffine(int worker, std::uint64_t number);
+    /// Runs one task, keeping the exception of the lowest failing one.
+    void runTask(int task, int worker);
+    /// Publishes that worker has run total tasks of call number; wakes a sleeping caller.
+    void countFinished(int worker, std::uint64_t number, int total);
+    /// Claims and runs the tasks left in owner's range of the runAffine call number;
+    /// ran: tasks the worker has run in the call so far; returns the new count.
+    int takeRange(int worker, int owner, std::uint64_t number, int ran);
+    /// takeRange over the ranges of every other owner, the next ones first.
+    void takeOthers(int worker, std::uint64_t number, int ran);
+    /// The workers' counts of call number add up to count.
+    bool callDone(std::uint64_t number, int count) const;
     /// Claims and runs tasks of the current call until none is left.
     void work(int worker);
     void workerLoop(int worker);
@@ -97,7 +108,6 @@ private:
     // task count (16-30) and next task (0-15). Tasks are claimed by compare-and-swap, so a
     // worker can only claim a task of the call that is published.
     std::atomic<std::uint64_t> m_claim{0};
-    std::atomic<int> m_finished{0};          // tasks of the current call done
     std::atomic<int> m_sleepers{0};          // workers asleep on m_wake
     std::atomic<bool> m_callerAsleep{false}; // the caller asleep on m_done
     std::atomic<bool> m_stop{false};
@@ -108,7 +118,12 @@ private:
         std::atomic<std::uint64_t> m_word{0};
     };
     std::vector<rangeWord> m_ranges;
-    int m_affineTasks = 0; // task count of the current runAffine call
+    // Per worker: call number (32-63) and how many of its tasks the worker has run
+    // (0-31); the call has ended when the counts of its number add up to its tasks.
+    struct alignas(64) countWord {
+        std::atomic<std::uint64_t> m_word{0};
+    };
+    std::vector<countWord> m_counts;
 
     // The current call; written before its claim word is published.
     taskFunction m_function = nullptr;
