@@ -1121,7 +1121,6 @@ void mooringSystem::updatePointSize() {
     if (static_cast<int>(m_pointWork.size()) < 3 * largest) m_pointWork.resize(3 * largest);
 }
 
-
 void mooringSystem::stopIfNotFinite(const double& t) {
     std::string object;
     if (m_finiteReady) {
@@ -1129,8 +1128,9 @@ void mooringSystem::stopIfNotFinite(const double& t) {
         m_finiteReady = false;
         for (std::size_t i = 0; i < m_finite.size() && object.empty(); ++i)
             if (!m_finite[i])
-                object = i < m_cables.size() ? "cable " + m_cables[i]->m_key
-                                             : "rigid body " + m_bodies[i - m_cables.size()]->m_name;
+                object = i < m_cables.size()
+                             ? "cable " + m_cables[i]->m_key
+                             : "rigid body " + m_bodies[i - m_cables.size()]->m_name;
     } else {
         for (const cable* line : m_cables)
             if (!allFinite(line->m_state.m_q[line->m_state.m_k], line->m_state.m_size)) {

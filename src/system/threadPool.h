@@ -26,7 +26,9 @@
 // worker that has run out takes the tasks not yet started of the next owners
 // (w + 1, w + 2, ...) once the call has not ended kStealMicroseconds after its
 // own, so that a descheduled worker delays the others by little. Each owner's
-// range has its own claim word, on its own cache line.
+// range has its own claim word, and each worker counts the tasks it has run in a
+// word of its own that the caller sums, each on its own cache line: a hand-out
+// moves few lines between cores.
 //
 // One caller at a time: run is not reentrant and must not be called from two
 // threads at once.

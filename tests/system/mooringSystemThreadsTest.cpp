@@ -108,7 +108,8 @@ cable4.length = 30.0;
 cable4.mesh.N = 6;
 cable4.IC.type = preStrain;
 )";
-    if (bending) text += "cableType1.materialModel.EI = 2.0e4;\ncableType2.materialModel.EI = 20.0;\n";
+    if (bending)
+        text += "cableType1.materialModel.EI = 2.0e4;\ncableType2.materialModel.EI = 20.0;\n";
     if (joined) {
         const std::string last = "8 6 60 -20.4]";
         text.replace(text.find(last), last.size(), "8 6 60 -20.4  9 3 50 -35]");
