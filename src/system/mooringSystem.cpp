@@ -185,6 +185,26 @@ bool allFinite(const double* x, int n) {
     return s == 0.0;
 }
 
+// Begins (workers + 1 values) of contiguous runs of tasks of about equal cost:
+// task i goes to the worker whose share holds the middle of its cost.
+std::vector<int> contiguousSplit(const std::vector<long>& costs, int workers) {
+    long total = 0;
+    for (long c : costs)
+        total += c;
+    std::vector<int> begins(workers + 1, int(costs.size()));
+    begins[0] = 0;
+    long before = 0;
+    int owner = 0;
+    for (std::size_t i = 0; i < costs.size(); ++i) {
+        const long middle = 2 * before + costs[i]; // twice the task's midpoint
+        const int w = std::min(workers - 1, int(middle * workers / (2 * std::max(1L, total))));
+        for (; owner < w; ++owner)
+            begins[owner + 1] = int(i);
+        before += costs[i];
+    }
+    return begins;
+}
+
 } // namespace
 
 void mooringSystem::setThreads(int threads) {
@@ -195,6 +215,8 @@ void mooringSystem::setThreads(int threads) {
     m_workerSolvers.clear();
     m_groups.clear();
     m_workerBegins.clear();
+    m_cableBegins.clear();
+    m_objectBegins.clear();
     m_looseConditions.clear();
     m_grouped = false;
     m_stableStepReady = false;
@@ -272,6 +294,14 @@ void mooringSystem::buildGroups(int workers) {
         if (first >= 0) groupOf(first).m_vertices.push_back(int(v));
     }
     // Only with a group for every worker does the grouped path use them all.
+    // Where the phases are shared out (too few groups, or a limiter or held ends),
+    // they go by line, each line owned by one worker throughout.
+    std::vector<long> lineCosts;
+    for (const cable* line : m_cables)
+        lineCosts.push_back(line->m_state.m_nQuad);
+    m_cableBegins = contiguousSplit(lineCosts, workers);
+    lineCosts.resize(nC + nB, 1);
+    m_objectBegins = contiguousSplit(lineCosts, workers);
     m_grouped = int(m_groups.size()) >= workers;
     if (!m_grouped) {
         m_groups.clear();
@@ -280,20 +310,10 @@ void mooringSystem::buildGroups(int workers) {
     }
     // Contiguous runs of groups of about equal cost, owned by one worker for the run,
     // so that a line's data stay with one worker from evaluation to evaluation.
-    long total = 0;
+    std::vector<long> costs;
     for (const lineGroup& g : m_groups)
-        total += g.m_cost;
-    m_workerBegins.assign(workers + 1, int(m_groups.size()));
-    m_workerBegins[0] = 0;
-    long before = 0;
-    int owner = 0;
-    for (std::size_t i = 0; i < m_groups.size(); ++i) {
-        const long middle = 2 * before + m_groups[i].m_cost; // twice the group's midpoint
-        const int w = std::min(workers - 1, int(middle * workers / (2 * std::max(1L, total))));
-        for (; owner < w; ++owner)
-            m_workerBegins[owner + 1] = int(i);
-        before += m_groups[i].m_cost;
-    }
+        costs.push_back(g.m_cost);
+    m_workerBegins = contiguousSplit(costs, workers);
     m_stableSteps.assign(nC, 0.0);
     m_finite.assign(nC + nB, 1);
 }
@@ -956,7 +976,7 @@ void mooringSystem::solve(const double& t, const stageOperation& before, bool st
             else
                 m_bodies[i - m_nCables]->solve(t, m_environment);
         };
-        m_pool->run(m_nCables + m_nBodies, task);
+        m_pool->runAffine(m_objectBegins.data(), task);
         return;
     }
     for (cable* line : m_cables)
@@ -1022,17 +1042,17 @@ void mooringSystem::tensionsInParallel(const double& t) {
             m_cables[i]->getStrain();
             m_cables[i]->getMoment();
         };
-        m_pool->run(m_nCables, strains);
+        m_pool->runAffine(m_cableBegins.data(), strains);
         updateVertexTension();
         auto tensions = [this, &t](int i, int) { m_cables[i]->getTension(t); };
-        m_pool->run(m_nCables, tensions);
+        m_pool->runAffine(m_cableBegins.data(), tensions);
     } else {
         auto all = [this, &t](int i, int) {
             m_cables[i]->getStrain();
             m_cables[i]->getMoment();
             m_cables[i]->getTension(t);
         };
-        m_pool->run(m_nCables, all);
+        m_pool->runAffine(m_cableBegins.data(), all);
     }
     updateVertexTension();
 }

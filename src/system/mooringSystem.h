@@ -286,6 +286,8 @@ private:
     std::vector<lineGroup> m_groups;
     /// Worker w owns groups [m_workerBegins[w], m_workerBegins[w + 1]).
     std::vector<int> m_workerBegins;
+    /// Without groups: the lines (and the lines, then bodies) each worker owns.
+    std::vector<int> m_cableBegins, m_objectBegins;
     std::vector<int> m_looseConditions; // conditions at no vertex: evaluated by the caller
     bool m_grouped = false;
     /// Per-cable stable steps of the last grouped evaluation with stableStep, valid
