@@ -37,6 +37,24 @@ template <class Ready> bool pollFor(long microseconds, Ready&& ready) {
     }
 }
 
+// Spins (one pause per look) until ready() holds or the time has passed; true when
+// it holds. For the short waits before taking other owners' tasks: a yield there
+// is a system call at every hand-out.
+template <class Ready> bool spinFor(long microseconds, Ready&& ready) {
+    if (ready()) return true;
+    using clock = std::chrono::steady_clock;
+    const clock::time_point end = clock::now() + std::chrono::microseconds(microseconds);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (clock::now() >= end) return ready();
+    }
+}
+
 std::uint64_t callOf(std::uint64_t claim) {
     return claim >> 32;
 }
@@ -119,7 +137,7 @@ void threadPool::dispatchAffine(const int* begins, taskFunction function, void* 
     // The other owners' tasks only after a while: looking through their ranges costs
     // a cache miss per range, which would hold up every call, and owners that are
     // running are about as fast as the caller; one that has been descheduled is not.
-    if (!pollFor(kStealMicroseconds, [&] { return callDone(number, tasks); }))
+    if (!spinFor(kStealMicroseconds, [&] { return callDone(number, tasks); }))
         takeOthers(0, number, ran);
     finish(tasks);
 }
@@ -248,7 +266,7 @@ void threadPool::workerLoop(int worker) {
             const int ran = takeRange(worker, worker, seen, 0);
             // Other owners' tasks only when the call has not ended after a while.
             auto ended = [&] { return m_stop.load() || callOf(m_claim.load()) != seen; };
-            if (!pollFor(kStealMicroseconds, ended)) takeOthers(worker, seen, ran);
+            if (!spinFor(kStealMicroseconds, ended)) takeOthers(worker, seen, ran);
         } else {
             work(worker);
         }
