@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/reader.h"
+#include "io/tarvoError.h"
 #include "system/mooringSystem.h"
 #include "system/systemDeck.h"
 #include "testUtils.h"
@@ -187,6 +188,31 @@ INSTANTIATE_TEST_SUITE_P(mooringSystemThreads, threadCounts,
                                                                    : "withoutBending") +
                                     (info.param.joined ? "Joined" : "Independent");
                          });
+
+TEST(mooringSystemThreads, aBlowUpIsStoppedWithTheMessageOfOneThread) {
+    // A fixed step far above the stable one: on groups of lines the workers check
+    // their own lines at each step's end; the run must stop at the same time naming
+    // the same object as on one thread.
+    std::string reference;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE("threads = " + std::to_string(threads));
+        std::string deck = multiLineDeck(threads, false);
+        deck.replace(deck.find("time.cfl = 0.5;"), 15, "time.cfl = 0;\ntime.dt = 0.02;");
+        systemTest::run r(deck);
+        EXPECT_EQ(r.m_system.grouped(), threads > 1);
+        std::string message;
+        try {
+            r.solve();
+        } catch (const tarvoError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("is not finite"), std::string::npos) << message;
+        if (threads == 1)
+            reference = message;
+        else
+            EXPECT_EQ(message, reference);
+    }
+}
 
 TEST(mooringSystemThreads, commandLineCountWinsOverTheInputKey) {
     tarvoTest::tempDir dir;
