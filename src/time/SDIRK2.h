@@ -33,6 +33,8 @@
 // Lines with an adaptive mesh, a slope limiter or position integration are
 // refused: each changes the unknowns inside an evaluation.
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "time/bandMatrix.h"
@@ -52,6 +54,10 @@ public:
     double m_newtonTolerance = 1e-10;
     /// "time.newtonIterations": iterations allowed per stage.
     int m_maxIterations = 10;
+    /// "time.smoothStrain": strain band over which the lines' slack switch is smoothed.
+    double m_smoothStrain = 1e-5;
+    /// "time.smoothDepth": penetration band [m] over which the seabed contact is smoothed.
+    double m_smoothDepth = 1e-4;
 
     /// Counters over the run: Newton matrices built, Newton iterations, failed
     /// stage solves (each one halves a step), right-hand sides evaluated.
@@ -65,6 +71,21 @@ public:
     /// Stage solves that stopped short of the tolerance (see newton) and their
     /// largest relative update.
     long m_stalled = 0;
+    /// Newton updates halved because they increased the residual.
+    long m_lineSearchCuts = 0;
+    /// "time.tolerance", "time.absoluteTolerance": with a tolerance above 0 every step
+    /// keeps its error estimate below tolerance x |u| + absoluteTolerance x (largest |u|
+    /// of its block) for every unknown; 0: fixed steps of time.dt.
+    double m_tolerance = 0.0;
+    double m_absoluteTolerance = 0.0;
+    /// Steps accepted (pieces of halved steps and controller steps included), rejected
+    /// by the error estimate, and the shortest and longest accepted.
+    long m_accepted = 0;
+    long m_rejected = 0;
+    double m_shortestStep = HUGE_VAL;
+    double m_longestStep = 0.0;
+    /// The step range in words, as the console and the run summary show it.
+    std::string stepReport() const;
     double m_worstStalled = 0.0;
 
 protected:
@@ -84,6 +105,12 @@ private:
     /// F = U - base - c L(t, U), with the stage strain rate of every line.
     void residual(mooringSystem& system, double t, double c, const std::vector<double>& base,
                   const std::vector<double>& U, std::vector<double>& F);
+    /// Error-controlled steps over [t, t + dt]; returns the last one.
+    double controlledSteps(mooringSystem& system, double t, double dt);
+    /// Error norm of the step just solved (m_U from m_u0 with c = gamma h): 1 at the tolerance.
+    double errorNorm(double c);
+    /// The accepted state and its stage rate (of the last step's c) into the objects.
+    void finishStep(mooringSystem& system, double c);
     /// The stage strain rates of U into m_lag.
     void closure(double c, const std::vector<double>& base, const std::vector<double>& U);
     /// L = L(t, U) with the lines' strain-rate sources set to lag.
@@ -94,6 +121,8 @@ private:
                   const std::vector<double>& U);
     /// The Newton matrix of c from the stored derivatives, factorised; false if singular.
     bool assemble(double c);
+    /// Largest |F| relative to the block scales of m_blockScale.
+    double residualNorm(const std::vector<double>& F) const;
     /// Largest |U| of every block into m_blockScale.
     void blockScales(const std::vector<double>& U);
     /// Finite-difference increment of unknown i.
@@ -104,6 +133,11 @@ private:
                  const std::vector<double>& v) const;
 
     bool m_built = false;
+    long m_pieces = 0;         // steps attempted (each solves two stages)
+    double m_firstStep = 0.0;  // first controller step (time.dt)
+    double m_h = 0.0;          // next controller step
+    double m_error = 0.0;      // error norm of the last step
+    std::vector<double> m_est; // its error estimate
     bool m_refresh = true;     // build a new Newton matrix before the next solve
     double m_jacobianC = 0.0;  // gamma dt of the matrix in use
     int m_freshIterations = 0; // iterations of the last solve with a fresh matrix
@@ -126,6 +160,6 @@ private:
     std::vector<int> m_rateOf;                  // strain-rate entry of each unknown, -1 if none
     std::vector<double> m_lag, m_lagp, m_lag0, m_L0, m_Lp, m_guess, m_best, m_before;
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
-    std::vector<double> m_blockScale, m_blockDelta;
+    std::vector<double> m_blockScale, m_blockDelta, m_Uprev, m_normScale;
     std::vector<double> m_eps; // increments of the current colour
 };
