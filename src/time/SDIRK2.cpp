@@ -22,9 +22,7 @@ constexpr int maxHalvings = 12;
 constexpr double stalledTolerance = 1e-3;
 // Newton matrices are rebuilt when a stage needed more iterations than this.
 constexpr int slowIterations = 6;
-// Within a stage, a new matrix at the iterate when an update is above this fraction
-// of the one before (at most maxRefreshes times per stage).
-constexpr double slowRate = 0.3;
+// New matrices at the iterate within one stage solve, at most.
 constexpr int maxRefreshes = 2;
 // Halvings of an update that increased the residual.
 constexpr int maxCuts = 4;
@@ -79,6 +77,7 @@ double SDIRK2::solve(mooringSystem& system) {
         m_refresh = true;
         m_freshIterations = 0;
         m_h = m_firstStep; // the controller too starts afresh: repeats give the same steps
+        std::fill(m_Kprev.begin(), m_Kprev.end(), 0.0); // and so does the predictor
     }
     const long stalled = m_stalled;
     const double reached = run(system);
@@ -212,7 +211,7 @@ void SDIRK2::build(mooringSystem& system, double t) {
     m_n = int(m_object.size());
     m_nBlocks = blocks;
     for (std::vector<double>* v : {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0,
-                                   &m_Lp, &m_K1, &m_eps, &m_guess, &m_best, &m_Uprev, &m_est})
+                                   &m_Lp, &m_K1, &m_eps, &m_guess, &m_best, &m_Uprev, &m_est, &m_Kprev, &m_Knew})
         v->assign(m_n, 0.0);
     m_lag.assign(m_lagEntry.size(), 0.0);
     m_lagp.assign(m_lagEntry.size(), 0.0);
@@ -417,12 +416,14 @@ bool SDIRK2::assemble(double c) {
 }
 
 double SDIRK2::residualNorm(const std::vector<double>& F) const {
-    // Largest residual relative to the fixed scale of its block (m_normScale): the
-    // measure of the updates, applied to the residual, comparable across iterates.
-    double worst = 0.0;
-    for (int i = 0; i < m_n; ++i)
-        worst = std::max(worst, std::fabs(F[i]) / m_normScale[m_block[i]]);
-    return worst;
+    // Root mean square of the residuals relative to the fixed scales of their blocks
+    // (m_normScale): a Newton update with a good matrix decreases it.
+    double sum = 0.0;
+    for (int i = 0; i < m_n; ++i) {
+        const double r = F[i] / m_normScale[m_block[i]];
+        sum += r * r;
+    }
+    return std::sqrt(sum / std::max(1, m_n));
 }
 
 bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector<double>& base,
@@ -499,10 +500,14 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         }
         // An update that grows is divergence: a new matrix (or a shorter step).
         if (!lastResort && it > 1 && worst > 10.0 * previous) break;
-        // Slow, linear convergence: the matrix is that of a state too far from this
-        // iterate (the drag and the geometric stiffness change fast with the motion).
-        // A new one at the iterate restores Newton's quadratic convergence.
-        if (it >= 1 && worst > slowRate * previous && refreshes < maxRefreshes) {
+        // Slow, linear convergence that would not reach the tolerance within the
+        // iterations left: the matrix is that of a state too far from this iterate (the
+        // drag and the geometric stiffness change fast with the motion). A new one at
+        // the iterate restores Newton's quadratic convergence.
+        const double rate = worst / previous;
+        const double needed = rate < 1.0 ? std::log(m_newtonTolerance / worst) / std::log(rate)
+                                         : HUGE_VAL;
+        if (it >= 1 && needed > m_maxIterations - 1 - it && refreshes < maxRefreshes) {
             if (!jacobian(system, t, c, base, U)) return false;
             m_jacobianStep = m_pieces;
             fresh = true;
@@ -532,17 +537,23 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
 bool SDIRK2::step(mooringSystem& system, double t, double dt, bool lastResort) {
     ++m_pieces;
     const double c = m_gamma * dt;
-    // Stage 1 from u0.
-    m_U = m_u0;
+    // Stage 1 from u0, started at u0 + c K of the rate at the end of the step before
+    // (none at the start of a run or of a coupled interval).
+    for (int i = 0; i < m_n; ++i)
+        m_U[i] = m_u0[i] + c * m_invScale[i] * m_Kprev[i];
     if (!newton(system, t + c, c, m_u0, m_U, lastResort)) return false;
     for (int i = 0; i < m_n; ++i)
         m_K1[i] = (m_U[i] - m_u0[i]) / (c * m_invScale[i]);
-    // Stage 2 from u0 + (1 - gamma) h K1, started at U1.
+    // Stage 2 from u0 + (1 - gamma) h K1, started at u0 + h K1.
     const double b = (1.0 - m_gamma) * dt;
-    for (int i = 0; i < m_n; ++i)
+    for (int i = 0; i < m_n; ++i) {
         m_base[i] = m_u0[i] + b * m_invScale[i] * m_K1[i];
+        m_U[i] = m_u0[i] + dt * m_invScale[i] * m_K1[i];
+    }
     if (!newton(system, t + dt, c, m_base, m_U, lastResort)) return false;
     if (m_tolerance > 0.0) m_error = errorNorm(c);
+    for (int i = 0; i < m_n; ++i)
+        m_Knew[i] = (m_U[i] - m_base[i]) / (c * m_invScale[i]);
     m_u0 = m_U;
     return true;
 }
@@ -588,6 +599,7 @@ double SDIRK2::controlledSteps(mooringSystem& system, double t, double dt) {
         const bool solved = step(system, t + done, h, lastResort);
         const double norm = solved ? m_error : HUGE_VAL;
         if (solved && (norm <= 1.0 || lastResort)) {
+            m_Kprev.swap(m_Knew);
             done = h == left ? dt : done + h;
             last = h;
             ++m_accepted;
@@ -636,6 +648,7 @@ void SDIRK2::stages(mooringSystem& system, const double& t, const double& dt) {
         const double piece = dt * std::ldexp(1.0, -level);
         m_before = m_u0; // sized once: no allocation
         if (step(system, t + done, piece, level == maxHalvings)) {
+            m_Kprev.swap(m_Knew);
             done += piece;
             --piecesLeft;
             ++m_accepted;

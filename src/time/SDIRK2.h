@@ -53,7 +53,7 @@ public:
     /// a line; a body's state).
     double m_newtonTolerance = 1e-10;
     /// "time.newtonIterations": iterations allowed per stage.
-    int m_maxIterations = 10;
+    int m_maxIterations = 30;
     /// "time.smoothStrain": strain band over which the lines' slack switch is smoothed.
     double m_smoothStrain = 1e-5;
     /// "time.smoothDepth": penetration band [m] over which the seabed contact is smoothed.
@@ -138,6 +138,7 @@ private:
     double m_h = 0.0;          // next controller step
     double m_error = 0.0;      // error norm of the last step
     std::vector<double> m_est; // its error estimate
+    std::vector<double> m_Kprev, m_Knew; // stage-2 rate of the last accepted step, of this one
     bool m_refresh = true;     // build a new Newton matrix before the next solve
     double m_jacobianC = 0.0;  // gamma dt of the matrix in use
     int m_freshIterations = 0; // iterations of the last solve with a fresh matrix
