@@ -48,7 +48,7 @@ public:
 
 private:
     mooringSystem* m_system = nullptr;
-    std::vector<row> m_rows;         // two per line (start, end), then four per body
+    std::vector<row> m_rows; // two per line (start, end), then four per body
     std::vector<std::string> m_notes;
     std::vector<double> m_bodyStart; // start position of every body, 3 each
     long m_samples = 0;

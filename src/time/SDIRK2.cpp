@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 #include "adapt/limiter.h"
 #include "cable/cable.h"
 #include "environment/groundModel.h"
-#include "material/materialModel.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "material/materialModel.h"
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
 
@@ -21,7 +21,7 @@ constexpr int maxHalvings = 12;
 // Largest Newton update (relative to its block) accepted on the shortest piece.
 constexpr double stalledTolerance = 1e-3;
 // Newton matrices are rebuilt when a stage needed more iterations than this.
-constexpr int slowIterations = 6;
+constexpr int slowIterations = 15;
 // New matrices at the iterate within one stage solve, at most.
 constexpr int maxRefreshes = 2;
 // Halvings of an update that increased the residual.
@@ -210,8 +210,9 @@ void SDIRK2::build(mooringSystem& system, double t) {
     }
     m_n = int(m_object.size());
     m_nBlocks = blocks;
-    for (std::vector<double>* v : {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0,
-                                   &m_Lp, &m_K1, &m_eps, &m_guess, &m_best, &m_Uprev, &m_est, &m_Kprev, &m_Knew})
+    for (std::vector<double>* v :
+         {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0, &m_Lp, &m_K1, &m_eps,
+          &m_guess, &m_best, &m_Uprev, &m_est, &m_Kprev, &m_Knew})
         v->assign(m_n, 0.0);
     m_lag.assign(m_lagEntry.size(), 0.0);
     m_lagp.assign(m_lagEntry.size(), 0.0);
@@ -415,6 +416,12 @@ bool SDIRK2::assemble(double c) {
     return regular;
 }
 
+bool SDIRK2::sameStep(double c) const {
+    // Steps that land on output instants differ from the fixed step by rounding: the
+    // matrix of the one serves the other without a new factorisation.
+    return std::fabs(c - m_jacobianC) <= 1e-9 * c;
+}
+
 double SDIRK2::residualNorm(const std::vector<double>& F) const {
     // Root mean square of the residuals relative to the fixed scales of their blocks
     // (m_normScale): a Newton update with a good matrix decreases it.
@@ -436,7 +443,7 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         if (!jacobian(system, t, c, base, U)) return false;
         m_jacobianStep = m_pieces;
         fresh = true;
-    } else if (c != m_jacobianC && !assemble(c)) {
+    } else if (!sameStep(c) && !assemble(c)) {
         m_refresh = true;
         return false;
     }
@@ -505,8 +512,8 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         // drag and the geometric stiffness change fast with the motion). A new one at
         // the iterate restores Newton's quadratic convergence.
         const double rate = worst / previous;
-        const double needed = rate < 1.0 ? std::log(m_newtonTolerance / worst) / std::log(rate)
-                                         : HUGE_VAL;
+        const double needed =
+            rate < 1.0 ? std::log(m_newtonTolerance / worst) / std::log(rate) : HUGE_VAL;
         if (it >= 1 && needed > m_maxIterations - 1 - it && refreshes < maxRefreshes) {
             if (!jacobian(system, t, c, base, U)) return false;
             m_jacobianStep = m_pieces;
@@ -565,7 +572,7 @@ double SDIRK2::errorNorm(double c) {
     // are not overestimated.
     for (int i = 0; i < m_n; ++i)
         m_est[i] = (m_U[i] - m_base[i]) - c * m_invScale[i] * m_K1[i];
-    if (m_jacobianC == c) m_matrix.solve(m_est.data());
+    if (sameStep(c)) m_matrix.solve(m_est.data());
     blockScales(m_U);
     double largest = 0.0;
     for (double b : m_blockScale)
@@ -617,8 +624,10 @@ double SDIRK2::controlledSteps(mooringSystem& system, double t, double dt) {
             continue;
         }
         m_u0 = m_before;
-        if (!solved) ++m_failures;
-        else ++m_rejected;
+        if (!solved)
+            ++m_failures;
+        else
+            ++m_rejected;
         if (lastResort) {
             std::ostringstream message;
             message << "SDIRK2: Newton's method does not converge at t = " << t + done

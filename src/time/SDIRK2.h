@@ -53,7 +53,7 @@ public:
     /// a line; a body's state).
     double m_newtonTolerance = 1e-10;
     /// "time.newtonIterations": iterations allowed per stage.
-    int m_maxIterations = 30;
+    int m_maxIterations = 60;
     /// "time.smoothStrain": strain band over which the lines' slack switch is smoothed.
     double m_smoothStrain = 1e-5;
     /// "time.smoothDepth": penetration band [m] over which the seabed contact is smoothed.
@@ -121,7 +121,9 @@ private:
                   const std::vector<double>& U);
     /// The Newton matrix of c from the stored derivatives, factorised; false if singular.
     bool assemble(double c);
-    /// Largest |F| relative to the block scales of m_blockScale.
+    /// The Newton matrix in use is that of c (to rounding).
+    bool sameStep(double c) const;
+    /// Root mean square of F relative to the block scales of m_normScale.
     double residualNorm(const std::vector<double>& F) const;
     /// Largest |U| of every block into m_blockScale.
     void blockScales(const std::vector<double>& U);
@@ -133,16 +135,16 @@ private:
                  const std::vector<double>& v) const;
 
     bool m_built = false;
-    long m_pieces = 0;         // steps attempted (each solves two stages)
-    double m_firstStep = 0.0;  // first controller step (time.dt)
-    double m_h = 0.0;          // next controller step
-    double m_error = 0.0;      // error norm of the last step
-    std::vector<double> m_est; // its error estimate
+    long m_pieces = 0;                   // steps attempted (each solves two stages)
+    double m_firstStep = 0.0;            // first controller step (time.dt)
+    double m_h = 0.0;                    // next controller step
+    double m_error = 0.0;                // error norm of the last step
+    std::vector<double> m_est;           // its error estimate
     std::vector<double> m_Kprev, m_Knew; // stage-2 rate of the last accepted step, of this one
-    bool m_refresh = true;     // build a new Newton matrix before the next solve
-    double m_jacobianC = 0.0;  // gamma dt of the matrix in use
-    int m_freshIterations = 0; // iterations of the last solve with a fresh matrix
-    long m_jacobianStep = -1;  // step count when the matrix was built
+    bool m_refresh = true;               // build a new Newton matrix before the next solve
+    double m_jacobianC = 0.0;            // gamma dt of the matrix in use
+    int m_freshIterations = 0;           // iterations of the last solve with a fresh matrix
+    long m_jacobianStep = -1;            // step count when the matrix was built
     int m_n = 0;
     std::vector<int> m_object; // staged object of each unknown
     std::vector<int> m_offset; // its entry in the object's stage block

@@ -140,9 +140,9 @@ TEST(biLinearCable, smoothedSwitchIsExactOutsideItsBandAndC1Across) {
         auto worstCurvature = [&]() {
             double worst = 0.0;
             for (double eps = -band; eps <= 2.0 * band; eps += h)
-                worst = std::max(worst, std::fabs(tension(eps + h) - 2.0 * tension(eps) +
-                                                  tension(eps - h)) /
-                                            (h * h));
+                worst = std::max(
+                    worst,
+                    std::fabs(tension(eps + h) - 2.0 * tension(eps) + tension(eps - h)) / (h * h));
             return worst;
         };
         EXPECT_GT(worstCurvature(), 1e8) << "the sharp law has a jump at zero strain";
@@ -153,7 +153,8 @@ TEST(biLinearCable, smoothedSwitchIsExactOutsideItsBandAndC1Across) {
         for (double eps : {0.0, -band, -0.01})
             EXPECT_DOUBLE_EQ(tension(eps), scale * (1000.0 * eps + 10.0 * epsDot)) << eps;
         // The vector form is the point law.
-        const double eps[3] = {0.25 * band, 0.5 * band, 0.75 * band}, rate[3] = {epsDot, epsDot, epsDot};
+        const double eps[3] = {0.25 * band, 0.5 * band, 0.75 * band},
+                     rate[3] = {epsDot, epsDot, epsDot};
         double T[3];
         law.getForce(3, 0.0, eps, rate, T);
         for (int i = 0; i < 3; ++i) {

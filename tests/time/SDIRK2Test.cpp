@@ -96,8 +96,9 @@ std::vector<double> vibrate(const std::string& scheme, double dt, const std::str
                                           {"EA", "1e4"},
                                           {"XI", xi},
                                           {"IC", "sine"}},
-                                         extra + "cable1.IC.amplitude = 0.5;\ncable1.IC.eps0 = 0.01;\n"
-                                         "time.newtonTolerance = 1e-13;\n"));
+                                         extra +
+                                             "cable1.IC.amplitude = 0.5;\ncable1.IC.eps0 = 0.01;\n"
+                                             "time.newtonTolerance = 1e-13;\n"));
     sim.solve();
     if (steps) {
         const auto* implicitScheme = dynamic_cast<const SDIRK2*>(sim.m_scheme.get());
@@ -264,46 +265,59 @@ TEST(SDIRK2, stiffDampedLineIsStableAt100TimesTheExplicitLimit) {
 // Newton iterations per stage make the matrix change within an interval, so a
 // repeat that took over the matrix of the attempt before would differ.
 TEST(SDIRK2, repeatedCoupledStepGivesTheSameBits) {
-    const std::string text = tarvoTest::buoy(
-        {{"SCHEME", "SDIRK2"}}, "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonIterations = 3;\n"
-                                "time.newtonTolerance = 1e-12;\n");
-    systemTest::run sim(text);
-    tarvoTest::coutCapture quiet;
-    sim.m_scheme->solve(sim.m_system, 0.0, 0.02);
-    for (tarvoObject* o : sim.m_system.m_stagedObjects)
-        o->saveState();
-    const std::vector<double> saved = sim.unknowns();
-    const double lastPrint = sim.m_scheme->m_lastPrintTime; // saved by the driver as well
-    sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
-    const std::vector<double> first = sim.unknowns();
-    for (tarvoObject* o : sim.m_system.m_stagedObjects)
-        o->loadState();
-    sim.m_scheme->m_lastPrintTime = lastPrint;
-    sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
-    EXPECT_EQ(sim.unknowns(), first);
-    EXPECT_GT(distance(first, saved), 1e-6 * largest(saved)) << "the interval moved nothing";
+    // Fixed steps, and error-controlled steps (the controller starts afresh as well).
+    for (const char* steps : {"", "time.tolerance = 1e-5;\n"}) {
+        const std::string text = tarvoTest::buoy(
+            {{"SCHEME", "SDIRK2"}},
+            std::string(steps) + "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonIterations = 3;\n"
+                                 "time.newtonTolerance = 1e-12;\n");
+        systemTest::run sim(text);
+        tarvoTest::coutCapture quiet;
+        sim.m_scheme->solve(sim.m_system, 0.0, 0.02);
+        for (tarvoObject* o : sim.m_system.m_stagedObjects)
+            o->saveState();
+        const std::vector<double> saved = sim.unknowns();
+        const double lastPrint = sim.m_scheme->m_lastPrintTime; // saved by the driver as well
+        sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
+        const std::vector<double> first = sim.unknowns();
+        for (tarvoObject* o : sim.m_system.m_stagedObjects)
+            o->loadState();
+        sim.m_scheme->m_lastPrintTime = lastPrint;
+        sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
+        EXPECT_EQ(sim.unknowns(), first) << steps;
+        EXPECT_GT(distance(first, saved), 1e-6 * largest(saved)) << "the interval moved nothing";
+    }
 }
 
 // A restarted run ends where the uninterrupted run ends, to within the Newton
 // tolerance (the restart builds its Newton matrix at the restart time).
 TEST(SDIRK2, restartEndsWhereTheUninterruptedRunEnds) {
-    tarvoTest::tempDir dir;
-    const std::string input = dir.write(
-        "case.m", tarvoTest::buoy({{"SCHEME", "SDIRK2"}}, "time.cfl = 0;\ntime.dt = 0.005;\n"));
-    const std::string A = dir.file("A"), B = dir.file("B");
-    tarvoTest::runInProcess({"-f", input, "-o", A});
-    tarvoTest::runInProcess({"-f", input, "-o", B, "-endTime", "0.1"});
-    const std::string console = tarvoTest::runInProcess(
-        {"-f", input, "-o", B, "-startState", "-startTime", "0.1", "-endTime", "0.2"});
-    ASSERT_NE(console.find("simulation ended at t = 0.2 s."), std::string::npos) << console;
-    for (const char* name : {"cable1.dat", "rb1.dat"}) {
-        const std::string a = tarvoTest::readFile(A + "/" + name);
-        const std::string b = tarvoTest::readFile(B + "/" + name);
-        ASSERT_EQ(a.size(), b.size()) << name;
-        std::vector<double> x(a.size() / sizeof(double)), y(x.size());
-        std::copy(a.begin(), a.end(), reinterpret_cast<char*>(x.data()));
-        std::copy(b.begin(), b.end(), reinterpret_cast<char*>(y.data()));
-        EXPECT_LT(distance(x, y), 1e-7 * largest(x)) << name;
+    // Fixed steps agree to the Newton tolerance; error-controlled ones, whose controller
+    // starts afresh at the restart, to their tolerance.
+    struct variant {
+        const char* keys;
+        double agreement;
+    };
+    for (const variant v : {variant{"", 1e-7}, variant{"time.tolerance = 1e-6;\n", 1e-5}}) {
+        tarvoTest::tempDir dir;
+        const std::string input = dir.write(
+            "case.m", tarvoTest::buoy({{"SCHEME", "SDIRK2"}},
+                                      std::string(v.keys) + "time.cfl = 0;\ntime.dt = 0.005;\n"));
+        const std::string A = dir.file("A"), B = dir.file("B");
+        tarvoTest::runInProcess({"-f", input, "-o", A});
+        tarvoTest::runInProcess({"-f", input, "-o", B, "-endTime", "0.1"});
+        const std::string console = tarvoTest::runInProcess(
+            {"-f", input, "-o", B, "-startState", "-startTime", "0.1", "-endTime", "0.2"});
+        ASSERT_NE(console.find("simulation ended at t = 0.2 s."), std::string::npos) << console;
+        for (const char* name : {"cable1.dat", "rb1.dat"}) {
+            const std::string a = tarvoTest::readFile(A + "/" + name);
+            const std::string b = tarvoTest::readFile(B + "/" + name);
+            ASSERT_EQ(a.size(), b.size()) << name;
+            std::vector<double> x(a.size() / sizeof(double)), y(x.size());
+            std::copy(a.begin(), a.end(), reinterpret_cast<char*>(x.data()));
+            std::copy(b.begin(), b.end(), reinterpret_cast<char*>(y.data()));
+            EXPECT_LT(distance(x, y), v.agreement * largest(x)) << name << " " << v.keys;
+        }
     }
 }
 
