@@ -19,16 +19,22 @@
 // its vertex); groups that share no row are perturbed together, so a line costs
 // 3 x (unknowns per element) evaluations per matrix. The matrix is banded in
 // that order and factorised by a band LU with partial pivoting. It is kept
-// across steps while Newton converges in a few iterations, and rebuilt when the
-// step changes, when Newton slows down, and at the start of every coupled
-// interval (so that a repeated coupling step starts from the same matrix and
-// gives the same result). A stage that fails with an old matrix is solved again
-// with a new one; a step that fails with a fresh matrix is taken as two half
-// steps (at most 12 halvings). Since the strain rate
-// of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
-// dL/d(strain rate), which give it for any step without new evaluations; on the shortest piece
-// the best iterate is taken when its update is below 1e-3 of its block (a force
-// law that switches, at a slack point or at the seabed, may leave no root).
+// across steps while Newton converges, rebuilt at the current iterate when the
+// observed convergence rate would not reach the tolerance in the iterations left,
+// and rebuilt at the start of every coupled interval (so that a repeated coupling
+// step starts from the same matrix and gives the same result). Updates that raise
+// the residual are halved (backtracking). Stage 1 starts from the rate of the last
+// accepted step, stage 2 from the extrapolation of stage 1. A step that fails with
+// a fresh matrix is taken as two half steps (at most 12 halvings). Since the strain
+// rate of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
+// dL/d(strain rate), which give it for any step without new evaluations; on the
+// shortest piece the best iterate is taken when its update is below 1e-3 of its
+// block. The lines' slack switch and the seabed's contact switch are smoothed over
+// small bands (time.smoothStrain, time.smoothDepth) so that Newton has derivatives.
+//
+// With time.tolerance > 0 the steps are error-controlled: the embedded first-order
+// solution u0 + h K1 gives the estimate h gamma (K2 - K1), filtered through the
+// Newton matrix; the controller divides each interval the time loop hands over.
 //
 // Lines with an adaptive mesh, a slope limiter or position integration are
 // refused: each changes the unknowns inside an evaluation.
