@@ -2,11 +2,13 @@
 """The implicit scheme against RK3 on the fine-mesh damped line.
 
     bench/implicitBench.py --build DIR [--case chain|taut|both] [--elements 120] [--end 5]
-                           [--steps 0.01,0.005] [--taut-steps 0.005,0.002]
+                           [--steps 0.01,0.005] [--tolerances 1e-3,1e-2]
+                           [--taut-steps 0.005,0.002]
 
 chain: the bench chain of examples/catenary.m (internal damping xi = 2e5 N s) on a
-fine mesh of order 4, run for the first seconds of its motion: RK3 at time.cfl 0.8
-(its step bound by the damping limit), SDIRK2 at fixed steps. taut: bench/tautDamped.m
+fine mesh of order 4, run for the first seconds of its motion: RK3 at time.cfl 0.8 and
+RK45 at time.cfl 1.0 (their steps bound by the damping limit), SDIRK2 at fixed steps
+and with error-controlled steps (time.tolerance, first step 0.01 s). taut: bench/tautDamped.m
 (a taut damped line, no seabed, no slack; 120 elements, 0.2 s) with RK3 at
 time.cfl 0.9 and SDIRK2 at fixed steps. Records the wall time of each run, the SDIRK2
 counters, and the end tension summary (summary.csv) of each run against the RK3 run;
@@ -38,7 +40,7 @@ def taut_deck(text, scheme, dt):
     return text
 
 
-def deck(text, scheme, elements, end, dt):
+def deck(text, scheme, elements, end, dt, tolerance=None, cfl=None):
     swaps = [
         (r"^time\.scheme = RK3;", f"time.scheme = {scheme};"),
         (r"^time\.end = 60\.0;", f"time.end = {end};"),
@@ -46,7 +48,10 @@ def deck(text, scheme, elements, end, dt):
         (r"^print\.format = ascii;", "print.format = binary;"),
     ]
     if dt is not None:
-        swaps.append((r"^time\.cfl = 0\.8;", f"time.cfl = 0;\ntime.dt = {dt};"))
+        extra = f"\ntime.tolerance = {tolerance};" if tolerance else ""
+        swaps.append((r"^time\.cfl = 0\.8;", f"time.cfl = 0;\ntime.dt = {dt};{extra}"))
+    elif cfl is not None:
+        swaps.append((r"^time\.cfl = 0\.8;", f"time.cfl = {cfl};"))
     for pattern, value in swaps:
         text, n = re.subn(pattern, value, text, flags=re.M)
         if n != 1:
@@ -66,6 +71,7 @@ def run(driver, work, name, text):
     counters = re.search(r"SDIRK2: (\d+) steps, (\d+) Newton matrices, (\d+) Newton iterations, "
                          r"(\d+) right-hand sides, (\d+) pieces halved, (\d+) factorisations "
                          r"\(([0-9.e+-]+) s\)", console)
+    steps = re.search(r"SDIRK2 steps: ([0-9.e+-]+) to ([0-9.e+-]+) s", console)
     tension = {}
     summary = out / "summary.csv"
     if done.returncode == 0 and summary.exists():
@@ -78,14 +84,15 @@ def run(driver, work, name, text):
         lines = [l.strip() for l in console.splitlines() if "converge" in l or "finite" in l]
         failure = lines[0] if lines else f"exit status {done.returncode}"
     return {"wall": wall, "counters": counters.groups() if counters else None,
+            "range": f"{float(steps.group(1)):.3g} to {float(steps.group(2)):.3g}" if steps else "",
             "tension": tension, "failure": failure}
 
 
 def table(rows, ref):
     lines = ["| scheme | step | wall [s] | steps | Newton matrices | Newton iterations | "
              "right-hand sides | pieces halved | factorisations | of which LU [s] | "
-             "end tension mean [kN] | end tension max [kN] | outcome |",
-             "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+             "steps taken [s] | end tension mean [kN] | end tension max [kN] | outcome |",
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for scheme, step, r in rows:
         c = r["counters"] or ("",) * 7
         t = r["tension"]
@@ -94,8 +101,8 @@ def table(rows, ref):
         if t and ref["tension"] and r is not ref:
             mean += f" ({100 * (t['mean'] / ref['tension']['mean'] - 1):+.2f} %)"
             peak += f" ({100 * (t['max'] / ref['tension']['max'] - 1):+.2f} %)"
-        lines.append(f"| {scheme} | {step} | {r['wall']:.2f} | {' | '.join(c)} | {mean} | "
-                     f"{peak} | {r['failure'] or 'completed'} |")
+        lines.append(f"| {scheme} | {step} | {r['wall']:.2f} | {' | '.join(c)} | {r['range']} | "
+                     f"{mean} | {peak} | {r['failure'] or 'completed'} |")
     return lines
 
 
@@ -118,6 +125,7 @@ def main():
     parser.add_argument("--elements", type=int, default=120)
     parser.add_argument("--end", type=float, default=5.0)
     parser.add_argument("--steps", default="0.01,0.005")
+    parser.add_argument("--tolerances", default="1e-3,1e-2")
     parser.add_argument("--taut-steps", default="0.005,0.002")
     args = parser.parse_args()
     driver = pathlib.Path(args.build) / "tarvo"
@@ -127,11 +135,18 @@ def main():
         if args.case in ("chain", "both"):
             text = (ROOT / "examples" / "catenary.m").read_text()
             ref = run(driver, work, "rk3", deck(text, "RK3", args.elements, args.end, None))
-            rows = [("RK3", "time.cfl 0.8", ref)]
-            for dt in args.steps.split(","):
+            rows = [("RK3", "time.cfl 0.8", ref),
+                    ("RK45", "time.cfl 1.0",
+                     run(driver, work, "rk45",
+                         deck(text, "RK45", args.elements, args.end, None, cfl=1.0)))]
+            for dt in filter(None, args.steps.split(",")):
                 rows.append(("SDIRK2", f"time.dt {dt}",
                              run(driver, work, f"sdirk{dt}",
                                  deck(text, "SDIRK2", args.elements, args.end, dt))))
+            for tol in filter(None, args.tolerances.split(",")):
+                rows.append(("SDIRK2", f"time.tolerance {tol}",
+                             run(driver, work, f"sdirktol{tol}",
+                                 deck(text, "SDIRK2", args.elements, args.end, 0.01, tol))))
             write_section(TITLE, [
                 f"Measured {today} by `bench/implicitBench.py` (single runs, wall time "
                 f"including the start state): examples/catenary.m with {args.elements} "

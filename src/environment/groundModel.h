@@ -38,6 +38,10 @@ public:
 
     double m_level;
     int m_averageN;
+    /// Penetration band [0, m_smoothDepth] in m over which a model that switches its
+    /// contact force on at the level (springDampGround) does so smoothly (C1); 0: a
+    /// sharp switch. Set by the implicit scheme, whose Newton iteration needs it.
+    double m_smoothDepth = 0.0;
 
 protected:
     /// Replaces the n vertical forces by their means over the points |j - i| <= m_averageN;

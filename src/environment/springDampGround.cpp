@@ -41,7 +41,13 @@ void springDampGround::evaluatePoints(int n, const double& D, const double& gamm
             friction(n, i, d, m_frictionCoeff, m_vc, false, velocities, force);
         // One-way damping: none while the point moves out of the ground (u_v > 0).
         const double damping = (m_oneWayDamping && uv[i] > 0.0) ? 0.0 : B * uv[i];
-        const double contact = K * delta - damping;
+        double contact = K * delta - damping;
+        // Within the smoothing band spring and damper rise as s^2 (3 - 2 s), s = delta / band:
+        // the force and its derivative in the penetration are continuous at the level.
+        if (delta < m_smoothDepth) {
+            const double s = delta / m_smoothDepth;
+            contact *= s * s * (3.0 - 2.0 * s);
+        }
         fv[i] = m_keepGravity ? fv[i] + contact : contact;
     }
     averageVertical(n, fv, work);

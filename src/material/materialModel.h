@@ -47,5 +47,9 @@ public:
     double m_EA;
     double m_xi;
     double m_EI;
+    /// Strain band [0, m_smoothStrain] over which a law that switches its tension off
+    /// at zero strain (biLinear) switches it smoothly (C1) instead; 0: a sharp switch.
+    /// Set by the implicit scheme, whose Newton iteration needs a differentiable law.
+    double m_smoothStrain = 0.0;
     bool m_isDimensional;
 };

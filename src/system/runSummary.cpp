@@ -26,6 +26,7 @@ void runSummary::statistic::add(double value, double t, long n) {
 }
 
 void runSummary::start(mooringSystem& system) {
+    m_notes.clear();
     m_system = &system;
     m_rows.clear();
     m_samples = 0;
@@ -107,6 +108,8 @@ void runSummary::finish(const std::string& directory) {
         csv << "\n";
         table << "\n";
     }
+    for (const std::string& note : m_notes)
+        table << "\t" << note << "\n";
     std::cout << table.str() << std::flush;
     for (const row& r : m_rows)
         if (r.MBL > 0.0 && r.values.max > r.MBL)

@@ -38,6 +38,9 @@ public:
         statistic values;
     };
 
+    /// A line of text printed under the table (not written to summary.csv).
+    void addNote(const std::string& note) { m_notes.push_back(note); }
+
     const std::vector<row>& rows() const { return m_rows; }
     long samples() const { return m_samples; }
     double startTime() const { return m_startTime; }
@@ -45,7 +48,8 @@ public:
 
 private:
     mooringSystem* m_system = nullptr;
-    std::vector<row> m_rows;         // two per line (start, end), then four per body
+    std::vector<row> m_rows; // two per line (start, end), then four per body
+    std::vector<std::string> m_notes;
     std::vector<double> m_bodyStart; // start position of every body, 3 each
     long m_samples = 0;
     double m_startTime = 0.0, m_endTime = 0.0;

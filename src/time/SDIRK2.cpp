@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 #include "adapt/limiter.h"
 #include "cable/cable.h"
+#include "environment/groundModel.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "material/materialModel.h"
 #include "system/mooringSystem.h"
 #include "system/tarvoObject.h"
 
@@ -18,7 +21,11 @@ constexpr int maxHalvings = 12;
 // Largest Newton update (relative to its block) accepted on the shortest piece.
 constexpr double stalledTolerance = 1e-3;
 // Newton matrices are rebuilt when a stage needed more iterations than this.
-constexpr int slowIterations = 6;
+constexpr int slowIterations = 15;
+// New matrices at the iterate within one stage solve, at most.
+constexpr int maxRefreshes = 2;
+// Halvings of an update that increased the residual.
+constexpr int maxCuts = 4;
 } // namespace
 
 SDIRK2::SDIRK2() : timeStepScheme(), m_gamma(1.0 - std::sqrt(0.5)) {
@@ -37,6 +44,30 @@ SDIRK2::SDIRK2(reader& in) : timeStepScheme(in), m_gamma(1.0 - std::sqrt(0.5)) {
         printer::fatalBadValue("time.newtonIterations", iterations,
                                "a whole number from 1 to 1000");
     m_maxIterations = int(iterations);
+    m_smoothStrain = reader::read(file, "time.smoothStrain", double(m_smoothStrain));
+    if (!(m_smoothStrain >= 0.0 && m_smoothStrain < 0.1))
+        printer::fatalBadValue("time.smoothStrain", m_smoothStrain,
+                               "a strain from 0 (a sharp switch) to below 0.1");
+    m_smoothDepth = reader::read(file, "time.smoothDepth", double(m_smoothDepth));
+    if (!(m_smoothDepth >= 0.0 && m_smoothDepth < 1.0))
+        printer::fatalBadValue("time.smoothDepth", m_smoothDepth,
+                               "a penetration in m from 0 (a sharp switch) to below 1");
+    m_tolerance = reader::read(file, "time.tolerance", 0.0);
+    if (!(m_tolerance >= 0.0 && m_tolerance < 1.0))
+        printer::fatalBadValue("time.tolerance", m_tolerance,
+                               "0 (fixed steps) or a relative error between 0 and 1");
+    m_absoluteTolerance = reader::read(file, "time.absoluteTolerance", double(m_tolerance));
+    if (!(m_absoluteTolerance >= 0.0 && m_absoluteTolerance < 1.0) ||
+        (m_tolerance > 0.0 && !(m_absoluteTolerance > 0.0)))
+        printer::fatalBadValue("time.absoluteTolerance", m_absoluteTolerance,
+                               "a fraction of the block scale between 0 and 1 (above 0 with "
+                               "time.tolerance)");
+    if (m_tolerance > 0.0) {
+        // Error-controlled steps: time.dt is the first step; the time loop hands over
+        // whole print intervals, which the controller divides.
+        m_firstStep = m_dt;
+        m_dt = m_printInterval;
+    }
 }
 
 double SDIRK2::solve(mooringSystem& system) {
@@ -45,14 +76,21 @@ double SDIRK2::solve(mooringSystem& system) {
     if (m_coupled) {
         m_refresh = true;
         m_freshIterations = 0;
+        m_h = m_firstStep; // the controller too starts afresh: repeats give the same steps
+        std::fill(m_Kprev.begin(), m_Kprev.end(), 0.0); // and so does the predictor
     }
     const long stalled = m_stalled;
     const double reached = run(system);
-    if (!m_coupled)
-        std::cout << "SDIRK2: " << m_stepCount << " steps, " << m_jacobians << " Newton matrices, "
+    if (!m_coupled) {
+        std::cout << "SDIRK2: " << m_accepted << " steps, " << m_jacobians << " Newton matrices, "
                   << m_iterations << " Newton iterations, " << m_evaluations
                   << " right-hand sides, " << m_failures << " pieces halved, " << m_factorisations
-                  << " factorisations (" << m_factorSeconds << " s)" << std::endl;
+                  << " factorisations (" << m_factorSeconds << " s), " << m_lineSearchCuts
+                  << " Newton updates shortened" << std::endl;
+        const std::string steps = stepReport();
+        std::cout << steps << std::endl;
+        system.m_summary.addNote(steps);
+    }
     if (m_stalled > stalled && !m_coupled)
         std::cout << "SDIRK2: " << m_stalled - stalled
                   << " stage solves stopped short of time.newtonTolerance, at a Newton update "
@@ -60,6 +98,23 @@ double SDIRK2::solve(mooringSystem& system) {
                   << m_worstStalled << " (a switching force: slack line or seabed contact)."
                   << std::endl;
     return reached;
+}
+
+std::string SDIRK2::stepReport() const {
+    std::ostringstream text;
+    text << "SDIRK2 steps: ";
+    if (m_accepted == 0) {
+        text << "none taken";
+        return text.str();
+    }
+    text << m_shortestStep << " to " << m_longestStep << " s";
+    if (m_tolerance > 0.0)
+        text << ", set by the error estimate (time.tolerance = " << m_tolerance
+             << ", time.absoluteTolerance = " << m_absoluteTolerance << "), " << m_rejected
+             << " rejected";
+    else
+        text << " (time.dt = " << m_dt << " s, shorter only where a step was halved)";
+    return text.str();
 }
 
 void SDIRK2::refuseUnsupported(const mooringSystem& system) const {
@@ -95,6 +150,11 @@ void SDIRK2::scatter(mooringSystem& system, int stage, bool derivatives,
 
 void SDIRK2::build(mooringSystem& system, double t) {
     refuseUnsupported(system);
+    // Newton needs force laws with a derivative: the slack switch of the lines' laws
+    // and the seabed's contact switch are spread over small bands.
+    for (const auto& line : system.m_cables)
+        line->m_material->m_smoothStrain = m_smoothStrain;
+    if (system.m_environment.m_ground) system.m_environment.m_ground->m_smoothDepth = m_smoothDepth;
     m_object.clear();
     m_offset.clear();
     m_invScale.clear();
@@ -150,8 +210,9 @@ void SDIRK2::build(mooringSystem& system, double t) {
     }
     m_n = int(m_object.size());
     m_nBlocks = blocks;
-    for (std::vector<double>* v : {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0,
-                                   &m_Lp, &m_K1, &m_eps, &m_guess, &m_best})
+    for (std::vector<double>* v :
+         {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0, &m_Lp, &m_K1, &m_eps,
+          &m_guess, &m_best, &m_Uprev, &m_est, &m_Kprev, &m_Knew})
         v->assign(m_n, 0.0);
     m_lag.assign(m_lagEntry.size(), 0.0);
     m_lagp.assign(m_lagEntry.size(), 0.0);
@@ -161,6 +222,7 @@ void SDIRK2::build(mooringSystem& system, double t) {
         m_rateOf[m_lagUnknown[j]] = int(j);
     m_blockScale.assign(blocks, 0.0);
     m_blockDelta.assign(blocks, 0.0);
+    m_normScale.assign(blocks, 1.0);
 
     // Which groups each group reaches: perturb it alone at the current state. The
     // neighbours along a line are always taken: a coupling through a velocity or
@@ -354,24 +416,68 @@ bool SDIRK2::assemble(double c) {
     return regular;
 }
 
+bool SDIRK2::sameStep(double c) const {
+    // Steps that land on output instants differ from the fixed step by rounding: the
+    // matrix of the one serves the other without a new factorisation.
+    return std::fabs(c - m_jacobianC) <= 1e-9 * c;
+}
+
+double SDIRK2::residualNorm(const std::vector<double>& F) const {
+    // Root mean square of the residuals relative to the fixed scales of their blocks
+    // (m_normScale): a Newton update with a good matrix decreases it.
+    double sum = 0.0;
+    for (int i = 0; i < m_n; ++i) {
+        const double r = F[i] / m_normScale[m_block[i]];
+        sum += r * r;
+    }
+    return std::sqrt(sum / std::max(1, m_n));
+}
+
 bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector<double>& base,
                     std::vector<double>& U, bool lastResort) {
     // A matrix built during this step counts as fresh: a new one would be built
     // from nearly the same state.
-    bool fresh = m_jacobianStep == m_stepCount;
+    bool fresh = m_jacobianStep == m_pieces;
     m_guess = U;
     if (m_refresh) {
         if (!jacobian(system, t, c, base, U)) return false;
-        m_jacobianStep = m_stepCount;
+        m_jacobianStep = m_pieces;
         fresh = true;
-    } else if (c != m_jacobianC && !assemble(c)) {
+    } else if (!sameStep(c) && !assemble(c)) {
         m_refresh = true;
         return false;
     }
+    // Residual scales for this solve: the blocks of the guess, a block at rest taking
+    // a small fraction of the largest.
+    blockScales(U);
+    double largest = 0.0;
+    for (double b : m_blockScale)
+        largest = std::max(largest, b);
+    for (int b = 0; b < m_nBlocks; ++b)
+        m_normScale[b] = std::max({m_blockScale[b], 1e-6 * largest, 1e-300});
     double previous = 0.0, best = HUGE_VAL;
+    double norm = HUGE_VAL, lambda = 1.0;
+    int refreshes = 0, cuts = 0;
     for (int it = 0; it < m_maxIterations; ++it) {
         residual(system, t, c, base, U, m_F);
         ++m_iterations;
+        blockScales(U);
+        const double trial = residualNorm(m_F);
+        if (!std::isfinite(trial) && (it == 0 || cuts >= maxCuts)) break;
+        // Backtracking: an update that made the residual larger is shortened (halved
+        // up to maxCuts times) before Newton goes on from the shorter one. This damps
+        // the cycling between two states that a steep smoothed switch can cause.
+        if (it > 0 && !(trial < norm) && cuts < maxCuts) {
+            lambda *= 0.5;
+            ++cuts;
+            ++m_lineSearchCuts;
+            for (int i = 0; i < m_n; ++i)
+                U[i] = m_Uprev[i] - lambda * m_delta[i];
+            continue;
+        }
+        norm = trial;
+        m_Uprev = U;
+        lambda = 1.0;
         m_delta = m_F;
         m_matrix.solve(m_delta.data());
         std::fill(m_blockDelta.begin(), m_blockDelta.end(), 0.0);
@@ -401,6 +507,20 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         }
         // An update that grows is divergence: a new matrix (or a shorter step).
         if (!lastResort && it > 1 && worst > 10.0 * previous) break;
+        // Slow, linear convergence that would not reach the tolerance within the
+        // iterations left: the matrix is that of a state too far from this iterate (the
+        // drag and the geometric stiffness change fast with the motion). A new one at
+        // the iterate restores Newton's quadratic convergence.
+        const double rate = worst / previous;
+        const double needed =
+            rate < 1.0 ? std::log(m_newtonTolerance / worst) / std::log(rate) : HUGE_VAL;
+        if (it >= 1 && needed > m_maxIterations - 1 - it && refreshes < maxRefreshes) {
+            if (!jacobian(system, t, c, base, U)) return false;
+            m_jacobianStep = m_pieces;
+            fresh = true;
+            ++refreshes;
+            norm = HUGE_VAL; // the residual is measured afresh with the new matrix
+        }
         previous = worst;
     }
     // A matrix from an earlier state: once more with a new one.
@@ -422,24 +542,112 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
 }
 
 bool SDIRK2::step(mooringSystem& system, double t, double dt, bool lastResort) {
+    ++m_pieces;
     const double c = m_gamma * dt;
-    // Stage 1 from u0.
-    m_U = m_u0;
+    // Stage 1 from u0, started at u0 + c K of the rate at the end of the step before
+    // (none at the start of a run or of a coupled interval).
+    for (int i = 0; i < m_n; ++i)
+        m_U[i] = m_u0[i] + c * m_invScale[i] * m_Kprev[i];
     if (!newton(system, t + c, c, m_u0, m_U, lastResort)) return false;
     for (int i = 0; i < m_n; ++i)
         m_K1[i] = (m_U[i] - m_u0[i]) / (c * m_invScale[i]);
-    // Stage 2 from u0 + (1 - gamma) h K1, started at U1.
+    // Stage 2 from u0 + (1 - gamma) h K1, started at u0 + h K1.
     const double b = (1.0 - m_gamma) * dt;
-    for (int i = 0; i < m_n; ++i)
+    for (int i = 0; i < m_n; ++i) {
         m_base[i] = m_u0[i] + b * m_invScale[i] * m_K1[i];
+        m_U[i] = m_u0[i] + dt * m_invScale[i] * m_K1[i];
+    }
     if (!newton(system, t + dt, c, m_base, m_U, lastResort)) return false;
+    if (m_tolerance > 0.0) m_error = errorNorm(c);
+    for (int i = 0; i < m_n; ++i)
+        m_Knew[i] = (m_U[i] - m_base[i]) / (c * m_invScale[i]);
     m_u0 = m_U;
     return true;
+}
+
+double SDIRK2::errorNorm(double c) {
+    // Embedded first-order solution u0 + h K1: its difference from the second-order
+    // step is h gamma (K2 - K1) = (U2 - base2) - (U1 - u0), filtered through the
+    // Newton matrix (I - gamma h J)^-1 so that stiff, strongly damped components
+    // are not overestimated.
+    for (int i = 0; i < m_n; ++i)
+        m_est[i] = (m_U[i] - m_base[i]) - c * m_invScale[i] * m_K1[i];
+    if (sameStep(c)) m_matrix.solve(m_est.data());
+    blockScales(m_U);
+    double largest = 0.0;
+    for (double b : m_blockScale)
+        largest = std::max(largest, b);
+    double worst = 0.0;
+    for (int i = 0; i < m_n; ++i) {
+        const double scale = std::max({m_blockScale[m_block[i]], 1e-6 * largest, 1e-300});
+        const double allowed = m_tolerance * std::max(std::fabs(m_U[i]), std::fabs(m_u0[i])) +
+                               m_absoluteTolerance * scale;
+        worst = std::max(worst, std::fabs(m_est[i]) / allowed);
+    }
+    return std::isfinite(worst) ? worst : HUGE_VAL;
+}
+
+double SDIRK2::controlledSteps(mooringSystem& system, double t, double dt) {
+    // Steps of the controller over [t, t + dt]: a step is accepted when its error
+    // estimate is within the tolerances (norm <= 1), and the next one is
+    // 0.9 norm^(-1/2) times as long (between 0.2 and 4 times, unchanged for growth
+    // between 1 and 1.5); a rejected step or one
+    // whose Newton solve fails is taken again shorter. Returns the last step.
+    if (!(m_h > 0.0)) m_h = m_firstStep;
+    const double shortest = m_firstStep * std::ldexp(1.0, -2 * maxHalvings);
+    double done = 0.0, last = 0.0;
+    while (done < dt) {
+        const double left = dt - done;
+        double h = std::min(m_h, left);
+        // No sliver at the end of the interval: two near-equal steps instead.
+        if (h < left && left < 1.5 * h) h = 0.5 * left;
+        const bool lastResort = h <= shortest;
+        m_before = m_u0;
+        const bool solved = step(system, t + done, h, lastResort);
+        const double norm = solved ? m_error : HUGE_VAL;
+        if (solved && (norm <= 1.0 || lastResort)) {
+            m_Kprev.swap(m_Knew);
+            done = h == left ? dt : done + h;
+            last = h;
+            ++m_accepted;
+            m_shortestStep = std::min(m_shortestStep, h);
+            m_longestStep = std::max(m_longestStep, h);
+            const double grow =
+                norm > 0.0 ? std::min(4.0, std::max(0.2, 0.9 / std::sqrt(norm))) : 4.0;
+            // A step cut short by the interval's end says little about the next one.
+            // Growth below 1.5 keeps the step: every new step length costs a new
+            // factorisation of the Newton matrix.
+            if (h < m_h)
+                m_h = std::max(m_h, h * grow);
+            else if (grow < 1.0 || grow >= 1.5)
+                m_h = h * grow;
+            continue;
+        }
+        m_u0 = m_before;
+        if (!solved)
+            ++m_failures;
+        else
+            ++m_rejected;
+        if (lastResort) {
+            std::ostringstream message;
+            message << "SDIRK2: Newton's method does not converge at t = " << t + done
+                    << " s, even with a step of " << h
+                    << " s. Choose a larger time.tolerance or check the line properties.";
+            printer::fatalError(message.str());
+        }
+        m_h = solved ? h * std::max(0.2, 0.9 / std::sqrt(norm)) : 0.25 * h;
+        m_h = std::max(m_h, shortest);
+    }
+    return last;
 }
 
 void SDIRK2::stages(mooringSystem& system, const double& t, const double& dt) {
     if (!m_built) build(system, t);
     gather(system, 0, false, m_u0);
+    if (m_tolerance > 0.0) {
+        finishStep(system, m_gamma * controlledSteps(system, t, dt));
+        return;
+    }
     // Pieces of the step still to take, as halvings: a failed piece is replaced
     // by two of half its length.
     double done = 0.0;
@@ -449,8 +657,12 @@ void SDIRK2::stages(mooringSystem& system, const double& t, const double& dt) {
         const double piece = dt * std::ldexp(1.0, -level);
         m_before = m_u0; // sized once: no allocation
         if (step(system, t + done, piece, level == maxHalvings)) {
+            m_Kprev.swap(m_Knew);
             done += piece;
             --piecesLeft;
+            ++m_accepted;
+            m_shortestStep = std::min(m_shortestStep, piece);
+            m_longestStep = std::max(m_longestStep, piece);
             continue;
         }
         ++m_failures;
@@ -465,9 +677,12 @@ void SDIRK2::stages(mooringSystem& system, const double& t, const double& dt) {
         ++level;
         piecesLeft = 2 * piecesLeft; // this piece as two halves, the rest halved as well
     }
+    finishStep(system, m_gamma * dt * std::ldexp(1.0, -level));
+}
+
+void SDIRK2::finishStep(mooringSystem& system, double c) {
     // The new state and its stage rate into stage 1; the reset moves it to stage 0
     // and the tangent rate becomes the lines' strain-rate lag.
-    const double c = m_gamma * dt * std::ldexp(1.0, -level);
     for (int i = 0; i < m_n; ++i)
         m_F[i] = (m_u0[i] - m_base[i]) / (c * m_invScale[i]);
     scatter(system, 1, false, m_u0);

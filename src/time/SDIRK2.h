@@ -19,20 +19,28 @@
 // its vertex); groups that share no row are perturbed together, so a line costs
 // 3 x (unknowns per element) evaluations per matrix. The matrix is banded in
 // that order and factorised by a band LU with partial pivoting. It is kept
-// across steps while Newton converges in a few iterations, and rebuilt when the
-// step changes, when Newton slows down, and at the start of every coupled
-// interval (so that a repeated coupling step starts from the same matrix and
-// gives the same result). A stage that fails with an old matrix is solved again
-// with a new one; a step that fails with a fresh matrix is taken as two half
-// steps (at most 12 halvings). Since the strain rate
-// of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
-// dL/d(strain rate), which give it for any step without new evaluations; on the shortest piece
-// the best iterate is taken when its update is below 1e-3 of its block (a force
-// law that switches, at a slack point or at the seabed, may leave no root).
+// across steps while Newton converges, rebuilt at the current iterate when the
+// observed convergence rate would not reach the tolerance in the iterations left,
+// and rebuilt at the start of every coupled interval (so that a repeated coupling
+// step starts from the same matrix and gives the same result). Updates that raise
+// the residual are halved (backtracking). Stage 1 starts from the rate of the last
+// accepted step, stage 2 from the extrapolation of stage 1. A step that fails with
+// a fresh matrix is taken as two half steps (at most 12 halvings). Since the strain
+// rate of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
+// dL/d(strain rate), which give it for any step without new evaluations; on the
+// shortest piece the best iterate is taken when its update is below 1e-3 of its
+// block. The lines' slack switch and the seabed's contact switch are smoothed over
+// small bands (time.smoothStrain, time.smoothDepth) so that Newton has derivatives.
+//
+// With time.tolerance > 0 the steps are error-controlled: the embedded first-order
+// solution u0 + h K1 gives the estimate h gamma (K2 - K1), filtered through the
+// Newton matrix; the controller divides each interval the time loop hands over.
 //
 // Lines with an adaptive mesh, a slope limiter or position integration are
 // refused: each changes the unknowns inside an evaluation.
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "time/bandMatrix.h"
@@ -51,7 +59,11 @@ public:
     /// a line; a body's state).
     double m_newtonTolerance = 1e-10;
     /// "time.newtonIterations": iterations allowed per stage.
-    int m_maxIterations = 10;
+    int m_maxIterations = 60;
+    /// "time.smoothStrain": strain band over which the lines' slack switch is smoothed.
+    double m_smoothStrain = 1e-5;
+    /// "time.smoothDepth": penetration band [m] over which the seabed contact is smoothed.
+    double m_smoothDepth = 1e-4;
 
     /// Counters over the run: Newton matrices built, Newton iterations, failed
     /// stage solves (each one halves a step), right-hand sides evaluated.
@@ -65,6 +77,21 @@ public:
     /// Stage solves that stopped short of the tolerance (see newton) and their
     /// largest relative update.
     long m_stalled = 0;
+    /// Newton updates halved because they increased the residual.
+    long m_lineSearchCuts = 0;
+    /// "time.tolerance", "time.absoluteTolerance": with a tolerance above 0 every step
+    /// keeps its error estimate below tolerance x |u| + absoluteTolerance x (largest |u|
+    /// of its block) for every unknown; 0: fixed steps of time.dt.
+    double m_tolerance = 0.0;
+    double m_absoluteTolerance = 0.0;
+    /// Steps accepted (pieces of halved steps and controller steps included), rejected
+    /// by the error estimate, and the shortest and longest accepted.
+    long m_accepted = 0;
+    long m_rejected = 0;
+    double m_shortestStep = HUGE_VAL;
+    double m_longestStep = 0.0;
+    /// The step range in words, as the console and the run summary show it.
+    std::string stepReport() const;
     double m_worstStalled = 0.0;
 
 protected:
@@ -84,6 +111,12 @@ private:
     /// F = U - base - c L(t, U), with the stage strain rate of every line.
     void residual(mooringSystem& system, double t, double c, const std::vector<double>& base,
                   const std::vector<double>& U, std::vector<double>& F);
+    /// Error-controlled steps over [t, t + dt]; returns the last one.
+    double controlledSteps(mooringSystem& system, double t, double dt);
+    /// Error norm of the step just solved (m_U from m_u0 with c = gamma h): 1 at the tolerance.
+    double errorNorm(double c);
+    /// The accepted state and its stage rate (of the last step's c) into the objects.
+    void finishStep(mooringSystem& system, double c);
     /// The stage strain rates of U into m_lag.
     void closure(double c, const std::vector<double>& base, const std::vector<double>& U);
     /// L = L(t, U) with the lines' strain-rate sources set to lag.
@@ -94,6 +127,10 @@ private:
                   const std::vector<double>& U);
     /// The Newton matrix of c from the stored derivatives, factorised; false if singular.
     bool assemble(double c);
+    /// The Newton matrix in use is that of c (to rounding).
+    bool sameStep(double c) const;
+    /// Root mean square of F relative to the block scales of m_normScale.
+    double residualNorm(const std::vector<double>& F) const;
     /// Largest |U| of every block into m_blockScale.
     void blockScales(const std::vector<double>& U);
     /// Finite-difference increment of unknown i.
@@ -104,10 +141,16 @@ private:
                  const std::vector<double>& v) const;
 
     bool m_built = false;
-    bool m_refresh = true;     // build a new Newton matrix before the next solve
-    double m_jacobianC = 0.0;  // gamma dt of the matrix in use
-    int m_freshIterations = 0; // iterations of the last solve with a fresh matrix
-    long m_jacobianStep = -1;  // step count when the matrix was built
+    long m_pieces = 0;                   // steps attempted (each solves two stages)
+    double m_firstStep = 0.0;            // first controller step (time.dt)
+    double m_h = 0.0;                    // next controller step
+    double m_error = 0.0;                // error norm of the last step
+    std::vector<double> m_est;           // its error estimate
+    std::vector<double> m_Kprev, m_Knew; // stage-2 rate of the last accepted step, of this one
+    bool m_refresh = true;               // build a new Newton matrix before the next solve
+    double m_jacobianC = 0.0;            // gamma dt of the matrix in use
+    int m_freshIterations = 0;           // iterations of the last solve with a fresh matrix
+    long m_jacobianStep = -1;            // step count when the matrix was built
     int m_n = 0;
     std::vector<int> m_object; // staged object of each unknown
     std::vector<int> m_offset; // its entry in the object's stage block
@@ -126,6 +169,6 @@ private:
     std::vector<int> m_rateOf;                  // strain-rate entry of each unknown, -1 if none
     std::vector<double> m_lag, m_lagp, m_lag0, m_L0, m_Lp, m_guess, m_best, m_before;
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
-    std::vector<double> m_blockScale, m_blockDelta;
+    std::vector<double> m_blockScale, m_blockDelta, m_Uprev, m_normScale;
     std::vector<double> m_eps; // increments of the current colour
 };

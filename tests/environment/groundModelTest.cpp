@@ -107,6 +107,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<groundCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// The smoothed contact switch: exact beyond the band, no jump or kink across the
+// level (the sharp model, checked alongside, jumps by the damping force there).
+TEST(springDampGround, smoothedContactIsExactBeyondItsBandAndC1Across) {
+    tarvoTest::setSettings(2, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
+    tarvoTest::inputFile in(spring);
+    springDampGround g(in.r);
+    const double band = 1e-3, step = band / 1000.0, uv = -0.1;
+    auto vertical = [&](double delta) {
+        const double z[2] = {0.0, -delta}, u[2] = {0.0, uv};
+        double f[2] = {0.0, 0.0};
+        g.evaluatePoints(1, D, gamma0, z, u, f, 2);
+        return f[1];
+    };
+    auto worstCurvature = [&]() {
+        double worst = 0.0;
+        for (double delta = -band; delta <= 2.0 * band; delta += step)
+            worst = std::max(worst, std::fabs(vertical(delta + step) - 2.0 * vertical(delta) +
+                                              vertical(delta - step)) /
+                                        (step * step));
+        return worst;
+    };
+    EXPECT_GT(worstCurvature(), 1e9) << "the sharp contact jumps at the level";
+    g.m_smoothDepth = band;
+    EXPECT_LT(worstCurvature(), 1e9);
+    for (double delta : {band, 0.01})
+        EXPECT_NEAR(vertical(delta), 100.0 * delta - B * uv, 1e-12) << delta;
+    EXPECT_EQ(vertical(-1e-6), 0.0);
+    EXPECT_GT(vertical(0.5 * band), 0.0);
+    EXPECT_LT(vertical(0.5 * band), 100.0 * 0.5 * band - B * uv);
+}
+
 TEST(springDampGround, readsKeysWithDefaults) {
     tarvoTest::setSettings(2, {0, 0, -9.81}, 1000.0, 1.0, 1e32);
     tarvoTest::inputFile none("");
@@ -119,6 +150,7 @@ TEST(springDampGround, readsKeysWithDefaults) {
     EXPECT_EQ(a.m_vc, 0.001);
     EXPECT_FALSE(a.m_keepGravity);
     EXPECT_FALSE(a.m_oneWayDamping);
+    EXPECT_EQ(a.m_smoothDepth, 0.0);
     tarvoTest::inputFile set("ground.keepGravity = 2;\nground.oneWayDamping = -1;\n"
                              "ground.averageN = 3;\nground.level = -50;\n");
     springDampGround b(set.r);

@@ -2,6 +2,8 @@
 // parameters, and the round trip through non-dimensional units.
 #include "material/materialModel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,12 +122,56 @@ TEST(materialModel, readsSharedParametersWithDefaults) {
     EXPECT_DOUBLE_EQ(law->m_xi, 4.0);
 }
 
+// The smoothed slack switch of biLinear: exact outside [0, band], and without a jump
+// or a kink across it (second differences on a grid of band / 1000 stay bounded by
+// the smooth step's curvature; the sharp law, checked alongside, breaks that bound).
+TEST(biLinearCable, smoothedSwitchIsExactOutsideItsBandAndC1Across) {
+    const double band = 1e-3, epsDot = 0.5, h = band / 1000.0;
+    for (double scale : {0.0, 0.2}) {
+        biLinearCable law;
+        law.m_EA = 1000.0;
+        law.m_xi = 10.0;
+        law.m_compressionScale = scale;
+        auto tension = [&](double eps) {
+            double T = 0.0;
+            law.getForce(eps, epsDot, T);
+            return T;
+        };
+        auto worstCurvature = [&]() {
+            double worst = 0.0;
+            for (double eps = -band; eps <= 2.0 * band; eps += h)
+                worst = std::max(
+                    worst,
+                    std::fabs(tension(eps + h) - 2.0 * tension(eps) + tension(eps - h)) / (h * h));
+            return worst;
+        };
+        EXPECT_GT(worstCurvature(), 1e8) << "the sharp law has a jump at zero strain";
+        law.m_smoothStrain = band;
+        EXPECT_LT(worstCurvature(), 1e8) << "scale " << scale;
+        for (double eps : {band, 2.0 * band, 0.01})
+            EXPECT_DOUBLE_EQ(tension(eps), 1000.0 * eps + 10.0 * epsDot) << eps;
+        for (double eps : {0.0, -band, -0.01})
+            EXPECT_DOUBLE_EQ(tension(eps), scale * (1000.0 * eps + 10.0 * epsDot)) << eps;
+        // The vector form is the point law.
+        const double eps[3] = {0.25 * band, 0.5 * band, 0.75 * band},
+                     rate[3] = {epsDot, epsDot, epsDot};
+        double T[3];
+        law.getForce(3, 0.0, eps, rate, T);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(T[i], tension(eps[i]));
+            EXPECT_GT(T[i], scale * (1000.0 * eps[i] + 10.0 * epsDot));
+            EXPECT_LT(T[i], 1000.0 * eps[i] + 10.0 * epsDot);
+        }
+    }
+}
+
 TEST(materialModel, defaultConstructorsSetDocumentedValues) {
     EXPECT_TRUE(materialModel().m_isDimensional);
     EXPECT_DOUBLE_EQ(linearisedCable().m_eps0, 1.0);
     EXPECT_DOUBLE_EQ(exponentialCable().m_T0, 1.0);
     EXPECT_DOUBLE_EQ(exponentialCable().m_expCoeff, 0.0);
     EXPECT_DOUBLE_EQ(biLinearCable().m_compressionScale, 0.0);
+    EXPECT_DOUBLE_EQ(biLinearCable().m_smoothStrain, 0.0);
     EXPECT_DOUBLE_EQ(asymptoticCable().m_offset, 0.0);
     EXPECT_EQ(polynomialCable().m_nCoefficients, 0);
 }

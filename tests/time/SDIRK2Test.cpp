@@ -82,7 +82,8 @@ TEST(bandMatrix, reportsASingularMatrix) {
 // The taut line of the explicit schemes' order test (pre-strained 1 %, no gravity,
 // a half-sine deflection of 0.5 m), here with internal damping so that the strain
 // rate enters: a smooth free vibration over 0.1 s.
-std::vector<double> vibrate(const std::string& scheme, double dt, const std::string& xi) {
+std::vector<double> vibrate(const std::string& scheme, double dt, const std::string& xi,
+                            const std::string& extra = "", long* steps = nullptr) {
     systemTest::run sim(systemTest::deck({{"SCHEME", scheme},
                                           {"GRAVITY", "0"},
                                           {"END", "0.1"},
@@ -95,9 +96,14 @@ std::vector<double> vibrate(const std::string& scheme, double dt, const std::str
                                           {"EA", "1e4"},
                                           {"XI", xi},
                                           {"IC", "sine"}},
-                                         "cable1.IC.amplitude = 0.5;\ncable1.IC.eps0 = 0.01;\n"
-                                         "time.newtonTolerance = 1e-13;\n"));
+                                         extra +
+                                             "cable1.IC.amplitude = 0.5;\ncable1.IC.eps0 = 0.01;\n"
+                                             "time.newtonTolerance = 1e-13;\n"));
     sim.solve();
+    if (steps) {
+        const auto* implicitScheme = dynamic_cast<const SDIRK2*>(sim.m_scheme.get());
+        *steps = implicitScheme ? implicitScheme->m_accepted : -1;
+    }
     return sim.unknowns();
 }
 
@@ -122,6 +128,93 @@ TEST(SDIRK2, errorFallsAtSecondOrder) {
     const double e1 = distance(vibrate("SDIRK2", 2.5e-3, "0"), reference);
     const double e2 = distance(vibrate("SDIRK2", 1.25e-3, "0"), reference);
     EXPECT_NEAR(std::log2(e1 / e2), 2.0, 0.3) << "errors " << e1 << " " << e2;
+}
+
+// Error-controlled steps on the smooth vibration: the error against a converged run
+// falls with the tolerance (about in proportion for a second-order step under
+// control of a first-order estimate) and stays near it, and a tighter tolerance
+// takes more steps. The first step (time.dt) is far too long on purpose.
+TEST(SDIRK2, errorControlledStepsFollowTheTolerance) {
+    const std::vector<double> reference = vibrate("RK45", 5e-3 / 128, "0");
+    const double scale = largest(reference);
+    double previous = HUGE_VAL;
+    long previousSteps = 0;
+    for (const char* tolerance : {"1e-3", "1e-5", "1e-7"}) {
+        long steps = 0;
+        const std::vector<double> u = vibrate(
+            "SDIRK2", 0.05, "0", std::string("time.tolerance = ") + tolerance + ";\n", &steps);
+        const double error = distance(u, reference) / scale;
+        EXPECT_LT(error, 20.0 * std::stod(tolerance)) << tolerance;
+        EXPECT_LT(error, 0.1 * previous) << tolerance;
+        EXPECT_GT(steps, previousSteps) << tolerance;
+        previous = error;
+        previousSteps = steps;
+    }
+}
+
+// A short slack chain on a seabed (6 elements, biLinear, spring-damper ground, the
+// fairlead surging 1 m at 0.2 Hz, ramped in over 1 s): its grounded part goes slack
+// (checked on the RK3 run) and lifts off, the switches that stalled Newton. SDIRK2
+// at 20 ms runs through without a stage solve stopping short and without running
+// into the step's last halvings, and its fairlead tension follows an RK3 run,
+// sampled every 0.25 s.
+TEST(SDIRK2, slackGroundedChainRunsAndFollowsRK3) {
+    const std::string extra = "bc2.amplitude = [2 0 0];\nbc2.frequency = 0.2;\nbc2.rampTime = 1;\n"
+                              "ground.type = springDampGround;\nground.level = -40;\n"
+                              "ground.stiffness = 3e6;\nground.dampingCoeff = 1;\n"
+                              "ground.keepGravity = 1;\ncableType1.CDn = 1.2;\n"
+                              "cableType1.CDt = 0.2;\ncableType1.CMn = 1;\n";
+    auto deckWith = [&extra](const std::string& scheme, const std::string& dt,
+                             const std::string& cfl) {
+        return systemTest::deck({{"SCHEME", scheme},
+                                 {"DT", dt},
+                                 {"CFL", cfl},
+                                 {"START", "0 0 -40"},
+                                 {"FINISH", "80 0 -10"},
+                                 {"BC2", "sine"},
+                                 {"GAMMA0", "50"},
+                                 {"DIAMETER", "0.1"},
+                                 {"EA", "5e7"},
+                                 {"XI", "1e4"},
+                                 {"LENGTH", "100"},
+                                 {"NEL", "6"},
+                                 {"IC", "catenary"}},
+                                extra);
+    };
+    systemTest::run explicitRun(deckWith("RK3", "0.001", "0.8"));
+    systemTest::run implicitRun(deckWith("SDIRK2", "0.02", "0"));
+    tarvoTest::coutCapture quiet;
+    double worst = 0.0, mean = 0.0, slackest = HUGE_VAL, meanImplicit = 0.0, spread = 0.0;
+    int samples = 0;
+    for (double t = 0.0; t < 4.0 - 1e-9; t += 0.25) {
+        explicitRun.m_scheme->solve(explicitRun.m_system, t, t + 0.25);
+        implicitRun.m_scheme->solve(implicitRun.m_system, t, t + 0.25);
+        const std::vector<double> a = explicitRun.conditionForce(1);
+        const std::vector<double> b = implicitRun.conditionForce(1);
+        const double Ta = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        const double Tb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        worst = std::max(worst, std::fabs(Tb - Ta));
+        spread += std::fabs(Tb - Ta);
+        meanImplicit += Tb;
+        const std::vector<double> anchor = explicitRun.conditionForce(0);
+        slackest = std::min(slackest, std::sqrt(anchor[0] * anchor[0] + anchor[1] * anchor[1] +
+                                                anchor[2] * anchor[2]));
+        mean += Ta;
+        ++samples;
+    }
+    mean /= samples;
+    meanImplicit /= samples;
+    spread /= samples;
+    const auto* scheme = dynamic_cast<const SDIRK2*>(implicitRun.m_scheme.get());
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(scheme->m_stalled, 0);
+    EXPECT_GE(scheme->m_shortestStep, 0.02 / 64);
+    EXPECT_LT(slackest, 0.02 * mean) << "the anchor end never went slack";
+    // Snatches after slack excite the axial ringing, which RK3 resolves and the
+    // L-stable scheme at 20 ms damps: instants differ more than the mean.
+    EXPECT_LT(std::fabs(meanImplicit - mean), 0.01 * mean) << "fairlead tension " << mean;
+    EXPECT_LT(spread, 0.04 * mean) << "fairlead tension " << mean;
+    EXPECT_LT(worst, 0.1 * mean) << "fairlead tension " << mean;
 }
 
 // A stiff, strongly damped line (EA 1e8 N, xi 1e6 N s on 10 kg/m, 8 elements):
@@ -172,46 +265,59 @@ TEST(SDIRK2, stiffDampedLineIsStableAt100TimesTheExplicitLimit) {
 // Newton iterations per stage make the matrix change within an interval, so a
 // repeat that took over the matrix of the attempt before would differ.
 TEST(SDIRK2, repeatedCoupledStepGivesTheSameBits) {
-    const std::string text = tarvoTest::buoy(
-        {{"SCHEME", "SDIRK2"}}, "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonIterations = 3;\n"
-                                "time.newtonTolerance = 1e-12;\n");
-    systemTest::run sim(text);
-    tarvoTest::coutCapture quiet;
-    sim.m_scheme->solve(sim.m_system, 0.0, 0.02);
-    for (tarvoObject* o : sim.m_system.m_stagedObjects)
-        o->saveState();
-    const std::vector<double> saved = sim.unknowns();
-    const double lastPrint = sim.m_scheme->m_lastPrintTime; // saved by the driver as well
-    sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
-    const std::vector<double> first = sim.unknowns();
-    for (tarvoObject* o : sim.m_system.m_stagedObjects)
-        o->loadState();
-    sim.m_scheme->m_lastPrintTime = lastPrint;
-    sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
-    EXPECT_EQ(sim.unknowns(), first);
-    EXPECT_GT(distance(first, saved), 1e-6 * largest(saved)) << "the interval moved nothing";
+    // Fixed steps, and error-controlled steps (the controller starts afresh as well).
+    for (const char* steps : {"", "time.tolerance = 1e-5;\n"}) {
+        const std::string text = tarvoTest::buoy(
+            {{"SCHEME", "SDIRK2"}},
+            std::string(steps) + "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonIterations = 3;\n"
+                                 "time.newtonTolerance = 1e-12;\n");
+        systemTest::run sim(text);
+        tarvoTest::coutCapture quiet;
+        sim.m_scheme->solve(sim.m_system, 0.0, 0.02);
+        for (tarvoObject* o : sim.m_system.m_stagedObjects)
+            o->saveState();
+        const std::vector<double> saved = sim.unknowns();
+        const double lastPrint = sim.m_scheme->m_lastPrintTime; // saved by the driver as well
+        sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
+        const std::vector<double> first = sim.unknowns();
+        for (tarvoObject* o : sim.m_system.m_stagedObjects)
+            o->loadState();
+        sim.m_scheme->m_lastPrintTime = lastPrint;
+        sim.m_scheme->solve(sim.m_system, 0.02, 0.1);
+        EXPECT_EQ(sim.unknowns(), first) << steps;
+        EXPECT_GT(distance(first, saved), 1e-6 * largest(saved)) << "the interval moved nothing";
+    }
 }
 
 // A restarted run ends where the uninterrupted run ends, to within the Newton
 // tolerance (the restart builds its Newton matrix at the restart time).
 TEST(SDIRK2, restartEndsWhereTheUninterruptedRunEnds) {
-    tarvoTest::tempDir dir;
-    const std::string input = dir.write(
-        "case.m", tarvoTest::buoy({{"SCHEME", "SDIRK2"}}, "time.cfl = 0;\ntime.dt = 0.005;\n"));
-    const std::string A = dir.file("A"), B = dir.file("B");
-    tarvoTest::runInProcess({"-f", input, "-o", A});
-    tarvoTest::runInProcess({"-f", input, "-o", B, "-endTime", "0.1"});
-    const std::string console = tarvoTest::runInProcess(
-        {"-f", input, "-o", B, "-startState", "-startTime", "0.1", "-endTime", "0.2"});
-    ASSERT_NE(console.find("simulation ended at t = 0.2 s."), std::string::npos) << console;
-    for (const char* name : {"cable1.dat", "rb1.dat"}) {
-        const std::string a = tarvoTest::readFile(A + "/" + name);
-        const std::string b = tarvoTest::readFile(B + "/" + name);
-        ASSERT_EQ(a.size(), b.size()) << name;
-        std::vector<double> x(a.size() / sizeof(double)), y(x.size());
-        std::copy(a.begin(), a.end(), reinterpret_cast<char*>(x.data()));
-        std::copy(b.begin(), b.end(), reinterpret_cast<char*>(y.data()));
-        EXPECT_LT(distance(x, y), 1e-7 * largest(x)) << name;
+    // Fixed steps agree to the Newton tolerance; error-controlled ones, whose controller
+    // starts afresh at the restart, to their tolerance.
+    struct variant {
+        const char* keys;
+        double agreement;
+    };
+    for (const variant v : {variant{"", 1e-7}, variant{"time.tolerance = 1e-6;\n", 1e-5}}) {
+        tarvoTest::tempDir dir;
+        const std::string input = dir.write(
+            "case.m", tarvoTest::buoy({{"SCHEME", "SDIRK2"}},
+                                      std::string(v.keys) + "time.cfl = 0;\ntime.dt = 0.005;\n"));
+        const std::string A = dir.file("A"), B = dir.file("B");
+        tarvoTest::runInProcess({"-f", input, "-o", A});
+        tarvoTest::runInProcess({"-f", input, "-o", B, "-endTime", "0.1"});
+        const std::string console = tarvoTest::runInProcess(
+            {"-f", input, "-o", B, "-startState", "-startTime", "0.1", "-endTime", "0.2"});
+        ASSERT_NE(console.find("simulation ended at t = 0.2 s."), std::string::npos) << console;
+        for (const char* name : {"cable1.dat", "rb1.dat"}) {
+            const std::string a = tarvoTest::readFile(A + "/" + name);
+            const std::string b = tarvoTest::readFile(B + "/" + name);
+            ASSERT_EQ(a.size(), b.size()) << name;
+            std::vector<double> x(a.size() / sizeof(double)), y(x.size());
+            std::copy(a.begin(), a.end(), reinterpret_cast<char*>(x.data()));
+            std::copy(b.begin(), b.end(), reinterpret_cast<char*>(y.data()));
+            EXPECT_LT(distance(x, y), v.agreement * largest(x)) << name << " " << v.keys;
+        }
     }
 }
 
@@ -221,6 +327,14 @@ TEST(SDIRK2, refusesAdaptiveLinesAndBadNewtonKeys) {
                        "time.newtonTolerance");
     TARVO_EXPECT_FATAL(systemTest::run(base + "time.newtonIterations = 2.5;\n", true),
                        "time.newtonIterations");
+    for (const char* key : {"time.tolerance = 1", "time.absoluteTolerance = -1",
+                            "time.smoothStrain = -1e-6", "time.smoothDepth = 2"}) {
+        const std::string name(key, std::string(key).find(' '));
+        TARVO_EXPECT_FATAL(systemTest::run(base + key + ";\n", true), name);
+    }
+    TARVO_EXPECT_FATAL(
+        systemTest::run(base + "time.tolerance = 1e-4;\ntime.absoluteTolerance = 0;\n", true),
+        "time.absoluteTolerance");
     TARVO_EXPECT_FATAL(
         {
             systemTest::run sim(base + "cable1.adaptivity = 2;\n", true);
