@@ -252,3 +252,46 @@ TEST(waveModel, currentProfilesAndRamp) {
     tarvoTest::inputFile bad("current.profile = table;\ncurrent.table = [0 1 0, 0 1 0];\n");
     TARVO_EXPECT_FATAL(waveModel{bad.r}, "the depths must be finite and increase");
 }
+
+// A 2-D run sees the sea in its x-z plane: the x and vertical motion of the
+// 3-D sea at y = 0, by the table and by the direct sum, along x and at an angle
+// (where only the x component of the horizontal motion is kept).
+TEST(irregularWave, twoDimensionalRunIsThePlaneYZeroOfTheSea) {
+    for (const char* kinematics : {"table", "direct"})
+        for (const char* direction : {"0", "30"}) {
+            const std::string keys = std::string("wave.type = irregular;\nwave.depth = 150;\n"
+                                                 "wave.Hs = 6;\nwave.Tp = 10;\nwave.rampTime = 20;\n"
+                                                 "wave.kinematics = ") +
+                                     kinematics + ";\nwave.direction = " + direction + ";\n";
+            set3D();
+            tarvoTest::inputFile in3(keys + "wave.current.amplitude = [0.5, 0, 0];\n");
+            irregularWave sea3(in3.r);
+            tarvoTest::setSettings(2, {0, 0, -g}, 1025.0, 1.2, 0.0);
+            tarvoTest::inputFile in2(keys + "wave.current.amplitude = [0.5, 0];\n");
+            irregularWave sea2(in2.r);
+
+            const int n = 4;
+            const std::vector<double> x{-30, 0, 12.5, 200}, z{-1, -20, -80, 2};
+            std::vector<double> p3(3 * n, 0.0), p2(2 * n);
+            for (int i = 0; i < n; ++i) {
+                p3[i] = p2[i] = x[i];
+                p3[2 * n + i] = p2[n + i] = z[i];
+            }
+            std::vector<double> u3(3 * n), a3(3 * n), rho3(n), u2(2 * n), a2(2 * n), rho2(n);
+            for (double t : {5.0, 47.3}) {
+                sea3.evaluate(t, n, p3.data(), u3.data(), a3.data(), rho3.data());
+                sea2.evaluate(t, n, p2.data(), u2.data(), a2.data(), rho2.data());
+                for (int i = 0; i < n; ++i) {
+                    SCOPED_TRACE(std::string(kinematics) + ", direction " + direction +
+                                 ", point " + std::to_string(i) + ", t " + std::to_string(t));
+                    EXPECT_EQ(u2[i], u3[i]);
+                    EXPECT_EQ(u2[n + i], u3[2 * n + i]);
+                    EXPECT_EQ(a2[i], a3[i]);
+                    EXPECT_EQ(a2[n + i], a3[2 * n + i]);
+                    EXPECT_EQ(rho2[i], rho3[i]);
+                }
+                // The sea moves the water: not the still water (plus current) of the base model.
+                EXPECT_GT(std::fabs(u2[n + 0]) + std::fabs(u2[n + 1]), 1e-3);
+            }
+        }
+}
