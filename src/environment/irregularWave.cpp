@@ -151,6 +151,8 @@ void irregularWave::fromSpectrum(reader& input) {
     if (!(range[0] > 0.0 && range[1] > range[0]) || !std::isfinite(range[1]))
         printer::fatalError("wave.frequencyRange must hold two frequencies in Hz, 0 < f0 < f1.");
 
+    // A calm sea has no components: nothing to sum at every point.
+    if (m_Hs == 0.0) return;
     const double wp = 2.0 * pi / m_Tp, w0 = 2.0 * pi * range[0], w1 = 2.0 * pi * range[1];
     const double scale = m_Hs > 0.0 ? m_Hs * m_Hs / 16.0 / variance(jonswap, m_Hs, wp, gamma) : 0.0;
     auto S = [&](double w) { return scale * spectrum(jonswap, w, m_Hs, wp, gamma); };
@@ -258,6 +260,7 @@ void irregularWave::evaluate(const double& t, int n, const double* p, double* u,
     if (d == 1) return waveModel::evaluate(t, n, p, u, a, rho);
     double r = 1.0, dr = 0.0;
     ramp(t, r, dr);
+    const double currentR = currentRamp(t);
     const double swl = settings.m_stillWaterLevel;
     // A 2-D run is the plane y = 0 of the sea (rows x and z): y is then read
     // from the x row with a zero direction component, so s = x cos(beta).
@@ -273,15 +276,15 @@ void irregularWave::evaluate(const double& t, int n, const double* p, double* u,
         for (int i = 0; i < n; ++i) {
             double uh = u[i], uz = u[vertical + i], ah = a[i], az = a[vertical + i];
             if (std::isnan(uh)) directSum(t, x[i] * m_dirX + y[i] * dirY, z[i], uh, uz, ah, az);
-            finishPoint(t, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
+            finishPoint(currentR, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
         }
         warnFallbacks();
         return;
     }
     for (int i = 0; i < n; ++i) {
         double uh = 0.0, uz = 0.0, ah = 0.0, az = 0.0;
-        if (z[i] <= swl) directSum(t, x[i] * m_dirX + y[i] * dirY, z[i], uh, uz, ah, az);
-        finishPoint(t, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
+        if (z[i] <= swl && !m_components.empty()) directSum(t, x[i] * m_dirX + y[i] * dirY, z[i], uh, uz, ah, az);
+        finishPoint(currentR, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
     }
 }
 
@@ -309,8 +312,9 @@ void irregularWave::directSum(double t, double s, double zi, double& uh, double&
     }
 }
 
-// Ramp and direction of one point's values, its density, and the current or wind.
-void irregularWave::finishPoint(double t, int n, int i, double zi, double r, double dr, double uh,
+// Ramp and direction of one point's values, its density, and the current (ramped
+// by currentR) or wind.
+void irregularWave::finishPoint(double currentR, int n, int i, double zi, double r, double dr, double uh,
                                 double uz, double ah, double az, double* u, double* a,
                                 double* rho) {
     const globals& settings = *m_globals;
@@ -325,7 +329,7 @@ void irregularWave::finishPoint(double t, int n, int i, double zi, double r, dou
     a[vertical + i] = r * az + dr * uz;
     if (zi <= settings.m_stillWaterLevel) {
         rho[i] = settings.m_rhoWater;
-        if (m_hasCurrent) addCurrentToPoint(t, n, zi, u + i);
+        if (m_hasCurrent) addCurrent(currentR, n, zi, u + i);
     } else {
         rho[i] = settings.m_rhoAir;
         if (m_hasWind) addWindToPoint(n, zi, u + i);

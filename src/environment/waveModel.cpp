@@ -166,9 +166,10 @@ void waveModel::evaluate(const double& t, int n, const double* positions, double
     // Uniform current at or below the still water level, wind above it.
     const double* z = positions + (d - 1) * n;
     const double swl = m_globals->m_stillWaterLevel;
+    const double r = currentRamp(t);
     for (int i = 0; i < n; ++i) {
         if (z[i] <= swl) {
-            if (m_hasCurrent) addCurrentToPoint(t, n, z[i], velocity + i);
+            if (m_hasCurrent) addCurrent(r, n, z[i], velocity + i);
         } else if (m_hasWind) {
             addWindToPoint(n, z[i], velocity + i);
         }
@@ -180,8 +181,16 @@ void waveModel::eta(const double&, int n, const double*, const double*, double* 
 }
 
 void waveModel::addCurrentToPoint(double t, int stride, const double& z, double* u) {
+    addCurrent(currentRamp(t), stride, z, u);
+}
+
+double waveModel::currentRamp(double t) const {
     double r = 1.0, dr = 0.0;
     ramp(m_currentRampTime, t, r, dr);
+    return r;
+}
+
+void waveModel::addCurrent(double r, int stride, double z, double* u) const {
     if (r == 0.0) return;
     if (m_currentProfile != currentProfile::table) {
         double f = r;

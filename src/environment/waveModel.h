@@ -42,6 +42,11 @@ public:
     /// components lie stride apart: its depth profile ("current.profile") times its
     /// start ramp ("current.rampTime").
     virtual void addCurrentToPoint(double t, int stride, const double& z, double* u);
+    /// The current's start ramp at time t (1 without one): computed once per
+    /// evaluation of many points and handed to addCurrent.
+    double currentRamp(double t) const;
+    /// Adds r times the current's profile at elevation z to one point's velocity.
+    void addCurrent(double r, int stride, double z, double* u) const;
     /// Adds the wind to one point's velocity whose components lie stride apart.
     virtual void addWindToPoint(int stride, const double& z, double* u);
     /// Writes the model's parameters on the console.

@@ -295,3 +295,26 @@ TEST(irregularWave, twoDimensionalRunIsThePlaneYZeroOfTheSea) {
             }
         }
 }
+
+// A calm sea (Hs = 0) keeps no components, and its water carries the current
+// alone: the values of the model without waves.
+TEST(irregularWave, calmSeaHasNoComponentsAndCarriesTheCurrent) {
+    set3D();
+    const std::string keys = "ground.level = -100;\nwave.current.amplitude = [1.0, 0.5, 0];\n"
+                             "current.profile = powerLaw;\ncurrent.rampTime = 10;\n";
+    tarvoTest::inputFile calmInput("wave.type = irregular;\nwave.Hs = 0;\nwave.Tp = 10;\n" + keys);
+    irregularWave calm(calmInput.r);
+    EXPECT_TRUE(calm.m_components.empty());
+    tarvoTest::inputFile stillInput(keys);
+    waveModel still(stillInput.r);
+    const int n = 3;
+    const std::vector<double> p{0, 10, 20, 0, 0, 0, -5, -60, 3};
+    std::vector<double> u(3 * n), a(3 * n), rho(n), us(3 * n), as(3 * n), rhos(n);
+    calm.evaluate(4.0, n, p.data(), u.data(), a.data(), rho.data());
+    still.evaluate(4.0, n, p.data(), us.data(), as.data(), rhos.data());
+    for (int i = 0; i < 3 * n; ++i) {
+        EXPECT_EQ(u[i], us[i]) << i;
+        EXPECT_EQ(a[i], 0.0) << i;
+    }
+    EXPECT_GT(u[0], 0.0);
+}
