@@ -318,3 +318,22 @@ TEST(irregularWave, calmSeaHasNoComponentsAndCarriesTheCurrent) {
     }
     EXPECT_GT(u[0], 0.0);
 }
+
+// The power-law profile without pow matches pow to round-off from the surface
+// down to the smallest heights above the bed, for several exponents.
+TEST(waveModel, powerLawProfileMatchesPow) {
+    set3D();
+    for (double exponent : {1.0 / 7.0, 0.5, 0.3, 2.0, 1.0}) {
+        tarvoTest::inputFile in("ground.level = -100;\nwave.current.amplitude = [1.0, 0, 0];\n"
+                                "current.profile = powerLaw;\ncurrent.exponent = " +
+                                std::to_string(exponent) + ";\n");
+        waveModel w(in.r);
+        const double a = w.m_currentExponent;
+        double worst = 0.0;
+        for (double x = 1.0; x > 1e-300 && std::pow(x, a) > 1e-300; x *= 0.9973)
+            worst = std::max(worst, std::fabs(w.powerProfile(x) / std::pow(x, a) - 1.0));
+        EXPECT_LT(worst, 1e-14) << "exponent " << a;
+        EXPECT_EQ(w.powerProfile(1.0), 1.0);
+        EXPECT_EQ(w.powerProfile(0.0), 0.0);
+    }
+}
