@@ -283,7 +283,8 @@ void irregularWave::evaluate(const double& t, int n, const double* p, double* u,
     }
     for (int i = 0; i < n; ++i) {
         double uh = 0.0, uz = 0.0, ah = 0.0, az = 0.0;
-        if (z[i] <= swl && !m_components.empty()) directSum(t, x[i] * m_dirX + y[i] * dirY, z[i], uh, uz, ah, az);
+        if (z[i] <= swl && !m_components.empty())
+            directSum(t, x[i] * m_dirX + y[i] * dirY, z[i], uh, uz, ah, az);
         finishPoint(currentR, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
     }
 }
@@ -314,8 +315,8 @@ void irregularWave::directSum(double t, double s, double zi, double& uh, double&
 
 // Ramp and direction of one point's values, its density, and the current (ramped
 // by currentR) or wind.
-void irregularWave::finishPoint(double currentR, int n, int i, double zi, double r, double dr, double uh,
-                                double uz, double ah, double az, double* u, double* a,
+void irregularWave::finishPoint(double currentR, int n, int i, double zi, double r, double dr,
+                                double uh, double uz, double ah, double az, double* u, double* a,
                                 double* rho) {
     const globals& settings = *m_globals;
     u[i] = m_dirX * r * uh;

@@ -77,8 +77,8 @@ public:
 
 private:
     std::atomic<bool> m_warnedFallback{false};
-    void finishPoint(double currentR, int n, int i, double z, double r, double dr, double uh, double uz,
-                     double ah, double az, double* u, double* a, double* rho);
+    void finishPoint(double currentR, int n, int i, double z, double r, double dr, double uh,
+                     double uz, double ah, double az, double* u, double* a, double* rho);
     void warnFallbacks();
     /// One line on the table's grid.
     void printTable() const;

@@ -51,8 +51,8 @@ private:
     mooringSystem* m_system = nullptr;
     std::vector<row> m_rows;         // two per line (start, end), then four per body
     std::vector<double> m_bodyStart; // start position of every body, 3 each
-    long m_samples = 0; // all instants sampled
-    long m_counted = 0; // those at or after m_from
+    long m_samples = 0;              // all instants sampled
+    long m_counted = 0;              // those at or after m_from
     double m_from = -1e300;
     double m_startTime = 0.0, m_endTime = 0.0;
     double m_force[6] = {};

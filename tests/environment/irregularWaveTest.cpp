@@ -259,10 +259,11 @@ TEST(waveModel, currentProfilesAndRamp) {
 TEST(irregularWave, twoDimensionalRunIsThePlaneYZeroOfTheSea) {
     for (const char* kinematics : {"table", "direct"})
         for (const char* direction : {"0", "30"}) {
-            const std::string keys = std::string("wave.type = irregular;\nwave.depth = 150;\n"
-                                                 "wave.Hs = 6;\nwave.Tp = 10;\nwave.rampTime = 20;\n"
-                                                 "wave.kinematics = ") +
-                                     kinematics + ";\nwave.direction = " + direction + ";\n";
+            const std::string keys =
+                std::string("wave.type = irregular;\nwave.depth = 150;\n"
+                            "wave.Hs = 6;\nwave.Tp = 10;\nwave.rampTime = 20;\n"
+                            "wave.kinematics = ") +
+                kinematics + ";\nwave.direction = " + direction + ";\n";
             set3D();
             tarvoTest::inputFile in3(keys + "wave.current.amplitude = [0.5, 0, 0];\n");
             irregularWave sea3(in3.r);
@@ -282,8 +283,8 @@ TEST(irregularWave, twoDimensionalRunIsThePlaneYZeroOfTheSea) {
                 sea3.evaluate(t, n, p3.data(), u3.data(), a3.data(), rho3.data());
                 sea2.evaluate(t, n, p2.data(), u2.data(), a2.data(), rho2.data());
                 for (int i = 0; i < n; ++i) {
-                    SCOPED_TRACE(std::string(kinematics) + ", direction " + direction +
-                                 ", point " + std::to_string(i) + ", t " + std::to_string(t));
+                    SCOPED_TRACE(std::string(kinematics) + ", direction " + direction + ", point " +
+                                 std::to_string(i) + ", t " + std::to_string(t));
                     EXPECT_EQ(u2[i], u3[i]);
                     EXPECT_EQ(u2[n + i], u3[2 * n + i]);
                     EXPECT_EQ(a2[i], a3[i]);

@@ -104,8 +104,8 @@ cable1.IC.type = freeHanging;
 TEST(runSummary, statisticsFromTheSummaryStartTime) {
     tarvoTest::tempDir dir;
     const std::string example = std::string(TARVO_SOURCE_DIR) + "/examples/buoy.m";
-    const std::string input = dir.write("late.m", "summary.startTime = 5;\n" +
-                                                      tarvoTest::readFile(example));
+    const std::string input =
+        dir.write("late.m", "summary.startTime = 5;\n" + tarvoTest::readFile(example));
     run(example, dir.file("all"), "10");
     const std::string console = run(input, dir.file("late"), "10");
     auto all = readSummary(dir.file("all/summary.csv"));
@@ -120,10 +120,11 @@ TEST(runSummary, statisticsFromTheSummaryStartTime) {
     const auto& top = late.at("cable1,start (vertex 1)");
     EXPECT_EQ(number(top, 2), number(all.at("cable1,start (vertex 1)"), 2));
 
-    const std::string after = dir.write("after.m", "summary.startTime = 50;\n" +
-                                                       tarvoTest::readFile(example));
-    EXPECT_NE(run(after, dir.file("after"), "10").find("No output instant at or after "
-                                                        "summary.startTime"),
+    const std::string after =
+        dir.write("after.m", "summary.startTime = 50;\n" + tarvoTest::readFile(example));
+    EXPECT_NE(run(after, dir.file("after"), "10")
+                  .find("No output instant at or after "
+                        "summary.startTime"),
               std::string::npos);
 }
 
