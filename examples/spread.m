@@ -18,8 +18,9 @@
 %       [-20, -10, 0, 10, 20], [1, 0, 0], jobs=4))'
 %
 % with PYTHONPATH=python (docs/python.md). The 3-hour run writes a
-% channels.csv of about 15 MB and takes about 1.7 h of one core (1.2 h with
-% -j 3): a second of sea costs some 0.58 s, of which the lines take 0.31 s.
+% channels.csv of about 14 MB (770 kB per 600 s) and takes about 1.7 h of one
+% core (1.2 h with -j 3): a second of sea costs some 0.58 s, of which the lines
+% take 0.31 s.
 % The wave kinematics come from a table (wave.kinematics = table, the
 % default), within wave.tableTolerance = 1e-3 of the rms velocity and
 % acceleration at the surface of the sum over the 200 components
@@ -28,9 +29,14 @@
 % gives ten minutes in about 6 minutes. Keep equalEnergy components for 3
 % hours: their frequencies are unevenly spaced and the sea does not repeat,
 % whereas random-phase components in equal bins d f wide repeat their wave
-% groups every 1 / d f (444 s for 200 components over 0.05-0.5 Hz). The catenary start is out of balance near the
-% touchdowns (a warning says by how much); the ramps take the transient out,
-% or staticSolver.startSolve = 1 relaxes the start first (about a minute).
+% groups every 1 / d f (444 s for 200 components over 0.05-0.5 Hz). The
+% catenary start is slightly out of balance near the touchdowns (0.23 of the
+% line weight per length, below the warning threshold of 1);
+% staticSolver.startSolve = 1 relaxes it first (15 implicit steps, well under a
+% second). The ramps and the current still set the lines swinging for the first
+% minute, with the run's largest tensions: the summary leaves that minute out
+% (summary.startTime = 60), its start column is the static tension. ParaView:
+% print.mode = both for a shorter run, then python3 -m tarvo.vtk DIR.
 
 % ---- environment -------------------------------------------------------
 dimensionNumber = 3;
@@ -67,6 +73,7 @@ time.end = 60.0;                  % s
 time.cfl = 0.8;
 print.dt = 0.5;                   % output interval, s
 print.mode = channels;            % channels.csv instead of the full fields
+summary.startTime = 60.0;         % s, statistics of summary.csv after the start transient
 
 % ---- vertices: number, x, y, z -----------------------------------------
 vertexLocations = [1,  550.0,    0.0,   -150.0,    % anchors

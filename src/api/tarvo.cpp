@@ -149,7 +149,8 @@ void tarvo::run(int argc, const char** argv) {
                                  ? firstRecordTime(m_outputName + "/time.dat", m_system.m_startTime)
                                  : m_system.m_startTime,
                              m_system.m_startTime);
-    m_system.m_summary.start(m_system);
+    // The summary's statistics from summary.startTime on (default: the whole run).
+    m_system.m_summary.start(m_system, reader::read(input.input(), "summary.startTime", -1e300));
     if (!input.oldResults()) m_system.print(m_scheme->m_startTime);
     AB3* ab = dynamic_cast<AB3*>(m_scheme.get());
     if (ab && input.oldResults() &&

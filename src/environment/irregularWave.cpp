@@ -81,7 +81,19 @@ irregularWave::irregularWave(reader& input)
     if (!(tolerance > 0.0 && tolerance < 1.0))
         printer::fatalBadValue("wave.tableTolerance", tolerance,
                                "a relative tolerance between 0 and 1, e.g. 1e-3");
-    if (kinematics == "table" && m_globals->m_dimensionNumber == 3) {
+    const int d = m_globals->m_dimensionNumber;
+    if (d == 1)
+        std::cout << " WARNING: a 1-D run (dimensionNumber = 1) has no vertical: the irregular sea "
+                     "(wave.type = irregular) applies no wave motion, only its current and wind."
+                  << std::endl;
+    if (d == 2 && std::fabs(m_dirY) > 1e-12)
+        std::cout << " WARNING: a 2-D run holds the x-z plane at y = 0: of the sea travelling at "
+                     "wave.direction = "
+                  << beta * 180.0 / pi
+                  << " deg only the x component of its motion acts (give 0 or 180 for waves "
+                     "along the plane)."
+                  << std::endl;
+    if (kinematics == "table" && d >= 2) {
         std::vector<waveTable::wave> waves;
         for (const component& c : m_components)
             waves.push_back({c.amplitude, c.omega, c.k, c.phase, c.deep, c.profileScale});
@@ -139,6 +151,8 @@ void irregularWave::fromSpectrum(reader& input) {
     if (!(range[0] > 0.0 && range[1] > range[0]) || !std::isfinite(range[1]))
         printer::fatalError("wave.frequencyRange must hold two frequencies in Hz, 0 < f0 < f1.");
 
+    // A calm sea has no components: nothing to sum at every point.
+    if (m_Hs == 0.0) return;
     const double wp = 2.0 * pi / m_Tp, w0 = 2.0 * pi * range[0], w1 = 2.0 * pi * range[1];
     const double scale = m_Hs > 0.0 ? m_Hs * m_Hs / 16.0 / variance(jonswap, m_Hs, wp, gamma) : 0.0;
     auto S = [&](double w) { return scale * spectrum(jonswap, w, m_Hs, wp, gamma); };
@@ -229,7 +243,7 @@ void irregularWave::fromTimeSeries(reader&, const std::string& path) {
 }
 
 void irregularWave::evaluate(const double& t, fluidState& fluid) {
-    if (m_globals->m_dimensionNumber != 3) {
+    if (m_globals->m_dimensionNumber == 1) {
         waveModel::evaluate(t, fluid);
         return;
     }
@@ -242,29 +256,36 @@ void irregularWave::evaluate(const double& t, fluidState& fluid) {
 void irregularWave::evaluate(const double& t, int n, const double* p, double* u, double* a,
                              double* rho) {
     const globals& settings = *m_globals;
-    if (settings.m_dimensionNumber != 3) return waveModel::evaluate(t, n, p, u, a, rho);
+    const int d = settings.m_dimensionNumber;
+    if (d == 1) return waveModel::evaluate(t, n, p, u, a, rho);
     double r = 1.0, dr = 0.0;
     ramp(t, r, dr);
+    const double currentR = currentRamp(t);
     const double swl = settings.m_stillWaterLevel;
+    // A 2-D run is the plane y = 0 of the sea (rows x and z): y is then read
+    // from the x row with a zero direction component, so s = x cos(beta).
     const double* x = p;
-    const double* y = p + n;
-    const double* z = p + 2 * n;
+    const double* y = d == 3 ? p + n : p;
+    const double dirY = d == 3 ? m_dirY : 0.0;
+    const double* z = p + (d - 1) * n;
+    const int vertical = (d - 1) * n;
     if (m_table) {
-        // The table writes horizontal and vertical values into the x and z rows;
-        // points outside it (NaN) are summed directly.
-        m_table->evaluate(t, n, x, y, z, m_dirX, m_dirY, swl, u, u + 2 * n, a, a + 2 * n);
+        // The table writes horizontal and vertical values into the x and vertical
+        // rows; points outside it (NaN) are summed directly.
+        m_table->evaluate(t, n, x, y, z, m_dirX, dirY, swl, u, u + vertical, a, a + vertical);
         for (int i = 0; i < n; ++i) {
-            double uh = u[i], uz = u[2 * n + i], ah = a[i], az = a[2 * n + i];
-            if (std::isnan(uh)) directSum(t, x[i] * m_dirX + y[i] * m_dirY, z[i], uh, uz, ah, az);
-            finishPoint(t, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
+            double uh = u[i], uz = u[vertical + i], ah = a[i], az = a[vertical + i];
+            if (std::isnan(uh)) directSum(t, x[i] * m_dirX + y[i] * dirY, z[i], uh, uz, ah, az);
+            finishPoint(currentR, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
         }
         warnFallbacks();
         return;
     }
     for (int i = 0; i < n; ++i) {
         double uh = 0.0, uz = 0.0, ah = 0.0, az = 0.0;
-        if (z[i] <= swl) directSum(t, x[i] * m_dirX + y[i] * m_dirY, z[i], uh, uz, ah, az);
-        finishPoint(t, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
+        if (z[i] <= swl && !m_components.empty())
+            directSum(t, x[i] * m_dirX + y[i] * dirY, z[i], uh, uz, ah, az);
+        finishPoint(currentR, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
     }
 }
 
@@ -292,20 +313,24 @@ void irregularWave::directSum(double t, double s, double zi, double& uh, double&
     }
 }
 
-// Ramp and direction of one point's values, its density, and the current or wind.
-void irregularWave::finishPoint(double t, int n, int i, double zi, double r, double dr, double uh,
-                                double uz, double ah, double az, double* u, double* a,
+// Ramp and direction of one point's values, its density, and the current (ramped
+// by currentR) or wind.
+void irregularWave::finishPoint(double currentR, int n, int i, double zi, double r, double dr,
+                                double uh, double uz, double ah, double az, double* u, double* a,
                                 double* rho) {
     const globals& settings = *m_globals;
     u[i] = m_dirX * r * uh;
-    u[n + i] = m_dirY * r * uh;
-    u[2 * n + i] = r * uz;
     a[i] = m_dirX * (r * ah + dr * uh);
-    a[n + i] = m_dirY * (r * ah + dr * uh);
-    a[2 * n + i] = r * az + dr * uz;
+    if (settings.m_dimensionNumber == 3) {
+        u[n + i] = m_dirY * r * uh;
+        a[n + i] = m_dirY * (r * ah + dr * uh);
+    }
+    const int vertical = (settings.m_dimensionNumber - 1) * n;
+    u[vertical + i] = r * uz;
+    a[vertical + i] = r * az + dr * uz;
     if (zi <= settings.m_stillWaterLevel) {
         rho[i] = settings.m_rhoWater;
-        if (m_hasCurrent) addCurrentToPoint(t, n, zi, u + i);
+        if (m_hasCurrent) addCurrent(currentR, n, zi, u + i);
     } else {
         rho[i] = settings.m_rhoAir;
         if (m_hasWind) addWindToPoint(n, zi, u + i);

@@ -24,6 +24,7 @@
 //
 // Deeper than one wavelength the component is a deep-water wave (exp profiles),
 // as for the regular wave. "wave.rampTime" ramps the whole sea in (waveModel).
+// A 2-D run sees the sea in its x-z plane (y = 0): the x and vertical motion.
 //
 // "wave.kinematics" = table (the default) interpolates velocity and acceleration
 // from a waveTable built to the relative tolerance "wave.tableTolerance"
@@ -42,7 +43,8 @@ public:
     explicit irregularWave(reader& input);
 
     void evaluate(const double& t, fluidState& fluid) override;
-    /// Wave velocity, acceleration and density at n points (component-major, d = 3).
+    /// Wave velocity, acceleration and density at n points (component-major, d
+    /// rows: a 2-D run is the plane y = 0, x and z; a 1-D run gets no wave motion).
     void evaluate(const double& t, int n, const double* positions, double* velocity,
                   double* acceleration, double* density) override;
     void eta(const double& t, int n, const double* x, const double* y, double* out) override;
@@ -75,8 +77,8 @@ public:
 
 private:
     std::atomic<bool> m_warnedFallback{false};
-    void finishPoint(double t, int n, int i, double z, double r, double dr, double uh, double uz,
-                     double ah, double az, double* u, double* a, double* rho);
+    void finishPoint(double currentR, int n, int i, double z, double r, double dr, double uh,
+                     double uz, double ah, double az, double* u, double* a, double* rho);
     void warnFallbacks();
     /// One line on the table's grid.
     void printTable() const;

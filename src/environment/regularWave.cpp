@@ -117,6 +117,7 @@ void regularWave::evaluate(const double& t, int n, const double* p, double* u, d
     // Start ramp: r u with the acceleration r a + dr/dt u (r = 1 without one).
     double r = 1.0, dr = 0.0;
     ramp(t, r, dr);
+    const double currentR = currentRamp(t);
     const double kx = m_waveVector[0], ky = m_waveVector[1], k = m_waveNumber;
     const double U = m_velocityAmplitude, w = m_omega;
     const double* x = p;
@@ -141,7 +142,7 @@ void regularWave::evaluate(const double& t, int n, const double* p, double* u, d
                     u[j * n + i] *= r;
                 }
             rho[i] = water;
-            if (m_hasCurrent) addCurrentToPoint(t, n, z[i], u + i);
+            if (m_hasCurrent) addCurrent(currentR, n, z[i], u + i);
         } else {
             u[i] = u[n + i] = u[2 * n + i] = 0.0;
             a[i] = a[n + i] = a[2 * n + i] = 0.0;

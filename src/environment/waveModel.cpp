@@ -66,6 +66,7 @@ void waveModel::readCurrentProfile(reader& input) {
         if (!m_hasCurrent)
             printer::fatalNotFound("wave.current.amplitude",
                                    "(1.0, 0.0, 0.0); % (m/s) current at the still water level");
+        buildPowerProfile();
     } else if (profile == "table") {
         m_currentProfile = currentProfile::table;
         std::vector<double> rows;
@@ -94,6 +95,43 @@ void waveModel::readCurrentProfile(reader& input) {
         printer::fatalError("No current profile named " + profile +
                             " (current.profile). Choices are: \n\t uniform\n\t powerLaw\n\t table");
     }
+}
+
+namespace {
+// Pieces of m^a on [1/2, 1]: the Hermite error, h^4 / 384 times the fourth
+// derivative (below 10 for exponents up to 1), is about 1e-15 at h = 1/2048.
+const int powerPieceCount = 1024;
+} // namespace
+
+void waveModel::buildPowerProfile() {
+    m_powerPieces.clear();
+    m_powerOfTwo.clear();
+    const double a = m_currentExponent;
+    if (a == 1.0) return;
+    const double h = 0.5 / powerPieceCount;
+    for (int j = 0; j < powerPieceCount; ++j) {
+        const double m0 = 0.5 + j * h, m1 = 0.5 + (j + 1) * h;
+        const double f0 = std::pow(m0, a), f1 = std::pow(m1, a);
+        const double d0 = h * a * f0 / m0, d1 = h * a * f1 / m1;
+        m_powerPieces.insert(m_powerPieces.end(),
+                             {f0, d0, 3.0 * (f1 - f0) - 2.0 * d0 - d1, 2.0 * (f0 - f1) + d0 + d1});
+    }
+    // frexp gives exponents from 1 (x = 1) down to -1073 (the least subnormal);
+    // e a in extended precision, whose rounding would otherwise show at large e.
+    for (int e = 1; e >= -1074; --e)
+        m_powerOfTwo.push_back(double(std::pow(2.0L, (long double)(e) * (long double)(a))));
+}
+
+double waveModel::powerProfile(double x) const {
+    if (!(x > 0.0)) return 0.0;
+    if (x >= 1.0 || m_powerPieces.empty()) return std::min(x, 1.0); // at the level; exponent 1
+    int e = 0;
+    const double m = std::frexp(x, &e); // m in [1/2, 1)
+    const double t = (m - 0.5) * (2.0 * powerPieceCount);
+    const int j = std::min(int(t), powerPieceCount - 1);
+    const double u = t - j;
+    const double* c = m_powerPieces.data() + 4 * j;
+    return (((c[3] * u + c[2]) * u + c[1]) * u + c[0]) * m_powerOfTwo[std::size_t(1 - e)];
 }
 
 double waveModel::waveNumber(double omega, double depth, double g) {
@@ -166,9 +204,10 @@ void waveModel::evaluate(const double& t, int n, const double* positions, double
     // Uniform current at or below the still water level, wind above it.
     const double* z = positions + (d - 1) * n;
     const double swl = m_globals->m_stillWaterLevel;
+    const double r = currentRamp(t);
     for (int i = 0; i < n; ++i) {
         if (z[i] <= swl) {
-            if (m_hasCurrent) addCurrentToPoint(t, n, z[i], velocity + i);
+            if (m_hasCurrent) addCurrent(r, n, z[i], velocity + i);
         } else if (m_hasWind) {
             addWindToPoint(n, z[i], velocity + i);
         }
@@ -180,16 +219,23 @@ void waveModel::eta(const double&, int n, const double*, const double*, double* 
 }
 
 void waveModel::addCurrentToPoint(double t, int stride, const double& z, double* u) {
+    addCurrent(currentRamp(t), stride, z, u);
+}
+
+double waveModel::currentRamp(double t) const {
     double r = 1.0, dr = 0.0;
     ramp(m_currentRampTime, t, r, dr);
+    return r;
+}
+
+void waveModel::addCurrent(double r, int stride, double z, double* u) const {
     if (r == 0.0) return;
     if (m_currentProfile != currentProfile::table) {
         double f = r;
         if (m_currentProfile == currentProfile::powerLaw) {
             // Height above the seabed over the depth: 1 at the level, 0 at the bed.
             const double above = z - (m_globals->m_stillWaterLevel - m_currentDepth);
-            f *= above <= 0.0 ? 0.0
-                              : std::pow(std::min(above / m_currentDepth, 1.0), m_currentExponent);
+            f *= above <= 0.0 ? 0.0 : powerProfile(std::min(above / m_currentDepth, 1.0));
         }
         for (std::size_t c = 0; c < m_current.size(); ++c)
             u[c * stride] += f * m_current[c];

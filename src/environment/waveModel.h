@@ -42,6 +42,11 @@ public:
     /// components lie stride apart: its depth profile ("current.profile") times its
     /// start ramp ("current.rampTime").
     virtual void addCurrentToPoint(double t, int stride, const double& z, double* u);
+    /// The current's start ramp at time t (1 without one): computed once per
+    /// evaluation of many points and handed to addCurrent.
+    double currentRamp(double t) const;
+    /// Adds r times the current's profile at elevation z to one point's velocity.
+    void addCurrent(double r, int stride, double z, double* u) const;
     /// Adds the wind to one point's velocity whose components lie stride apart.
     virtual void addWindToPoint(int stride, const double& z, double* u);
     /// Writes the model's parameters on the console.
@@ -88,10 +93,19 @@ public:
     std::vector<double> m_currentTableU;
     std::vector<double> m_currentTableV;
     double m_currentRampTime;
+    /// x to the power m_currentExponent for x in [0, 1], without pow: x = m 2^e
+    /// (frexp), m^a from cubic Hermite pieces between exact values on [1/2, 1]
+    /// (relative error about 1e-15) and 2^(e a) from a table.
+    double powerProfile(double x) const;
     /// The settings of the instance the model belongs to.
     std::shared_ptr<const globals> m_globals;
 
 protected:
+    /// Cubic coefficients of m^a on the pieces of [1/2, 1], and 2^(e a) for
+    /// e = 1, 0, -1, ... (filled for a power law with an exponent other than 1).
+    std::vector<double> m_powerPieces;
+    std::vector<double> m_powerOfTwo;
+    void buildPowerProfile();
     /// Reads the current's profile and ramp ("current.*").
     void readCurrentProfile(reader& input);
     /// Water density at or below the still water level, air density above.

@@ -259,6 +259,18 @@ void reader::setup(int argc, const char** argv) {
     }
 
     readTimeOptions(argc, argv);
+    // A missing input file ends the run before a results directory is made for
+    // it (without -o it would be named after the file, which then reads as a
+    // directory).
+    if (inputGiven || !restart) {
+        refuseIrregularFile(inputFile, "input file");
+        std::ifstream in(inputFile, std::ios::in | std::ios::binary);
+        in.peek();
+        if (!in.good()) {
+            std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
+            throw tarvoError("Cannot find input file: " + inputFile);
+        }
+    }
     // Results directory (an existing one is fine), held for this run alone; a
     // source that is the results directory under another name becomes its name.
     prepareResultsDirectory(sourceNamed);

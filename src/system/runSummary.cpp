@@ -1,5 +1,6 @@
 #include "system/runSummary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -8,12 +9,13 @@
 
 #include "bodies/dynamicRigidBody.h"
 #include "cable/cable.h"
+#include "io/printer.h"
 #include "io/resultsDirectory.h"
 #include "system/mooringSystem.h"
 
 void runSummary::statistic::add(double value, double t, long n) {
     if (n == 0) {
-        first = min = max = value;
+        min = max = value;
         timeOfMax = t;
         sum = 0.0;
     }
@@ -25,11 +27,17 @@ void runSummary::statistic::add(double value, double t, long n) {
     sum += value;
 }
 
-void runSummary::start(mooringSystem& system) {
+void runSummary::start(mooringSystem& system, double from) {
+    if (std::isnan(from) || from == HUGE_VAL)
+        printer::fatalBadValue("summary.startTime", from, "a time in s");
     m_notes.clear();
     m_system = &system;
     m_rows.clear();
     m_samples = 0;
+    m_counted = 0;
+    // Output instants are sums of steps: one that lands a rounding below the
+    // time asked for still counts.
+    m_from = from - 1e-9 * std::max(1.0, std::fabs(from));
     for (cable* line : system.m_cables)
         for (int end = 0; end < 2; ++end) {
             const int vertex = end == 0 ? line->m_startVertex : line->m_endVertex;
@@ -47,6 +55,7 @@ void runSummary::start(mooringSystem& system) {
 
 void runSummary::sample(const double& t) {
     if (!m_system) return;
+    const bool counted = t >= m_from;
     std::size_t k = 0;
     for (cable* line : m_system->m_cables) {
         const int d = line->m_state.m_dim;
@@ -56,7 +65,9 @@ void runSummary::sample(const double& t) {
             for (int c = 0; c < d; ++c)
                 T += m_force[c] * m_force[c];
             row& r = m_rows[k++];
-            r.values.add(std::sqrt(T), t, m_samples);
+            T = std::sqrt(T);
+            if (m_samples == 0) r.values.first = T;
+            if (counted) r.values.add(T, t, m_counted);
             if (m_samples == 0 && r.MBL > 0.0 && r.values.first > r.MBL)
                 std::cout << "WARNING: The start tension " << r.values.first << " N at the "
                           << r.item << " of " << r.object << " exceeds its MBL of " << r.MBL
@@ -71,28 +82,37 @@ void runSummary::sample(const double& t) {
             for (int c = 0; c < 3; ++c)
                 x0[c] = x[c];
         const double dx = x[0] - x0[0], dy = x[1] - x0[1], dz = x[2] - x0[2];
-        m_rows[k++].values.add(dx, t, m_samples);
-        m_rows[k++].values.add(dy, t, m_samples);
-        m_rows[k++].values.add(dz, t, m_samples);
-        m_rows[k++].values.add(std::sqrt(dx * dx + dy * dy), t, m_samples);
+        for (const double v : {dx, dy, dz, std::sqrt(dx * dx + dy * dy)}) {
+            row& r = m_rows[k++];
+            if (m_samples == 0) r.values.first = v;
+            if (counted) r.values.add(v, t, m_counted);
+        }
     }
-    if (m_samples == 0) m_startTime = t;
-    m_endTime = t;
+    if (counted) {
+        if (m_counted == 0) m_startTime = t;
+        m_endTime = t;
+        ++m_counted;
+    }
     ++m_samples;
 }
 
 void runSummary::finish(const std::string& directory) {
     if (!m_system || m_samples == 0) return;
+    if (m_counted == 0) {
+        std::cout << "WARNING: No output instant at or after summary.startTime: no run summary."
+                  << std::endl;
+        return;
+    }
     std::ostringstream csv;
     csv << std::setprecision(10);
     csv << "object,item,start,min,mean,max,timeOfMax,MBL,utilisation\n";
     std::ostringstream table;
     table << std::setprecision(5);
     table << "Run summary from t = " << m_startTime << " to " << m_endTime << " s over "
-          << m_samples << " output instants (tension in N, offsets in m):\n";
+          << m_counted << " output instants (tension in N, offsets in m):\n";
     for (const row& r : m_rows) {
         const statistic& s = r.values;
-        const double mean = s.mean(m_samples);
+        const double mean = s.mean(m_counted);
         csv << r.object << "," << r.item << "," << s.first << "," << s.min << "," << mean << ","
             << s.max << "," << s.timeOfMax << ",";
         table << "\t" << std::left << std::setw(12) << r.object << std::setw(22) << r.item

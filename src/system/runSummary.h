@@ -7,7 +7,9 @@
 //
 // Sampled at every output instant (the records of the result files, the start
 // included) from the tension of the last evaluation, as the tension files
-// hold it. Sampling allocates nothing; the tables are sized at start.
+// hold it; min, mean and max over the instants from a given time on (so that
+// the start transient can be left out), the start value always from the first.
+// Sampling allocates nothing; the tables are sized at start.
 
 #include <string>
 #include <vector>
@@ -16,8 +18,9 @@ class mooringSystem;
 
 class runSummary {
 public:
-    /// Starts collecting for the lines and bodies of system (nothing is sampled before).
-    void start(mooringSystem& system);
+    /// Starts collecting for the lines and bodies of system (nothing is sampled
+    /// before); the statistics take the instants at or after time from.
+    void start(mooringSystem& system, double from = -1e300);
     /// Adds the values at output instant t; nothing when not started.
     void sample(const double& t);
     /// Prints the summary and writes it to directory/summary.csv (a warning when the
@@ -42,7 +45,8 @@ public:
     void addNote(const std::string& note) { m_notes.push_back(note); }
 
     const std::vector<row>& rows() const { return m_rows; }
-    long samples() const { return m_samples; }
+    /// Output instants in the statistics.
+    long samples() const { return m_counted; }
     double startTime() const { return m_startTime; }
     double endTime() const { return m_endTime; }
 
@@ -51,7 +55,9 @@ private:
     std::vector<row> m_rows; // two per line (start, end), then four per body
     std::vector<std::string> m_notes;
     std::vector<double> m_bodyStart; // start position of every body, 3 each
-    long m_samples = 0;
+    long m_samples = 0;              // all instants sampled
+    long m_counted = 0;              // those at or after m_from
+    double m_from = -1e300;
     double m_startTime = 0.0, m_endTime = 0.0;
     double m_force[6] = {};
 };

@@ -252,3 +252,89 @@ TEST(waveModel, currentProfilesAndRamp) {
     tarvoTest::inputFile bad("current.profile = table;\ncurrent.table = [0 1 0, 0 1 0];\n");
     TARVO_EXPECT_FATAL(waveModel{bad.r}, "the depths must be finite and increase");
 }
+
+// A 2-D run sees the sea in its x-z plane: the x and vertical motion of the
+// 3-D sea at y = 0, by the table and by the direct sum, along x and at an angle
+// (where only the x component of the horizontal motion is kept).
+TEST(irregularWave, twoDimensionalRunIsThePlaneYZeroOfTheSea) {
+    for (const char* kinematics : {"table", "direct"})
+        for (const char* direction : {"0", "30"}) {
+            const std::string keys =
+                std::string("wave.type = irregular;\nwave.depth = 150;\n"
+                            "wave.Hs = 6;\nwave.Tp = 10;\nwave.rampTime = 20;\n"
+                            "wave.kinematics = ") +
+                kinematics + ";\nwave.direction = " + direction + ";\n";
+            set3D();
+            tarvoTest::inputFile in3(keys + "wave.current.amplitude = [0.5, 0, 0];\n");
+            irregularWave sea3(in3.r);
+            tarvoTest::setSettings(2, {0, 0, -g}, 1025.0, 1.2, 0.0);
+            tarvoTest::inputFile in2(keys + "wave.current.amplitude = [0.5, 0];\n");
+            irregularWave sea2(in2.r);
+
+            const int n = 4;
+            const std::vector<double> x{-30, 0, 12.5, 200}, z{-1, -20, -80, 2};
+            std::vector<double> p3(3 * n, 0.0), p2(2 * n);
+            for (int i = 0; i < n; ++i) {
+                p3[i] = p2[i] = x[i];
+                p3[2 * n + i] = p2[n + i] = z[i];
+            }
+            std::vector<double> u3(3 * n), a3(3 * n), rho3(n), u2(2 * n), a2(2 * n), rho2(n);
+            for (double t : {5.0, 47.3}) {
+                sea3.evaluate(t, n, p3.data(), u3.data(), a3.data(), rho3.data());
+                sea2.evaluate(t, n, p2.data(), u2.data(), a2.data(), rho2.data());
+                for (int i = 0; i < n; ++i) {
+                    SCOPED_TRACE(std::string(kinematics) + ", direction " + direction + ", point " +
+                                 std::to_string(i) + ", t " + std::to_string(t));
+                    EXPECT_EQ(u2[i], u3[i]);
+                    EXPECT_EQ(u2[n + i], u3[2 * n + i]);
+                    EXPECT_EQ(a2[i], a3[i]);
+                    EXPECT_EQ(a2[n + i], a3[2 * n + i]);
+                    EXPECT_EQ(rho2[i], rho3[i]);
+                }
+                // The sea moves the water: not the still water (plus current) of the base model.
+                EXPECT_GT(std::fabs(u2[n + 0]) + std::fabs(u2[n + 1]), 1e-3);
+            }
+        }
+}
+
+// A calm sea (Hs = 0) keeps no components, and its water carries the current
+// alone: the values of the model without waves.
+TEST(irregularWave, calmSeaHasNoComponentsAndCarriesTheCurrent) {
+    set3D();
+    const std::string keys = "ground.level = -100;\nwave.current.amplitude = [1.0, 0.5, 0];\n"
+                             "current.profile = powerLaw;\ncurrent.rampTime = 10;\n";
+    tarvoTest::inputFile calmInput("wave.type = irregular;\nwave.Hs = 0;\nwave.Tp = 10;\n" + keys);
+    irregularWave calm(calmInput.r);
+    EXPECT_TRUE(calm.m_components.empty());
+    tarvoTest::inputFile stillInput(keys);
+    waveModel still(stillInput.r);
+    const int n = 3;
+    const std::vector<double> p{0, 10, 20, 0, 0, 0, -5, -60, 3};
+    std::vector<double> u(3 * n), a(3 * n), rho(n), us(3 * n), as(3 * n), rhos(n);
+    calm.evaluate(4.0, n, p.data(), u.data(), a.data(), rho.data());
+    still.evaluate(4.0, n, p.data(), us.data(), as.data(), rhos.data());
+    for (int i = 0; i < 3 * n; ++i) {
+        EXPECT_EQ(u[i], us[i]) << i;
+        EXPECT_EQ(a[i], 0.0) << i;
+    }
+    EXPECT_GT(u[0], 0.0);
+}
+
+// The power-law profile without pow matches pow to round-off from the surface
+// down to the smallest heights above the bed, for several exponents.
+TEST(waveModel, powerLawProfileMatchesPow) {
+    set3D();
+    for (double exponent : {1.0 / 7.0, 0.5, 0.3, 2.0, 1.0}) {
+        tarvoTest::inputFile in("ground.level = -100;\nwave.current.amplitude = [1.0, 0, 0];\n"
+                                "current.profile = powerLaw;\ncurrent.exponent = " +
+                                std::to_string(exponent) + ";\n");
+        waveModel w(in.r);
+        const double a = w.m_currentExponent;
+        double worst = 0.0;
+        for (double x = 1.0; x > 1e-300 && std::pow(x, a) > 1e-300; x *= 0.9973)
+            worst = std::max(worst, std::fabs(w.powerProfile(x) / std::pow(x, a) - 1.0));
+        EXPECT_LT(worst, 1e-14) << "exponent " << a;
+        EXPECT_EQ(w.powerProfile(1.0), 1.0);
+        EXPECT_EQ(w.powerProfile(0.0), 0.0);
+    }
+}

@@ -414,6 +414,20 @@ TEST(readerSetup, outputNameDropsOnlyTheFileExtension) {
                        "The results directory .*v1\\.2/run exists but is not a directory");
 }
 
+// A missing input file makes no results directory: without -o one named after
+// the file would be left behind, and the file would then read as a directory.
+TEST(readerSetup, missingInputMakesNoResultsDirectory) {
+    setupFixture f;
+    for (const char* input : {"{d}/none", "{d}/none.m"}) {
+        reader r;
+        TARVO_EXPECT_FATAL(
+            setupWith(r, f.args({"-f", input})),
+            tarvoTest::literal("Cannot find input file: " + expand(input, f.dir.path())));
+        struct stat info;
+        EXPECT_NE(stat(f.dir.file("none").c_str(), &info), 0) << input;
+    }
+}
+
 TEST(readerSetup, optionListIsPrintedOnePerLine) {
     setupFixture f;
     const std::vector<std::string> options = f.args({"-f", "{d}/case.m", "-o", "{d}/api"});

@@ -98,6 +98,36 @@ cable1.IC.type = freeHanging;
         << console;
 }
 
+// summary.startTime leaves the start out of the statistics: the buoy released
+// 6 m to the side swings back, so from 5 s on its largest offset towards the
+// anchor is no longer 0 at the start; the start column keeps the start values.
+TEST(runSummary, statisticsFromTheSummaryStartTime) {
+    tarvoTest::tempDir dir;
+    const std::string example = std::string(TARVO_SOURCE_DIR) + "/examples/buoy.m";
+    const std::string input =
+        dir.write("late.m", "summary.startTime = 5;\n" + tarvoTest::readFile(example));
+    run(example, dir.file("all"), "10");
+    const std::string console = run(input, dir.file("late"), "10");
+    auto all = readSummary(dir.file("all/summary.csv"));
+    auto late = readSummary(dir.file("late/summary.csv"));
+    EXPECT_NE(console.find("Run summary from t = 5 to 10 s"), std::string::npos) << console;
+    const auto& x = late.at("rb1,offset x");
+    EXPECT_EQ(number(x, 2), 0.0);
+    EXPECT_LT(number(x, 5), -1.0); // the offset at 5 s and after, not the start's 0
+    EXPECT_EQ(number(all.at("rb1,offset x"), 5), 0.0);
+    EXPECT_EQ(number(x, 3), number(all.at("rb1,offset x"), 3)); // the swing's extreme is later
+    EXPECT_GE(number(x, 6), 5.0);
+    const auto& top = late.at("cable1,start (vertex 1)");
+    EXPECT_EQ(number(top, 2), number(all.at("cable1,start (vertex 1)"), 2));
+
+    const std::string after =
+        dir.write("after.m", "summary.startTime = 50;\n" + tarvoTest::readFile(example));
+    EXPECT_NE(run(after, dir.file("after"), "10")
+                  .find("No output instant at or after "
+                        "summary.startTime"),
+              std::string::npos);
+}
+
 // The buoy of the example swings back from 6 m to the side of its anchor.
 TEST(runSummary, bodyOffsetsFromTheStartPosition) {
     tarvoTest::tempDir dir;
