@@ -18,5 +18,8 @@ cmake --build "$build" -j "$jobs" --target bench_case bench_system bench_catenar
 # The output-cost section (system calls, callgrind instruction counts); runBench.py
 # rewrites results.md, so this section is added after it.
 /usr/bin/python3 "$root/bench/outputBench.py" --build "$build"
+# Cost against accuracy at every target, graded and uniform meshes (about 20 minutes),
+# its own section and bench/costAccuracy.png.
+/usr/bin/python3 "$root/bench/costAccuracy.py" --build "$build"
 # The implicit scheme on the fine-mesh damped line (a few minutes), its own section.
 exec /usr/bin/python3 "$root/bench/implicitBench.py" --build "$build"

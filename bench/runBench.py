@@ -1,4 +1,4 @@
-"""Runs tarvo's benchmarks and writes bench/results.md and bench/costAccuracy.png.
+"""Runs tarvo's benchmarks and writes bench/results.md.
 
 Called by bench/run.sh after the build. The bench case is examples/catenary.m
 (a 350 m chain, fairlead surging 5 m at 0.1 Hz, 60 s), run by build-bench/bench_case
@@ -72,13 +72,14 @@ def fairlead_series(out):
     return records[:, 0], vector, nq
 
 
-def accuracy(series):
-    """Static H, V, |T| and the dynamic figures of the case file over 40-60 s."""
+def accuracy(series, window=WINDOW):
+    """Static H, V, |T| and the dynamic figures of the case file over the window
+    (40-60 s)."""
     t, vec, nq = series
     mag = np.sqrt((vec ** 2).sum(axis=1))
     static = {"H": float(np.hypot(vec[0, 0], vec[0, 1])), "V": float(vec[0, 2]),
               "T": float(mag[0])}
-    inside = (t >= WINDOW[0] - 1e-9) & (t <= WINDOW[1] + 1e-9)
+    inside = (t >= window[0] - 1e-9) & (t <= window[1] + 1e-9)
     tw, yw = t[inside], mag[inside]
     if yw.size < 10 or not np.all(np.isfinite(mag)):
         return static, None, nq
@@ -429,43 +430,11 @@ def run_all(args, build, meshes, schemes, work):
         "bench_system counts none inside its timed loops"
         + (" (exit status 0)." if system_status == 0 else " -- it FAILED.") + "\n")
 
-    plot(rows, ref, os.path.join(args.out, "costAccuracy.png"))
     say("## Cost against accuracy\n")
-    say("![wall time of the 60 s against the amplitude error](costAccuracy.png)\n")
-    say("Log-log: wall time of the 60 s loop against the first-harmonic amplitude error "
-        "relative to the reference, one point per mesh (labelled with its element count), "
-        "one line per scheme. The best mesh for an accuracy is the lowest point left of it.\n")
+    say("Every target, graded and uniform meshes, with the tension written through the "
+        "channel file: section \"Cost and accuracy\" (bench/costAccuracy.py, run after this "
+        "script by bench/run.sh), which also draws bench/costAccuracy.png.\n")
     return "\n".join(lines) + "\n"
-
-
-def plot(rows, ref, path):
-    import matplotlib
-    matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
-    fig, ax = plt.subplots(figsize=(7, 5))
-    for scheme, marker in (("RK3", "o"), ("RK45", "s")):
-        pts = [r for r in rows if r["scheme"] == scheme]
-        if not pts:
-            continue
-        err = [max(1e-4, abs(pct(r["dynamic"]["amplitude"], ref["amplitude"]))) for r in pts]
-        cost = [r["loop"] for r in pts]
-        ax.plot(err, cost, marker=marker, label=scheme)
-        for e, c, r in zip(err, cost, pts):
-            ax.annotate(str(r["nel"]), (e, c), textcoords="offset points",
-                        xytext=(4, 4) if scheme == "RK3" else (4, -12))
-    ax.axvline(0.5, color="gray", linestyle="--", linewidth=1)
-    ax.axhline(60.0 / 780.0, color="gray", linestyle=":", linewidth=1)
-    ax.set_xscale("log")
-    ax.set_yscale("log")
-    ax.set_xlabel("first-harmonic fairlead tension amplitude error [%]")
-    ax.set_ylabel("wall time of 60 s of dynamics [s]")
-    ax.set_title("Bench case, order 4: cost against accuracy\n"
-                 "(dashed: 0.5 % error, dotted: 780x real time)")
-    ax.legend()
-    ax.grid(True, which="both", alpha=0.3)
-    fig.tight_layout()
-    fig.savefig(path, dpi=120)
-    plt.close(fig)
 
 
 def describe_machine():

@@ -4,7 +4,9 @@ side 50 m apart, each between its own anchor and surging fairlead, run with
 bench_case at several thread counts (driver option -j). Prints a markdown table of
 the time loop's wall time per simulated second, the speed-up over one thread and
 the CPU time, and checks that the fairlead tension files of every count are
-bitwise those of one thread.
+bitwise those of one thread. The output is a dated section for bench/results.md,
+ready to paste: the command, the machine's load before and after, the table and
+the speed-up of the largest thread count per case.
 
     python3 bench/threadsBench.py --build build-bench [--lines 30] [--threads 1,2,4,8,15]
 """
@@ -13,6 +15,7 @@ import filecmp
 import os
 import statistics
 import subprocess
+import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -96,12 +99,23 @@ def main():
     counts = [int(t) for t in args.threads.split(",")]
     work = os.path.join(args.build, "threadsBench")
     os.makedirs(work, exist_ok=True)
-    print("Load average (1 min) at the start: %.1f on %d logical CPUs" %
-          (os.getloadavg()[0], os.cpu_count()))
+    start = os.getloadavg()
+    print("## %d lines against threads (%s)" % (args.lines, time.strftime("%Y-%m-%d", time.gmtime())))
+    print()
+    print("`python3 bench/threadsBench.py %s`: %d copies of the bench line, each with its own "
+          "anchor and surging fairlead, run by bench_case with `-j` %s; %d interleaved "
+          "repetitions per count; wall time of the time loop per simulated second, median and "
+          "fastest; \"results as 1 thread\": every line's tension file compared byte for byte "
+          "with the one-thread run." % (" ".join(sys.argv[1:]), args.lines, args.threads,
+                                        args.repeat))
+    print()
+    print("Load average (1, 5, 15 min) at the start: %.1f, %.1f, %.1f on %d logical CPUs" %
+          (start[0], start[1], start[2], os.cpu_count()))
     print()
     print("| elements | scheme, time.cfl | print.dt [s] | threads | wall per simulated s [s] "
           "| fastest [s] | speed-up (median) | caller's CPU per simulated s [s] | results as 1 thread |")
     print("|---|---|---|---|---|---|---|---|---|")
+    speedups = []
     for case_text in args.cases.split(","):
         nel, scheme, cfl, end, print_dt = case_text.split(":")
         case = os.path.join(work, "lines%d_%s_%s_%s.m" % (args.lines, nel, scheme, print_dt))
@@ -124,15 +138,21 @@ def main():
                                       os.path.join(out, "cable%d_tension.dat" % i), shallow=False)
                           for i in range(1, args.lines + 1)) if print_dt != "1" else None
         base = statistics.median(walls[counts[0]])
+        top = counts[-1]
+        speedups.append("%s elements, print.dt %s: %.2f at %d threads" %
+                        (nel, print_dt, base / statistics.median(walls[top]), top))
         for t in counts:
             m = statistics.median(walls[t])
             print("| %s | %s %s | %s | %d | %.3f | %.3f | %.2f | %.3f | %s |" %
                   (nel, scheme, cfl, print_dt, t, m, min(walls[t]), base / m,
                    statistics.median(cpus[t]),
                    "-" if same[t] is None else ("bitwise" if same[t] else "DIFFERENT")))
+    end = os.getloadavg()
     print()
-    print("Load average (1 min) at the end: %.1f; %s" % (os.getloadavg()[0],
-                                                       time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
+    print("Speed-up over one thread (median): " + "; ".join(speedups) + ".")
+    print()
+    print("Load average (1, 5, 15 min) at the end: %.1f, %.1f, %.1f; %s" %
+          (end[0], end[1], end[2], time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
 
 
 if __name__ == "__main__":

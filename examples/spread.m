@@ -18,14 +18,17 @@
 %       [-20, -10, 0, 10, 20], [1, 0, 0], jobs=4))'
 %
 % with PYTHONPATH=python (docs/python.md). The 3-hour run writes a
-% channels.csv of about 15 MB, but it is long: a second of sea takes some 20 s
-% of one core, nearly all of it in the sum over the 200 wave components at
-% every point and stage (without waves the lines take 0.6 s per second), so
-% start it on a machine of its own or shorten it first (time.end 600 for ten
-% minutes). Keep equalEnergy components for 3 hours: their frequencies are
-% unevenly spaced and the sea does not repeat, whereas random-phase components
-% in equal bins d f wide repeat their wave groups every 1 / d f (444 s for 200
-% components over 0.05-0.5 Hz). The catenary start is out of balance near the
+% channels.csv of about 15 MB and takes about 1.7 h of one core (1.2 h with
+% -j 3): a second of sea costs some 0.58 s, of which the lines take 0.31 s.
+% The wave kinematics come from a table (wave.kinematics = table, the
+% default), within wave.tableTolerance = 1e-3 of the rms velocity and
+% acceleration at the surface of the sum over the 200 components
+% (docs/environment.md); summing them at every point and stage
+% (wave.kinematics = direct) costs some 19 s per second of sea. time.end 600
+% gives ten minutes in about 6 minutes. Keep equalEnergy components for 3
+% hours: their frequencies are unevenly spaced and the sea does not repeat,
+% whereas random-phase components in equal bins d f wide repeat their wave
+% groups every 1 / d f (444 s for 200 components over 0.05-0.5 Hz). The catenary start is out of balance near the
 % touchdowns (a warning says by how much); the ramps take the transient out,
 % or staticSolver.startSolve = 1 relaxes the start first (about a minute).
 

@@ -84,9 +84,15 @@ class MeshRecord:
                              % (self.nel, levels.size))
         #: (nel, 3): polynomial order, global level, local level of every element.
         self.elements = levels.reshape(self.nel, 3)
+        # A graded mesh lists the element lengths [m] after the levels.
+        rest = fields[4 + 3 * self.nel:4 + 4 * self.nel]
+        self.lengths = np.array([float(v) for v in rest]) if len(rest) == self.nel else None
 
     def element_lengths(self):
-        """Unstretched element lengths [m]: base length * 0.5**global level."""
+        """Unstretched element lengths [m]: those listed by a graded mesh, else base
+        length * 0.5**global level."""
+        if self.lengths is not None:
+            return self.lengths
         return self.base_length * 0.5 ** self.elements[:, 1]
 
     def quadrature_points(self, q_added):

@@ -82,6 +82,7 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
                             ".adaptivity or adaptivity.mode) is not one of 0 (none), "
                             "1 (order), 2 (mesh), 3 (both).");
     if (m_adaptivity != 0) m_adaptState = std::make_unique<cableState>(m_state);
+    readMeshGrading(in);
 
     // cableObject12 -> cable12. A shorter key that contains "Object" cannot be
     // shortened this way and names its files itself.
@@ -108,6 +109,40 @@ cable::cable(reader& in, const std::string& key, const numLib& lib)
 }
 
 cable::~cable() = default;
+
+void cable::readMeshGrading(reader& in) {
+    std::istream& input = in.input();
+    const std::string key = m_key + ".mesh.grading";
+    const std::string grading = reader::read(input, key, "uniform");
+    if (grading != "uniform" && grading != "touchdown")
+        printer::fatalError("Cable " + m_key + ": " + key + " = " + grading +
+                            " is not one of uniform, touchdown.");
+    m_touchdownGrading = grading == "touchdown";
+    std::vector<double> zone;
+    const std::string zoneKey = m_key + ".mesh.touchdownZone";
+    if (reader::read(input, zoneKey, zone)) {
+        if (zone.size() != 2 || !(zone[0] >= 0.0) || !(zone[1] >= 0.0) || !(zone[0] <= 1.0) ||
+            !(zone[1] <= 1.0))
+            printer::fatalError("Cable " + m_key + ": " + zoneKey +
+                                " needs two fractions of the suspended length from 0 to 1 (into "
+                                "the grounded part, into the suspended part), for example [0.2 "
+                                "0.15].");
+        m_touchdownZone.grounded = zone[0];
+        m_touchdownZone.suspended = zone[1];
+    }
+    if (!m_touchdownGrading) return;
+    // The grading follows the catenary start; a mesh that adaptivity changes keeps the
+    // relation of its elements to a uniform base mesh.
+    const std::string ic = reader::read(input, m_key + ".IC.type", "");
+    if (ic != "catenary" && ic != "catenaryStatic" && !in.oldResults())
+        printer::fatalError("Cable " + m_key + ": " + key +
+                            " = touchdown grades the mesh from the catenary start; set " + m_key +
+                            ".IC.type = catenary.");
+    if (m_adaptivity != 0)
+        printer::fatalError("Cable " + m_key + ": " + key +
+                            " = touchdown needs a fixed mesh; set " + m_key +
+                            ".adaptivity = 0 (or adaptivity.mode = 0).");
+}
 
 void cable::setContainerSizes(int hMaxLevel, int maxP) {
     m_state.setSize(hMaxLevel, maxP);
@@ -188,6 +223,22 @@ void cable::setLengthFromMesh() {
         length += e.m_deltax;
     m_length = length;
     m_state.m_dx0 = m_length / m_state.baseElements();
+}
+
+void cable::setElementLengths(const std::vector<double>& lengths) {
+    std::vector<element>& elements = m_state.m_elements;
+    if (lengths.size() != elements.size()) return;
+    for (std::size_t e = 0; e < elements.size(); ++e)
+        elements[e].m_deltax = lengths[e];
+    setLengthFromMesh();
+}
+
+bool cable::meshIsGraded() const {
+    for (const element& e : m_state.m_elements)
+        if (std::fabs(e.m_deltax - std::pow(0.5, e.m_globalLevel) * m_state.m_dx0) >
+            1e-12 * m_state.m_dx0)
+            return true;
+    return false;
 }
 
 void cable::setDimensionMap() {

@@ -29,6 +29,7 @@
 #include "cable/cableState.h"
 #include "cable/cableType.h"
 #include "cable/element.h"
+#include "cable/meshGrading.h"
 #include "environment/fluidState.h"
 #include "io/dimensionMap.h"
 #include "io/recordBuffer.h"
@@ -55,6 +56,11 @@ public:
     void setLength(double L);
     /// Length and base element length from the current element lengths.
     void setLengthFromMesh();
+    /// Gives the elements the lengths of a graded mesh (current units, one per element,
+    /// summing to the cable's length); the base element length becomes their mean.
+    void setElementLengths(const std::vector<double>& lengths);
+    /// True when an element's length is not 0.5^level times the base length (a graded mesh).
+    bool meshIsGraded() const;
     /// (Re)computes m_scales while the cable is dimensional.
     void setDimensionMap();
     /// Length, element lengths, gamma0, material and time scale to non-dimensional units.
@@ -254,6 +260,10 @@ public:
     bool m_binary;
     int m_adaptivity;
     std::unique_ptr<cableState> m_adaptState;
+    /// cableN.mesh.grading = touchdown: the catenary start grades the mesh around the
+    /// touchdown points (meshGrading), with the zone of cableN.mesh.touchdownZone.
+    bool m_touchdownGrading = false;
+    meshGrading::zone m_touchdownZone;
     /// 1: state, mesh and point files; 0: state and mesh files; -1: no files.
     int m_printMode;
     /// The settings of the instance the cable belongs to.
@@ -262,6 +272,8 @@ public:
     void endForce(int end, double* F);
 
 private:
+    /// Reads cableN.mesh.grading and cableN.mesh.touchdownZone; fatal on a bad value.
+    void readMeshGrading(reader& in);
     /// Sizes m_record for the records of the current mesh.
     void reserveRecord();
     /// Rebuilds the mesh from a mesh line of path; fatal when the line is not complete.

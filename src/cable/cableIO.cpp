@@ -75,7 +75,8 @@ bool completeMeshLine(const std::string& line, int& nel, int& N) {
     // would size the records beyond any file.
     if (nel > 10000000 || N < nel || N > 101L * nel) return false;
     const long tabs = std::count(line.begin(), line.end(), '\t');
-    return tabs == 3 + 3L * nel;
+    // A graded mesh adds the length of every element after the levels.
+    return tabs == 3 + 3L * nel || tabs == 3 + 4L * nel;
 }
 
 /// The complete lines of a mesh file from its start, up to the first that is not.
@@ -284,6 +285,14 @@ void cable::print(double t) {
                    << m_state.m_dx0 * Ls;
         for (const element& e : m_state.m_elements)
             e.print(m_meshFile);
+        // Lengths that the levels do not give follow the levels, in metres, to the last
+        // digit, so that a restart runs on the same mesh.
+        if (meshIsGraded()) {
+            const std::streamsize precision = m_meshFile.precision(17);
+            for (const element& e : m_state.m_elements)
+                m_meshFile << '\t' << e.m_deltax * Ls;
+            m_meshFile.precision(precision);
+        }
         m_meshFile << '\n';
         m_meshFile.flush();
         m_meshWritten = true;

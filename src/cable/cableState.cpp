@@ -238,6 +238,14 @@ bool cableState::parseMeshLine(const std::string& line, int qAdded, std::vector<
         elements[e].m_elementId = int(e);
     for (element& e : elements)
         e.read(text, dx0, qAdded);
+    // A graded mesh lists the element lengths after the levels; all or none are taken.
+    std::vector<double> lengths(ne, 0.0);
+    bool graded = ne > 0;
+    for (int e = 0; e < ne && graded; ++e)
+        graded = bool(text >> lengths[e]) && lengths[e] > 0.0;
+    if (graded)
+        for (int e = 0; e < ne; ++e)
+            elements[e].m_deltax = lengths[e];
     nel = ne;
     N = n;
     return true;

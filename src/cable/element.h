@@ -4,7 +4,8 @@
 // GLL quadrature points Q = P + the order library's added-points count, length
 // and refinement levels. A plain value type, copied freely.
 //
-// Invariant: m_deltax = 0.5^m_globalLevel x the base element length. The local
+// Invariant: m_deltax = 0.5^m_globalLevel x the base element length, except on
+// a graded mesh (fixed, never adapted), whose lengths are its own. The local
 // level encodes the position in the refinement tree: 0 for a base element,
 // negative for left children, positive for right children, growing in
 // magnitude with each split on the same side.

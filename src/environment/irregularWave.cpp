@@ -71,6 +71,32 @@ irregularWave::irregularWave(reader& input)
     else
         fromSpectrum(input);
     m_isActive = true;
+
+    const std::string kinematics =
+        reader::read(input.input(), "wave.kinematics", std::string("table"));
+    if (kinematics != "table" && kinematics != "direct")
+        printer::fatalError("No wave kinematics named " + kinematics +
+                            " (wave.kinematics). Choices are: \n\t table\n\t direct");
+    const double tolerance = reader::read(input.input(), "wave.tableTolerance", 1e-3);
+    if (!(tolerance > 0.0 && tolerance < 1.0))
+        printer::fatalBadValue("wave.tableTolerance", tolerance,
+                               "a relative tolerance between 0 and 1, e.g. 1e-3");
+    if (kinematics == "table" && m_globals->m_dimensionNumber == 3) {
+        std::vector<waveTable::wave> waves;
+        for (const component& c : m_components)
+            waves.push_back({c.amplitude, c.omega, c.k, c.phase, c.deep, c.profileScale});
+        m_table = std::make_unique<waveTable>(waves, m_depth, tolerance);
+        if (!m_table->usable()) m_table.reset();
+    }
+    if (m_table) printTable();
+}
+
+void irregularWave::printTable() const {
+    std::cout << " Wave kinematics from a table (wave.tableTolerance " << m_table->m_tolerance
+              << "): " << m_table->m_ds << " m along the waves, " << m_table->m_z.size()
+              << " depth nodes from " << m_table->m_z[1] - m_table->m_z[2] << " m, levels every "
+              << m_table->m_dt << " s, " << m_table->m_nActiveSurface << " of "
+              << m_components.size() << " components at the surface" << std::endl;
 }
 
 void irregularWave::addComponent(double amplitude, double omega, double phase) {
@@ -223,43 +249,79 @@ void irregularWave::evaluate(const double& t, int n, const double* p, double* u,
     const double* x = p;
     const double* y = p + n;
     const double* z = p + 2 * n;
+    if (m_table) {
+        // The table writes horizontal and vertical values into the x and z rows;
+        // points outside it (NaN) are summed directly.
+        m_table->evaluate(t, n, x, y, z, m_dirX, m_dirY, swl, u, u + 2 * n, a, a + 2 * n);
+        for (int i = 0; i < n; ++i) {
+            double uh = u[i], uz = u[2 * n + i], ah = a[i], az = a[2 * n + i];
+            if (std::isnan(uh)) directSum(t, x[i] * m_dirX + y[i] * m_dirY, z[i], uh, uz, ah, az);
+            finishPoint(t, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
+        }
+        warnFallbacks();
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         double uh = 0.0, uz = 0.0, ah = 0.0, az = 0.0;
-        if (z[i] <= swl) {
-            const double s = x[i] * m_dirX + y[i] * m_dirY;
-            for (const component& c : m_components) {
-                const double theta = c.k * s - c.omega * t + c.phase;
-                // Depth profiles of the horizontal and vertical motion: cosh and
-                // sinh of k (z - level + h) over sinh(k h), from one exponential.
-                double fh, fv;
-                if (c.deep) {
-                    fh = fv = std::exp(c.k * (z[i] - swl));
-                } else {
-                    const double E = std::exp(c.k * (z[i] - swl + m_depth)), inverse = 1.0 / E;
-                    fh = (E + inverse) * c.profileScale;
-                    fv = (E - inverse) * c.profileScale;
-                }
-                const double U = c.amplitude * c.omega, co = std::cos(theta), si = std::sin(theta);
-                uh += U * fh * co;
-                uz += U * fv * si;
-                ah += U * c.omega * fh * si;
-                az -= U * c.omega * fv * co;
-            }
-        }
-        u[i] = m_dirX * r * uh;
-        u[n + i] = m_dirY * r * uh;
-        u[2 * n + i] = r * uz;
-        a[i] = m_dirX * (r * ah + dr * uh);
-        a[n + i] = m_dirY * (r * ah + dr * uh);
-        a[2 * n + i] = r * az + dr * uz;
-        if (z[i] <= swl) {
-            rho[i] = settings.m_rhoWater;
-            if (m_hasCurrent) addCurrentToPoint(t, n, z[i], u + i);
-        } else {
-            rho[i] = settings.m_rhoAir;
-            if (m_hasWind) addWindToPoint(n, z[i], u + i);
-        }
+        if (z[i] <= swl) directSum(t, x[i] * m_dirX + y[i] * m_dirY, z[i], uh, uz, ah, az);
+        finishPoint(t, n, i, z[i], r, dr, uh, uz, ah, az, u, a, rho);
     }
+}
+
+void irregularWave::directSum(double t, double s, double zi, double& uh, double& uz, double& ah,
+                              double& az) const {
+    const double swl = m_globals->m_stillWaterLevel;
+    uh = uz = ah = az = 0.0;
+    for (const component& c : m_components) {
+        const double theta = c.k * s - c.omega * t + c.phase;
+        // Depth profiles of the horizontal and vertical motion: cosh and
+        // sinh of k (z - level + h) over sinh(k h), from one exponential.
+        double fh, fv;
+        if (c.deep) {
+            fh = fv = std::exp(c.k * (zi - swl));
+        } else {
+            const double E = std::exp(c.k * (zi - swl + m_depth)), inverse = 1.0 / E;
+            fh = (E + inverse) * c.profileScale;
+            fv = (E - inverse) * c.profileScale;
+        }
+        const double U = c.amplitude * c.omega, co = std::cos(theta), si = std::sin(theta);
+        uh += U * fh * co;
+        uz += U * fv * si;
+        ah += U * c.omega * fh * si;
+        az -= U * c.omega * fv * co;
+    }
+}
+
+// Ramp and direction of one point's values, its density, and the current or wind.
+void irregularWave::finishPoint(double t, int n, int i, double zi, double r, double dr, double uh,
+                                double uz, double ah, double az, double* u, double* a,
+                                double* rho) {
+    const globals& settings = *m_globals;
+    u[i] = m_dirX * r * uh;
+    u[n + i] = m_dirY * r * uh;
+    u[2 * n + i] = r * uz;
+    a[i] = m_dirX * (r * ah + dr * uh);
+    a[n + i] = m_dirY * (r * ah + dr * uh);
+    a[2 * n + i] = r * az + dr * uz;
+    if (zi <= settings.m_stillWaterLevel) {
+        rho[i] = settings.m_rhoWater;
+        if (m_hasCurrent) addCurrentToPoint(t, n, zi, u + i);
+    } else {
+        rho[i] = settings.m_rhoAir;
+        if (m_hasWind) addWindToPoint(n, zi, u + i);
+    }
+}
+
+// Says once when many points lie outside the table (they cost the direct sum).
+void irregularWave::warnFallbacks() {
+    if (m_warnedFallback.load(std::memory_order_relaxed)) return;
+    const long outside = m_table->m_fallbacks, all = m_table->m_points;
+    if (all < 100000 || outside * 100 < all) return;
+    if (m_warnedFallback.exchange(true)) return;
+    std::cout << " WARNING: " << outside << " of " << all
+              << " wave kinematics points lay outside the wave table (below it) and were "
+                 "summed directly, which is slow."
+              << std::endl;
 }
 
 void irregularWave::eta(const double& t, int n, const double* x, const double* y, double* out) {
@@ -283,5 +345,9 @@ void irregularWave::print() {
               << "Significant height of the components (4 sqrt(m0)): " << 4.0 * std::sqrt(m0)
               << "\n\t"
               << "Direction: (" << m_dirX << " " << m_dirY << ")\n\t" << std::endl;
+    if (m_table)
+        printTable();
+    else
+        std::cout << "\t Kinematics summed over the components at every point" << std::endl;
     waveModel::print();
 }

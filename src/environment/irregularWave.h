@@ -24,10 +24,17 @@
 //
 // Deeper than one wavelength the component is a deep-water wave (exp profiles),
 // as for the regular wave. "wave.rampTime" ramps the whole sea in (waveModel).
+//
+// "wave.kinematics" = table (the default) interpolates velocity and acceleration
+// from a waveTable built to the relative tolerance "wave.tableTolerance"
+// (1e-3); direct sums every component at every point.
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "environment/waveModel.h"
+#include "environment/waveTable.h"
 
 class irregularWave : public waveModel {
 public:
@@ -54,12 +61,25 @@ public:
     };
 
     std::vector<component> m_components;
+    /// The tabulated kinematics; null for the direct sum.
+    std::unique_ptr<waveTable> m_table;
     double m_dirX;
     double m_dirY;
     double m_Hs;
     double m_Tp;
 
+    /// Unramped horizontal and vertical velocity and acceleration of the sum at
+    /// distance s along the direction and height z (absolute) under water.
+    void directSum(double t, double s, double z, double& uh, double& uz, double& ah,
+                   double& az) const;
+
 private:
+    std::atomic<bool> m_warnedFallback{false};
+    void finishPoint(double t, int n, int i, double z, double r, double dr, double uh, double uz,
+                     double ah, double az, double* u, double* a, double* rho);
+    void warnFallbacks();
+    /// One line on the table's grid.
+    void printTable() const;
     void fromSpectrum(reader& input);
     void fromTimeSeries(reader& input, const std::string& path);
     void addComponent(double amplitude, double omega, double phase);

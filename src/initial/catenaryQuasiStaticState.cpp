@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cable/cable.h"
+#include "cable/meshGrading.h"
 #include "environment/environment.h"
 #include "environment/groundModel.h"
 #include "io/printer.h"
@@ -55,7 +56,17 @@ catenaryQuasiStaticState::catenaryQuasiStaticState(reader& in, cable* c, environ
     checkLine();
     m_unknowns = preconditioner({m_span, m_rise});
     m_matchStrain = reader::read(in.input(), c->m_key + ".IC.matchStrain", 1) != 0;
+    if (c->m_touchdownGrading) gradeMesh(c);
     apply(c);
+}
+
+void catenaryQuasiStaticState::gradeMesh(cable* c) {
+    solve(c);
+    if (fullySuspended() || !c->m_isDimensional) return;
+    const double g0 = std::max(0.0, m_unknowns[2]);
+    const double g1 = std::min(m_length, m_length - m_unknowns[3]);
+    c->setElementLengths(meshGrading::touchdownLengths(c->m_state.m_nElements, m_length, g0, g1,
+                                                       c->m_touchdownZone));
 }
 
 void catenaryQuasiStaticState::updateTarget(cable* c) {

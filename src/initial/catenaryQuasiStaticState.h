@@ -63,6 +63,9 @@ public:
     void settle(const std::vector<double>& s, std::vector<double>& r) const override;
     /// True when m_unknowns leave no part of the line on the seabed.
     bool fullySuspended() const;
+    /// Solves the catenary and grades the cable's mesh around its touchdown points
+    /// (meshGrading::touchdownLengths); a fully suspended line keeps its mesh.
+    void gradeMesh(cable* c);
 
     // Elementary functions of one branch: s from its vertex (may be negative),
     // r a direction factor, x0 and z0 offsets; a = H/|w|, e = w/(2 EA).

@@ -174,17 +174,188 @@ void mooringSystem::initialise(reader& in) {
     setThreads(threads);
 }
 
+namespace {
+
+// True when all n values are finite: x * 0 is 0 for every finite x and NaN
+// otherwise, and the sum keeps a NaN (one pass, no branch per value).
+bool allFinite(const double* x, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i)
+        s += x[i] * 0.0;
+    return s == 0.0;
+}
+
+// Begins (workers + 1 values) of contiguous runs of tasks of about equal cost:
+// task i goes to the worker whose share holds the middle of its cost.
+std::vector<int> contiguousSplit(const std::vector<long>& costs, int workers) {
+    long total = 0;
+    for (long c : costs)
+        total += c;
+    std::vector<int> begins(workers + 1, int(costs.size()));
+    begins[0] = 0;
+    long before = 0;
+    int owner = 0;
+    for (std::size_t i = 0; i < costs.size(); ++i) {
+        const long middle = 2 * before + costs[i]; // twice the task's midpoint
+        const int w = std::min(workers - 1, int(middle * workers / (2 * std::max(1L, total))));
+        for (; owner < w; ++owner)
+            begins[owner + 1] = int(i);
+        before += costs[i];
+    }
+    return begins;
+}
+
+} // namespace
+
 void mooringSystem::setThreads(int threads) {
     // More workers than cables or bodies would have nothing to do.
     const int useful = std::max(1, std::min(threads, std::max(m_nCables, m_nBodies)));
     m_threads = std::max(1, threads);
     m_pool.reset();
     m_workerSolvers.clear();
+    m_groups.clear();
+    m_workerBegins.clear();
+    m_cableBegins.clear();
+    m_objectBegins.clear();
+    m_looseConditions.clear();
+    m_grouped = false;
+    m_stableStepReady = false;
+    m_finiteReady = false;
     if (useful == 1) return;
     m_pool = std::make_unique<threadPool>(useful);
     for (int w = 1; w < useful; ++w)
         m_workerSolvers.push_back(std::make_unique<riemannSolver>(m_riemannSolver));
     reserveSolvers();
+    buildGroups(useful);
+}
+
+void mooringSystem::buildGroups(int workers) {
+    // Union-find over the cables, bodies and conditions: the objects at one vertex
+    // belong to one group (the vertex exchange reads and writes all of them).
+    const int nC = m_nCables, nB = m_nBodies, nK = m_nConditions;
+    std::vector<int> parent(nC + nB + nK);
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = int(i);
+    auto root = [&parent](int i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    auto join = [&](int a, int b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    };
+    auto nodeOf = [&](const vertex& v) {
+        if (!v.m_cables.empty()) return v.m_cables.front();
+        if (v.m_body >= 0) return nC + v.m_body;
+        return v.m_condition >= 0 ? nC + nB + v.m_condition : -1;
+    };
+    for (const vertex& v : m_vertices) {
+        const int first = nodeOf(v);
+        if (first < 0) continue;
+        for (int c : v.m_cables)
+            join(first, c);
+        if (v.m_body >= 0) join(first, nC + v.m_body);
+        if (v.m_condition >= 0) join(first, nC + nB + v.m_condition);
+    }
+    // Groups in the order of their first object; conditions at no vertex stay out.
+    std::vector<char> atVertex(nK, 0);
+    for (const vertex& v : m_vertices)
+        if (v.m_condition >= 0) atVertex[v.m_condition] = 1;
+    std::vector<int> groupOfRoot(parent.size(), -1);
+    auto groupOf = [&](int node) -> lineGroup& {
+        const int r = root(node);
+        if (groupOfRoot[r] < 0) {
+            groupOfRoot[r] = int(m_groups.size());
+            m_groups.emplace_back();
+        }
+        return m_groups[groupOfRoot[r]];
+    };
+    for (int c = 0; c < nC; ++c) {
+        lineGroup& g = groupOf(c);
+        g.m_cables.push_back(c);
+        g.m_cost += m_cables[c]->m_state.m_nQuad;
+    }
+    for (int b = 0; b < nB; ++b) {
+        lineGroup& g = groupOf(nC + b);
+        g.m_bodies.push_back(b);
+        g.m_cost += 1;
+    }
+    for (int k = 0; k < nK; ++k) {
+        if (!atVertex[k]) {
+            m_looseConditions.push_back(k);
+            continue;
+        }
+        groupOf(nC + nB + k).m_conditions.push_back(k);
+    }
+    for (std::size_t v = 0; v < m_vertices.size(); ++v) {
+        const int first = nodeOf(m_vertices[v]);
+        if (first >= 0) groupOf(first).m_vertices.push_back(int(v));
+    }
+    // Only with a group for every worker does the grouped path use them all.
+    // Where the phases are shared out (too few groups, or a limiter or held ends),
+    // they go by line, each line owned by one worker throughout.
+    std::vector<long> lineCosts;
+    for (const cable* line : m_cables)
+        lineCosts.push_back(line->m_state.m_nQuad);
+    m_cableBegins = contiguousSplit(lineCosts, workers);
+    lineCosts.resize(nC + nB, 1);
+    m_objectBegins = contiguousSplit(lineCosts, workers);
+    m_grouped = int(m_groups.size()) >= workers;
+    if (!m_grouped) {
+        m_groups.clear();
+        m_looseConditions.clear();
+        return;
+    }
+    // Contiguous runs of groups of about equal cost, owned by one worker for the run,
+    // so that a line's data stay with one worker from evaluation to evaluation.
+    std::vector<long> costs;
+    for (const lineGroup& g : m_groups)
+        costs.push_back(g.m_cost);
+    m_workerBegins = contiguousSplit(costs, workers);
+    m_stableSteps.assign(nC, 0.0);
+    m_finite.assign(nC + nB, 1);
+}
+
+bool mooringSystem::groupedNow() const {
+    return m_grouped && !m_holdConditions && !(m_settings.m_limiter && m_settings.m_limiter->m_on);
+}
+
+void mooringSystem::evaluateGroup(const lineGroup& g, const double& t, const stageOperation& before,
+                                  bool bending, bool stableStep, riemannSolver& solver) {
+    // The steps of solve in their order, on the group's objects alone.
+    for (int c : g.m_cables)
+        before.apply(m_cables[c]->m_state);
+    for (int b : g.m_bodies)
+        before.apply(m_bodies[b]->m_state);
+    for (int k : g.m_conditions)
+        m_conditions[k]->evaluate(t);
+    for (int v : g.m_vertices)
+        m_vertices[v].updaterqv();
+    if (m_integratePosition) {
+        for (int c : g.m_cables)
+            m_cables[c]->integratePosition();
+        for (int v : g.m_vertices)
+            m_vertices[v].updaterqv();
+    }
+    for (int c : g.m_cables) {
+        m_cables[c]->getStrain();
+        m_cables[c]->getMoment();
+    }
+    if (bending)
+        for (int v : g.m_vertices)
+            m_vertices[v].updateT();
+    for (int c : g.m_cables)
+        m_cables[c]->getTension(t);
+    for (int v : g.m_vertices)
+        m_vertices[v].updateT();
+    for (int c : g.m_cables) {
+        solver.solve(m_cables[c], t, m_environment);
+        if (stableStep) m_stableSteps[c] = m_cables[c]->cflCondition();
+    }
+    for (int b : g.m_bodies)
+        m_bodies[b]->solve(t, m_environment);
 }
 
 void mooringSystem::reserveSolvers() {
@@ -643,12 +814,17 @@ void mooringSystem::checkStartTensions(
 void mooringSystem::checkStartResidual(reader& in, const double& t) {
     std::istream& file = in.input();
     const int startSolve = reader::read(file, "staticSolver.startSolve", 0);
-    const double allowed = reader::read(file, "staticSolver.startResidual", 0.05);
+    // A catenary start carries an imbalance of a few tenths of the line weight per length
+    // at any mesh (the seabed contact at the touchdown's quadrature points); one above the
+    // line's whole weight is more than any start close to its static shape has.
+    const double allowed = reader::read(file, "staticSolver.startResidual", 1.0);
     if (!(allowed > 0.0))
         printer::fatalBadValue("staticSolver.startResidual", allowed, "a residual above 0");
     staticRelaxation loop(*this);
     const double start = loop.residual(t);
-    if (start <= allowed) return;
+    // asked for, the relaxation runs on every fresh start: a residual below the warning's
+    // threshold still leaves coarse touchdowns ringing
+    if (start <= allowed && startSolve == 0) return;
     std::ostringstream line;
     line.precision(3);
     if (startSolve == 0) {
@@ -658,8 +834,8 @@ void mooringSystem::checkStartResidual(reader& in, const double& t) {
         std::cout << line.str() << std::endl;
         return;
     }
-    line << "The start state is out of balance (unbalanced force up to " << start
-         << " of the line weight per length): relaxing it.";
+    line << "Relaxing the start state (unbalanced force up to " << start
+         << " of the line weight per length).";
     std::cout << line.str() << std::endl;
     staticRelaxation::settings s;
     s.m_cfl = 0.5;
@@ -669,7 +845,9 @@ void mooringSystem::checkStartResidual(reader& in, const double& t) {
     s.m_tolerance = reader::read(file, "staticSolver.tolerance", 1e-3);
     if (!(s.m_tolerance >= 0.0))
         printer::fatalBadValue("staticSolver.tolerance", s.m_tolerance, "a residual of 0 or more");
-    reportRelaxation(loop.run(t, s, {}), s.m_tolerance);
+    // the lines between their ends as given: a body out of balance is not moved here
+    s.m_implicit = loop.implicitPossible();
+    reportRelaxation(loop.relaxLines(t, s), s.m_tolerance);
 }
 
 void mooringSystem::rebuildStagedObjects() {
@@ -743,6 +921,8 @@ void mooringSystem::updateVertexTension() {
 
 void mooringSystem::updateTensionValues(const double& t) {
     if (m_pool) {
+        // Only a pool's evaluations keep per-cable steps and finiteness flags.
+        m_stableStepReady = false;
         tensionsInParallel(t);
         return;
     }
@@ -768,6 +948,29 @@ bool mooringSystem::limit(const double& t) {
 }
 
 void mooringSystem::solve(const double& t) {
+    solve(t, stageOperation(), false);
+}
+
+void mooringSystem::solve(const double& t, const stageOperation& before, bool stableStep) {
+    if (m_pool) {
+        m_stableStepReady = false;
+        m_finiteReady = false;
+    }
+    if (groupedNow()) {
+        // One hand-out per evaluation: every worker takes its groups through all of it.
+        bool bending = false;
+        for (const cable* line : m_cables)
+            bending = bending || line->m_material->m_EI != 0.0;
+        for (int k : m_looseConditions)
+            m_conditions[k]->evaluate(t);
+        auto task = [&](int g, int worker) {
+            evaluateGroup(m_groups[g], t, before, bending, stableStep, workerSolver(worker));
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+        m_stableStepReady = stableStep;
+        return;
+    }
+    apply(before);
     updateBoundaryConditions(t);
     limit(t);
     updateTensionValues(t);
@@ -780,13 +983,59 @@ void mooringSystem::solve(const double& t) {
             else
                 m_bodies[i - m_nCables]->solve(t, m_environment);
         };
-        m_pool->run(m_nCables + m_nBodies, task);
+        m_pool->runAffine(m_objectBegins.data(), task);
         return;
     }
     for (cable* line : m_cables)
         m_riemannSolver.solve(line, t, m_environment);
     for (dynamicRigidBody* body : m_bodies)
         body->solve(t, m_environment);
+}
+
+void mooringSystem::apply(const stageOperation& op) {
+    if (op.m_kind == stageOperation::none) return;
+    if (m_grouped) {
+        m_stableStepReady = false;
+        m_finiteReady = false;
+        auto task = [&](int g, int) {
+            for (int c : m_groups[g].m_cables)
+                op.apply(m_cables[c]->m_state);
+            for (int b : m_groups[g].m_bodies)
+                op.apply(m_bodies[b]->m_state);
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+        return;
+    }
+    for (tarvoObject* object : m_stagedObjects)
+        op.apply(*object);
+}
+
+void mooringSystem::endStep(const stageOperation& op, int lagStage) {
+    if (m_grouped) {
+        m_stableStepReady = false;
+        auto task = [&](int g, int) {
+            for (int c : m_groups[g].m_cables) {
+                cableState& state = m_cables[c]->m_state;
+                op.apply(state);
+                state.cleanupSubSteps(lagStage);
+                m_finite[c] = allFinite(state.m_q[state.m_k], state.m_size);
+            }
+            for (int b : m_groups[g].m_bodies) {
+                tarvoObject& state = m_bodies[b]->m_state;
+                op.apply(state);
+                state.reset();
+                m_finite[m_nCables + b] = allFinite(state.m_q[state.m_k], state.m_size);
+            }
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+        m_finiteReady = true;
+        return;
+    }
+    apply(op);
+    for (cable* line : m_cables)
+        line->m_state.cleanupSubSteps(lagStage);
+    for (dynamicRigidBody* body : m_bodies)
+        body->m_state.reset();
 }
 
 void mooringSystem::tensionsInParallel(const double& t) {
@@ -800,34 +1049,30 @@ void mooringSystem::tensionsInParallel(const double& t) {
             m_cables[i]->getStrain();
             m_cables[i]->getMoment();
         };
-        m_pool->run(m_nCables, strains);
+        m_pool->runAffine(m_cableBegins.data(), strains);
         updateVertexTension();
         auto tensions = [this, &t](int i, int) { m_cables[i]->getTension(t); };
-        m_pool->run(m_nCables, tensions);
+        m_pool->runAffine(m_cableBegins.data(), tensions);
     } else {
         auto all = [this, &t](int i, int) {
             m_cables[i]->getStrain();
             m_cables[i]->getMoment();
             m_cables[i]->getTension(t);
         };
-        m_pool->run(m_nCables, all);
+        m_pool->runAffine(m_cableBegins.data(), all);
     }
     updateVertexTension();
 }
 
 void mooringSystem::move(int from, double dt, int d, int to) {
-    for (tarvoObject* object : m_stagedObjects) {
-        const int n = object->m_size;
-        const double s = dt / object->m_timeScale;
-        double* x = object->m_q[to];
-        const double* y = object->m_q[from];
-        const double* f = object->m_qDot[d];
-        for (int i = 0; i < n; ++i)
-            x[i] = y[i] + s * f[i];
-    }
+    apply(stageOperation::makeMove(from, dt, d, to));
 }
 
 void mooringSystem::blend(double a, int j, double b) {
+    if (m_pool) {
+        m_stableStepReady = false;
+        m_finiteReady = false;
+    }
     for (tarvoObject* object : m_stagedObjects) {
         const int n = object->m_size;
         double* x = object->m_q[object->m_k];
@@ -875,9 +1120,11 @@ double mooringSystem::cflCondition() {
     // Nothing bounds the step of a system without cables; the time scheme then
     // takes its fixed step.
     if (m_cables.empty()) return 1e12;
-    double dt = m_cables.front()->cflCondition();
+    // The workers' per-cable steps of the evaluation just made, reduced in cable order.
+    const bool ready = m_stableStepReady;
+    double dt = ready ? m_stableSteps.front() : m_cables.front()->cflCondition();
     for (std::size_t c = 1; c < m_cables.size(); ++c)
-        dt = std::min(dt, m_cables[c]->cflCondition());
+        dt = std::min(dt, ready ? m_stableSteps[c] : m_cables[c]->cflCondition());
     return dt;
 }
 
@@ -901,32 +1148,29 @@ void mooringSystem::updatePointSize() {
     if (static_cast<int>(m_pointWork.size()) < 3 * largest) m_pointWork.resize(3 * largest);
 }
 
-namespace {
-
-// True when all n values are finite: x * 0 is 0 for every finite x and NaN
-// otherwise, and the sum keeps a NaN (one pass, no branch per value).
-bool allFinite(const double* x, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i)
-        s += x[i] * 0.0;
-    return s == 0.0;
-}
-
-} // namespace
-
 void mooringSystem::stopIfNotFinite(const double& t) {
     std::string object;
-    for (const cable* line : m_cables)
-        if (!allFinite(line->m_state.m_q[line->m_state.m_k], line->m_state.m_size)) {
-            object = "cable " + line->m_key;
-            break;
-        }
-    if (object.empty())
-        for (const dynamicRigidBody* body : m_bodies)
-            if (!allFinite(body->m_state.m_q[body->m_state.m_k], body->m_state.m_size)) {
-                object = "rigid body " + body->m_name;
+    if (m_finiteReady) {
+        // After a grouped endStep the workers have checked their objects already.
+        m_finiteReady = false;
+        for (std::size_t i = 0; i < m_finite.size() && object.empty(); ++i)
+            if (!m_finite[i])
+                object = i < m_cables.size()
+                             ? "cable " + m_cables[i]->m_key
+                             : "rigid body " + m_bodies[i - m_cables.size()]->m_name;
+    } else {
+        for (const cable* line : m_cables)
+            if (!allFinite(line->m_state.m_q[line->m_state.m_k], line->m_state.m_size)) {
+                object = "cable " + line->m_key;
                 break;
             }
+        if (object.empty())
+            for (const dynamicRigidBody* body : m_bodies)
+                if (!allFinite(body->m_state.m_q[body->m_state.m_k], body->m_state.m_size)) {
+                    object = "rigid body " + body->m_name;
+                    break;
+                }
+    }
     if (object.empty()) return;
     // Every record written so far is complete (each print flushes); the state that
     // is not finite is never written.
@@ -951,8 +1195,16 @@ void mooringSystem::print(const double& t) {
     // nobody will ever read.
     if (!m_resultsDirectory.empty() && access(m_timeFilePath.c_str(), F_OK) != 0)
         stopOnWriteFailure("time.dat", t);
+    if (m_grouped) {
+        // Each line writes only its own files: on the workers that own them.
+        auto task = [this, &t](int g, int) {
+            for (int c : m_groups[g].m_cables)
+                m_cables[c]->print(t);
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+    }
     for (cable* line : m_cables) {
-        line->print(t);
+        if (!m_grouped) line->print(t);
         const std::string failed = line->failedResultFile();
         if (!failed.empty()) stopOnWriteFailure(failed, t);
     }

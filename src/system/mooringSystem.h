@@ -27,6 +27,7 @@
 #include "numerics/numLib.h"
 #include "system/channelOutput.h"
 #include "system/runSummary.h"
+#include "system/stageOperation.h"
 #include "system/staticRelaxation.h"
 #include "system/vertex.h"
 
@@ -88,6 +89,17 @@ public:
     bool limit(const double& t);
     /// Right-hand side of every cable and body at t into derivative stage m_kDot.
     void solve(const double& t);
+    /// before applied to every staged object, then solve(t). With stableStep the next
+    /// cflCondition may take the per-cable steps of this evaluation (on groups of
+    /// lines each worker computes them for its own cables right after their fluxes).
+    void solve(const double& t, const stageOperation& before, bool stableStep);
+    /// Applies op to every staged object.
+    void apply(const stageOperation& op);
+    /// End of a step: op applied to every staged object, then the cables' sub-steps
+    /// cleaned with lag stage lagStage and every body's stage reset (stage 0 holds the
+    /// new state). On groups of lines each worker also checks its objects for values
+    /// that are not finite, for the stopIfNotFinite that follows.
+    void endStep(const stageOperation& op, int lagStage);
     /// Unknowns of stage to = stage from + dt [s] / time scale x derivatives of stage d.
     void move(int from, double dt, int d, int to);
     /// Unknowns of stage m_k = a x themselves + b x unknowns of stage j.
@@ -97,11 +109,18 @@ public:
     /// Strain memories, and mesh adaptation of adaptive cables; true when that ran.
     bool adapt(const double& t);
     /// Threads of solve and updateTensionValues (1: everything on the caller's thread,
-    /// no pool). The per-cable and per-body work is shared out; the vertex exchanges
-    /// stay on the caller's thread, and each cable's arithmetic is the same whatever
-    /// the count, so results do not depend on it. Workers beyond the number of cables
-    /// or bodies are not started.
+    /// no pool). Workers beyond the number of cables or bodies are not started. When
+    /// the lines fall into at least as many independent groups (objects joined by no
+    /// vertex) as there are workers, each worker takes fixed groups through a whole
+    /// evaluation, with the stage arithmetic, the stable step and the finiteness check
+    /// (grouped()); otherwise the per-cable phases are shared out and the vertex
+    /// exchanges stay on the caller's thread. Each cable's arithmetic is the same
+    /// whatever the count, so results do not depend on it.
     void setThreads(int threads);
+    /// True when evaluations run on independent groups of lines (see setThreads).
+    bool grouped() const { return m_grouped; }
+    /// Number of independent groups of lines (objects that no vertex joins).
+    int groupCount() const { return int(m_groups.size()); }
     /// The thread count asked for (input key "threads" or the command line's -j).
     int threads() const { return m_threads; }
     /// Workers in use, the caller included: 1 without a pool.
@@ -251,6 +270,34 @@ private:
     void reserveSolvers();
     int m_threads = 1;
     std::unique_ptr<threadPool> m_pool; // none with one thread
+    /// Objects that the vertices join into one group (positions in the system's
+    /// lists, ascending): nothing one group's evaluation writes is read by another.
+    struct lineGroup {
+        std::vector<int> m_cables, m_bodies, m_conditions, m_vertices;
+        long m_cost = 0; // quadrature points of its cables, plus one per body
+    };
+    /// The groups and which of them each worker takes first (contiguous, by cost).
+    void buildGroups(int workers);
+    /// One whole evaluation of a group at t after the stage operation before.
+    void evaluateGroup(const lineGroup& g, const double& t, const stageOperation& before,
+                       bool bending, bool stableStep, riemannSolver& solver);
+    /// The grouped path applies now: a pool on groups, no limiter, no held ends.
+    bool groupedNow() const;
+    std::vector<lineGroup> m_groups;
+    /// Worker w owns groups [m_workerBegins[w], m_workerBegins[w + 1]).
+    std::vector<int> m_workerBegins;
+    /// Without groups: the lines (and the lines, then bodies) each worker owns.
+    std::vector<int> m_cableBegins, m_objectBegins;
+    std::vector<int> m_looseConditions; // conditions at no vertex: evaluated by the caller
+    bool m_grouped = false;
+    /// Per-cable stable steps of the last grouped evaluation with stableStep, valid
+    /// while m_stableStepReady holds (cleared by every later evaluation or change).
+    std::vector<double> m_stableSteps;
+    bool m_stableStepReady = false;
+    /// Per staged object (cables, then bodies): finite after the last grouped endStep,
+    /// valid while m_finiteReady holds.
+    std::vector<char> m_finite;
+    bool m_finiteReady = false;
     /// Solvers of workers 1 to size - 1: their own work arrays and operators.
     std::vector<std::unique_ptr<riemannSolver>> m_workerSolvers;
 };

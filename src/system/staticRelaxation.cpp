@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "adapt/limiter.h"
+#include "adapt/numericalSettings.h"
 #include "bodies/dynamicRigidBody.h"
 #include "bodies/rigidCylinder.h"
 #include "bodies/rigidPoint.h"
@@ -57,6 +60,19 @@ double bodyScale(const dynamicRigidBody& body) {
     const double scale = std::max(std::fabs(body.m_weight), std::fabs(body.m_buoyancy));
     return scale > 0.0 ? scale : 1.0;
 }
+
+// Holds the conditions' ends and switches the loads to static ones for a scope.
+struct staticScope {
+    mooringSystem& m;
+    explicit staticScope(mooringSystem& s) : m(s) {
+        m.m_holdConditions = true;
+        m.m_environment.m_staticLoads = true;
+    }
+    ~staticScope() {
+        m.m_holdConditions = false;
+        m.m_environment.m_staticLoads = false;
+    }
+};
 
 } // namespace
 
@@ -144,18 +160,9 @@ void staticRelaxation::restore(const std::vector<std::vector<double>>& from) {
 
 staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
                                                 const std::function<void()>& reapply) {
+    if (s.m_implicit && m_driveSteps == 0) return implicitOrExplicit(t, s);
     outcome result;
-    struct hold {
-        mooringSystem& m;
-        explicit hold(mooringSystem& s) : m(s) {
-            m.m_holdConditions = true;
-            m.m_environment.m_staticLoads = true;
-        }
-        ~hold() {
-            m.m_holdConditions = false;
-            m.m_environment.m_staticLoads = false;
-        }
-    } held(m_system);
+    staticScope held(m_system);
     // The stage the system evaluates at set-up (the same on every staged object).
     const tarvoObject* first =
         m_system.m_stagedObjects.empty() ? nullptr : m_system.m_stagedObjects.front();
@@ -217,7 +224,11 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
                     for (int j = 0; j < 3; ++j)
                         q[j] += dt * m_drive[3 * i + j];
                 }
-                if (--m_driveSteps == 0) setBodyVelocities(0.0);
+                if (--m_driveSteps == 0) {
+                    setBodyVelocities(0.0);
+                    // the lines are relaxed implicitly once the bodies have arrived
+                    if (s.m_implicit) break;
+                }
             }
             if (s.m_damp) {
                 if (s.m_kinetic) {
@@ -245,6 +256,17 @@ staticRelaxation::outcome staticRelaxation::run(double t, const settings& s,
         }
         if (result.m_diverged || result.m_stalled) break;
         ++result.m_iterations;
+        if (s.m_implicit && m_driveSteps == 0) {
+            if (!stateFinite()) {
+                result.m_diverged = true;
+                break;
+            }
+            const long driven = result.m_steps;
+            outcome rest = implicitOrExplicit(t, s);
+            rest.m_steps += driven;
+            rest.m_iterations += result.m_iterations;
+            return rest;
+        }
         if (reapply && !result.m_converged) {
             reapply();
             result.m_residual = residual(t);
@@ -411,6 +433,7 @@ staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const sett
 
     settings relax = s;
     relax.m_damp = true;
+    relax.m_implicit = implicitPossible();
     // the start's line residual says nothing once a body has moved
     relax.m_fromStart = false;
     // A body is moved over four axial wave transits of the slowest line, so the lines
@@ -446,6 +469,23 @@ staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const sett
     result.m_residual = atRest(F);
     result.m_startResidual = result.m_residual;
     lineStiffness(K);
+    // The best balance reached (bodies and lines) is what an unconverged iteration keeps:
+    // secant steps on the forces of lines that do not settle can wander away from it.
+    std::vector<std::vector<double>> bestLines, bestBodies(m_freeBodies.size());
+    std::vector<double> bestF = F;
+    double bestResidual = result.m_residual;
+    outcome bestOutcome = result.m_lines;
+    auto keepBest = [&]() {
+        save(bestLines);
+        for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
+            const tarvoObject& state = m_system.m_bodies[m_freeBodies[i]]->m_state;
+            bestBodies[i].assign(state.m_q[state.m_k], state.m_q[state.m_k] + state.m_size);
+        }
+        bestF = F;
+        bestResidual = result.m_residual;
+        bestOutcome = result.m_lines;
+    };
+    keepBest();
     while (n > 0 &&
            !(result.m_residual < b.m_tolerance && result.m_lines.m_converged &&
              relax.m_tolerance <= s.m_tolerance) &&
@@ -496,10 +536,293 @@ staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const sett
                     K[i * n + j] += change[i] * step[j] / ss;
         F = next;
         result.m_residual = residual;
+        if (result.m_residual < bestResidual) keepBest();
+    }
+    const bool done = result.m_residual < b.m_tolerance && result.m_lines.m_converged;
+    if (!done && bestResidual < result.m_residual) {
+        restore(bestLines);
+        for (std::size_t i = 0; i < m_freeBodies.size(); ++i) {
+            tarvoObject& state = m_system.m_bodies[m_freeBodies[i]]->m_state;
+            std::copy(bestBodies[i].begin(), bestBodies[i].end(), state.m_q[state.m_k]);
+        }
+        result.m_residual = atRest(F);
+        result.m_lines = bestOutcome;
     }
     result.m_forces = F;
     result.m_lineResidual = lineResidual();
     result.m_stalled = result.m_lines.m_stalled;
     result.m_converged = result.m_residual < b.m_tolerance && result.m_lines.m_converged;
+    return result;
+}
+
+staticRelaxation::outcome staticRelaxation::implicitOrExplicit(double t, const settings& s) {
+    // Newton's limit does not settle every line (a switching force law at a slack or
+    // grounded point can leave it cycling): the explicit loop then takes over from the
+    // state the implicit steps started from.
+    std::vector<std::vector<double>> before;
+    save(before);
+    const outcome implicit = runImplicit(t, s);
+    if (implicit.m_converged) return implicit;
+    restore(before);
+    settings explicitOnly = s;
+    explicitOnly.m_implicit = false;
+    outcome result = run(t, explicitOnly, {});
+    result.m_steps += implicit.m_steps;
+    return result;
+}
+
+bool staticRelaxation::implicitPossible() const {
+    if (m_system.m_nAdaptiveCables > 0 || m_system.m_integratePosition) return false;
+    const auto& limiter = m_system.m_settings.m_limiter;
+    if (limiter && limiter->m_on) return false;
+    for (const cable* line : m_system.m_cables)
+        if (line->m_state.m_nBlocks != 3) return false;
+    return !m_system.m_cables.empty();
+}
+
+staticRelaxation::outcome staticRelaxation::relaxLines(double t, const settings& s) {
+    // The bodies stay where they are: only the lines are advanced.
+    struct linesOnly {
+        mooringSystem& m;
+        std::vector<tarvoObject*> all;
+        explicit linesOnly(mooringSystem& s) : m(s), all(s.m_stagedObjects) {
+            m.m_stagedObjects.clear();
+            for (cable* line : m.m_cables)
+                m.m_stagedObjects.push_back(&line->m_state);
+        }
+        ~linesOnly() { m.m_stagedObjects = all; }
+    } lines(m_system);
+    return run(t, s, {});
+}
+
+bool staticRelaxation::lineJacobians(double t) {
+    // Columns of elements three apart share no row: each colour is one evaluation per
+    // unknown of an element. Lines that meet at a vertex no condition or body holds are
+    // perturbed one at a time (their ends couple through it).
+    bool joined = false;
+    for (const vertex& v : m_system.m_vertices)
+        if (v.m_condition < 0 && v.m_body < 0 && v.m_cables.size() > 1) joined = true;
+    const std::size_t nLines = m_system.m_cables.size();
+    std::vector<std::vector<double>> scale(nLines);
+    int widest = 0;
+    for (std::size_t l = 0; l < nLines; ++l) {
+        cable* line = m_system.m_cables[l];
+        lineSystem& ls = m_lines[l];
+        const double* q = line->m_state.m_q[line->m_state.m_k];
+        const double* f = line->m_state.m_qDot[line->m_state.m_kDot];
+        // the right-hand side of the state itself, kept for the step
+        for (std::size_t i = 0; i < ls.m_offset.size(); ++i)
+            ls.m_rhs[i] = f[ls.m_offset[i]];
+        // perturbation scale per block: its largest value (1 where the block is zero)
+        const int block = line->m_state.m_nModes * line->m_state.m_dim;
+        double blockMax[3] = {0.0, 0.0, 0.0};
+        for (int b = 0; b < 3; ++b)
+            for (int i = 0; i < block; ++i)
+                blockMax[b] = std::max(blockMax[b], std::fabs(q[b * block + i]));
+        scale[l].resize(ls.m_offset.size());
+        for (std::size_t i = 0; i < ls.m_offset.size(); ++i) {
+            const double m = blockMax[ls.m_offset[i] / block];
+            scale[l][i] = 1e-7 * (m > 0.0 ? m : 1.0);
+        }
+        for (std::size_t e = 0; e + 1 < ls.m_elementStart.size(); ++e)
+            widest = std::max(widest, ls.m_elementStart[e + 1] - ls.m_elementStart[e]);
+        std::fill(m_lines[l].m_J.begin(), m_lines[l].m_J.end(), 0.0);
+    }
+    const std::size_t groups = joined ? nLines : 1;
+    std::vector<std::pair<double*, double>> perturbed;
+    for (std::size_t g = 0; g < groups; ++g)
+        for (int colour = 0; colour < 3; ++colour)
+            for (int j = 0; j < widest; ++j) {
+                perturbed.clear();
+                for (std::size_t l = 0; l < nLines; ++l) {
+                    if (joined && l != g) continue;
+                    lineSystem& ls = m_lines[l];
+                    double* q =
+                        m_system.m_cables[l]->m_state.m_q[m_system.m_cables[l]->m_state.m_k];
+                    for (std::size_t e = colour; e + 1 < ls.m_elementStart.size(); e += 3) {
+                        const int i = ls.m_elementStart[e] + j;
+                        if (i >= ls.m_elementStart[e + 1]) continue;
+                        perturbed.emplace_back(q + ls.m_offset[i], q[ls.m_offset[i]]);
+                        q[ls.m_offset[i]] += scale[l][i];
+                    }
+                }
+                if (perturbed.empty()) continue;
+                m_system.solve(t);
+                for (const auto& p : perturbed)
+                    *p.first = p.second;
+                for (std::size_t l = 0; l < nLines; ++l) {
+                    if (joined && l != g) continue;
+                    lineSystem& ls = m_lines[l];
+                    cableState& state = m_system.m_cables[l]->m_state;
+                    const double* f = state.m_qDot[state.m_kDot];
+                    const int n = static_cast<int>(ls.m_offset.size());
+                    const int w = 2 * ls.m_band + 1;
+                    const int elements = static_cast<int>(ls.m_elementStart.size()) - 1;
+                    for (int e = colour; e < elements; e += 3) {
+                        const int col = ls.m_elementStart[e] + j;
+                        if (col >= ls.m_elementStart[e + 1]) continue;
+                        const int first = ls.m_elementStart[std::max(e - 1, 0)];
+                        const int last = ls.m_elementStart[std::min(e + 2, elements)];
+                        for (int row = first; row < last && row < n; ++row) {
+                            const double d = (f[ls.m_offset[row]] - ls.m_rhs[row]) / scale[l][col];
+                            if (!std::isfinite(d)) return false;
+                            ls.m_J[static_cast<std::size_t>(row) * w + col - row + ls.m_band] = d;
+                        }
+                    }
+                }
+            }
+    return true;
+}
+
+staticRelaxation::outcome staticRelaxation::runImplicit(double t, const settings& s) {
+    outcome result;
+    staticScope held(m_system);
+    // Unknown maps: element by element, all blocks and components of an element together.
+    const std::size_t nLines = m_system.m_cables.size();
+    m_lines.assign(nLines, lineSystem());
+    for (std::size_t l = 0; l < nLines; ++l) {
+        const cableState& state = m_system.m_cables[l]->m_state;
+        const int N = state.m_nModes, d = state.m_dim;
+        lineSystem& ls = m_lines[l];
+        int first = 0;
+        for (const element& el : state.m_elements) {
+            ls.m_elementStart.push_back(static_cast<int>(ls.m_offset.size()));
+            const int modes = el.m_polyOrder + 1;
+            for (int b = 0; b < 3; ++b)
+                for (int c = 0; c < d; ++c)
+                    for (int m = 0; m < modes; ++m)
+                        ls.m_offset.push_back((b * d + c) * N + first + m);
+            first += modes;
+        }
+        ls.m_elementStart.push_back(static_cast<int>(ls.m_offset.size()));
+        // rows of an element reach the columns of both neighbours
+        const int elements = static_cast<int>(state.m_elements.size());
+        for (int e = 0; e < elements; ++e) {
+            const int lo = ls.m_elementStart[std::max(e - 1, 0)];
+            const int hi = ls.m_elementStart[std::min(e + 2, elements)] - 1;
+            ls.m_band = std::max(
+                ls.m_band, std::max(ls.m_elementStart[e + 1] - 1 - lo, hi - ls.m_elementStart[e]));
+        }
+        ls.m_J.assign(ls.m_offset.size() * (2 * ls.m_band + 1), 0.0);
+        ls.m_rhs.assign(ls.m_offset.size(), 0.0);
+    }
+
+    // The first pseudo step: an axial wave transit of the slowest line; Newton's limit is
+    // reached as it grows.
+    double h = 0.0;
+    for (const cable* line : m_system.m_cables)
+        h = std::max(h,
+                     line->m_state.m_timeScale *
+                         (line->m_isDimensional
+                              ? line->m_length * std::sqrt(line->m_gamma0 / line->m_material->m_EA)
+                              : 1.0));
+    if (!(h > 0.0) || !std::isfinite(h)) h = 100.0 * m_system.cflCondition();
+
+    std::vector<std::vector<double>> start, best, before;
+    save(start);
+    scaleMomenta(0.0);
+    save(best);
+    result.m_startResidual = residual(t);
+    double current = result.m_startResidual;
+    double bestResidual = current;
+    int sinceBest = 0;
+    const int patience = 30;
+    const double acceptFactor = 100.0;
+    bool polished = false;
+    for (int step = 0; step < s.m_implicitSteps; ++step) {
+        if (!std::isfinite(current) || !stateFinite()) {
+            result.m_diverged = true;
+            break;
+        }
+        // below the tolerance one more step is taken (Newton's: cheap, and the balance
+        // of the bodies on these lines gains its digits)
+        if (current < s.m_tolerance) {
+            result.m_converged = true;
+            if (polished) break;
+            polished = true;
+        }
+        // the right-hand side of the current state is in stage kDot (from residual)
+        save(before);
+        bool ok = lineJacobians(t);
+        // line by line: (I - c J) dU = c L, L the right-hand side the Jacobian started from
+        for (std::size_t l = 0; ok && l < nLines; ++l) {
+            cableState& state = m_system.m_cables[l]->m_state;
+            lineSystem& ls = m_lines[l];
+            const double c = h / state.m_timeScale;
+            const int n = static_cast<int>(ls.m_offset.size());
+            const int w = 2 * ls.m_band + 1;
+            m_factor.resize(n, ls.m_band, ls.m_band);
+            for (int i = 0; i < n; ++i)
+                for (int j = std::max(0, i - ls.m_band); j <= std::min(n - 1, i + ls.m_band); ++j)
+                    m_factor.at(i, j) =
+                        (i == j ? 1.0 : 0.0) -
+                        c * ls.m_J[static_cast<std::size_t>(i) * w + j - i + ls.m_band];
+            if (!m_factor.factorise()) {
+                ok = false;
+                break;
+            }
+            for (double& v : ls.m_rhs)
+                v *= c;
+            m_factor.solve(ls.m_rhs.data());
+            double* q = state.m_q[state.m_k];
+            for (std::size_t i = 0; i < ls.m_offset.size(); ++i)
+                q[ls.m_offset[i]] += ls.m_rhs[i];
+        }
+        ++result.m_steps;
+        double next = std::numeric_limits<double>::infinity();
+        if (ok) {
+            scaleMomenta(0.0);
+            next = stateFinite() ? residual(t) : next;
+        }
+        if (polished && !(next < current)) {
+            restore(before);
+            current = residual(t);
+            break;
+        }
+        // The largest residual does not fall along Newton's path everywhere: a step is
+        // taken while it stays within a hundred times the best reached (a tighter bound
+        // turns Newton back into a slow creep, measured), and the step grows
+        // only on a new best (growing on every fall lets it ratchet up while the residual
+        // oscillates).
+        if (!(next < acceptFactor * bestResidual)) {
+            // too long a step for the linearisation: back, and shorter
+            restore(before);
+            current = residual(t);
+            h *= 0.25;
+            if (++sinceBest > patience) break;
+            continue;
+        }
+        h *= next < bestResidual ? 3.0 : 1.0;
+        current = next;
+        if (current < 0.9 * bestResidual)
+            sinceBest = 0;
+        else
+            ++sinceBest;
+        if (current < bestResidual) {
+            bestResidual = current;
+            save(best);
+        }
+        if (sinceBest > patience) {
+            result.m_stalled = true;
+            break;
+        }
+    }
+    // the best state reached is kept
+    if (current > bestResidual) {
+        restore(best);
+        current = residual(t);
+    }
+    if (current < s.m_tolerance) result.m_converged = true;
+    if (!result.m_converged && !result.m_diverged && !result.m_stalled) result.m_stalled = true;
+    if (s.m_fromStart && !result.m_converged &&
+        !(current * s.m_minGain <= result.m_startResidual)) {
+        result.m_rejected = true;
+        result.m_stalled = false;
+        restore(start);
+        current = residual(t);
+    }
+    result.m_iterations = 1;
+    result.m_residual = current;
+    result.m_restResidual = current;
     return result;
 }

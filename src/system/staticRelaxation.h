@@ -25,9 +25,23 @@
 // shape follows a moving end through the end's velocity, so each step is taken by
 // driving the bodies at a constant velocity through the pseudo-time loop, the lines
 // relaxing behind them. Orientations are kept.
+//
+// The implicit relaxation (settings::m_implicit) takes linearly implicit Euler pseudo
+// steps of the lines with their momenta zero at the start of every step:
+// (I - h J) dU = h L(U), J the Jacobian of the right-hand side by finite differences
+// (banded element by element: an element couples to its two neighbours only). With a
+// long step h this is Newton's method on the static equations; the mass term keeps the
+// matrix regular where a slack or grounded part of a line has no stiffness. The step
+// grows on every new best residual at rest and shrinks when a step is refused (residual
+// above a hundred times the best), so a stiff chain on the seabed converges in tens of
+// steps where the explicit loop needs thousands (its step is set by the axial waves, its
+// slowest modes by the sag). Where the implicit steps do not converge (contact that flips
+// at quadrature points near a sharp touchdown), the explicit loop takes over.
 
 #include <functional>
 #include <vector>
+
+#include "time/bandMatrix.h"
 
 class mooringSystem;
 
@@ -46,6 +60,8 @@ public:
         bool m_fromStart = true;    // judge the end state against the start's residual
                                     // (off where the start's residual misleads: a
                                     // body out of balance)
+        bool m_implicit = false;    // implicit pseudo steps (see above)
+        int m_implicitSteps = 200;  // implicit pseudo steps at most
     };
     struct outcome {
         int m_iterations = 0; // outer iterations completed
@@ -92,7 +108,21 @@ public:
     /// trial position. Body velocities are zero afterwards; the state reached is kept.
     bodyOutcome solveBodies(double t, const settings& s, const bodySettings& b);
 
+    /// True when the implicit relaxation can run on this system: fixed meshes, no slope
+    /// limiter, no integrated positions (each changes the unknowns inside an evaluation).
+    bool implicitPossible() const;
+    /// Relaxes the lines only, the bodies held where they are (run with the bodies
+    /// left out of the pseudo-time update).
+    outcome relaxLines(double t, const settings& s);
+
 private:
+    /// Implicit relaxation of the lines at time t to s.m_tolerance (residual at rest).
+    outcome runImplicit(double t, const settings& s);
+    /// runImplicit; where it does not converge, the explicit loop from the same state.
+    outcome implicitOrExplicit(double t, const settings& s);
+    /// Jacobian of the momentum-free right-hand side of every line into m_bands (I - h J
+    /// once assembled); false when an evaluation is not finite.
+    bool lineJacobians(double t);
     /// Net force on every listed body (3 each, world frame, N) from the last right-hand
     /// side; returns the worst residual relative to the body's scale.
     double bodyForces(const std::vector<int>& bodies, std::vector<double>& F);
@@ -112,4 +142,16 @@ private:
     std::vector<int> m_freeBodies; // positions in the body list (solveBodies only)
     std::vector<double> m_drive;   // velocity of every driven body, 3 each, m/s
     long m_driveSteps = 0;         // pseudo steps the bodies are still driven
+
+    // Implicit relaxation: per line the offsets of its unknowns element by element, the
+    // first unknown of every element, the Jacobian (dense rows within the band).
+    struct lineSystem {
+        std::vector<int> m_offset;
+        std::vector<int> m_elementStart; // one more than elements
+        int m_band = 0;                  // half bandwidth
+        std::vector<double> m_J;         // n x (2 band + 1), row i column j at i*w+j-i+band
+        std::vector<double> m_rhs;       // right-hand side of the state, then the step
+    };
+    std::vector<lineSystem> m_lines;
+    bandMatrix m_factor; // I - h J of one line at a time
 };

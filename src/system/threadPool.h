@@ -20,6 +20,16 @@
 // remaining tasks still run, and after the last one the exception of the
 // lowest-numbered failing task is rethrown on the calling thread.
 //
+// runAffine(begins, f) is the form with fixed owners: worker w owns the tasks
+// [begins[w], begins[w + 1]) and runs them first, in order, so that work fixed to
+// a worker stays on its thread (and its core's caches) from call to call; a
+// worker that has run out takes the tasks not yet started of the next owners
+// (w + 1, w + 2, ...) once the call has not ended kStealMicroseconds after its
+// own, so that a descheduled worker delays the others by little. Each owner's
+// range has its own claim word, and each worker counts the tasks it has run in a
+// word of its own that the caller sums, each on its own cache line: a hand-out
+// moves few lines between cores.
+//
 // One caller at a time: run is not reentrant and must not be called from two
 // threads at once.
 
@@ -46,6 +56,11 @@ public:
 
     /// f(task, worker) for every task in [0, tasks); returns when all are done.
     template <class F> void run(int tasks, F& f) { dispatch(tasks, &call<F>, &f); }
+    /// f(task, worker) for every task in [0, begins[size()]), worker w first taking
+    /// [begins[w], begins[w + 1]) (begins: size() + 1 ascending values from 0).
+    template <class F> void runAffine(const int* begins, F& f) {
+        dispatchAffine(begins, &call<F>, &f);
+    }
 
 private:
     using taskFunction = void (*)(void* context, int task, int worker);
@@ -57,10 +72,30 @@ private:
     /// How long a worker polls for the next call, and the caller for the end of
     /// one, before sleeping.
     static constexpr long kSpinMicroseconds = 1000;
-    /// Largest task count of one shared call (the claim word's 16-bit fields).
-    static constexpr int kMaxTasks = 0xffff;
+    /// How long a worker (or the caller) that has run its own tasks of a runAffine
+    /// call waits for the call to end before it takes tasks of other owners.
+    static constexpr long kStealMicroseconds = 5;
+    /// Largest task count of one shared call (the claim word's 15-bit fields).
+    static constexpr int kMaxTasks = 0x7fff;
 
     void dispatch(int tasks, taskFunction function, void* context);
+    void dispatchAffine(const int* begins, taskFunction function, void* context);
+    /// Publishes call data; tasks is the count of tasks claimed from the claim word
+    /// (0 for runAffine).
+    void publish(int tasks, taskFunction function, void* context, bool affine);
+    /// Waits until finished tasks reach count, then rethrows a task's exception.
+    void finish(int count);
+    /// Runs one task, keeping the exception of the lowest failing one.
+    void runTask(int task, int worker);
+    /// Publishes that worker has run total tasks of call number; wakes a sleeping caller.
+    void countFinished(int worker, std::uint64_t number, int total);
+    /// Claims and runs the tasks left in owner's range of the runAffine call number;
+    /// ran: tasks the worker has run in the call so far; returns the new count.
+    int takeRange(int worker, int owner, std::uint64_t number, int ran);
+    /// takeRange over the ranges of every other owner, the next ones first.
+    void takeOthers(int worker, std::uint64_t number, int ran);
+    /// The workers' counts of call number add up to count.
+    bool callDone(std::uint64_t number, int count) const;
     /// Claims and runs tasks of the current call until none is left.
     void work(int worker);
     void workerLoop(int worker);
@@ -70,14 +105,27 @@ private:
     std::condition_variable m_wake; // a new call or the end
     std::condition_variable m_done; // the last task has finished
 
-    // The claim word of the current call: call number (bits 32-63), task count
-    // (16-31) and next task (0-15). Tasks are claimed by compare-and-swap, so a
+    // The claim word of the current call: call number (bits 32-63), whether it is a
+    // runAffine call (bit 31; its task count is 0, so nothing is claimed from it),
+    // task count (16-30) and next task (0-15). Tasks are claimed by compare-and-swap, so a
     // worker can only claim a task of the call that is published.
     std::atomic<std::uint64_t> m_claim{0};
-    std::atomic<int> m_finished{0};          // tasks of the current call done
     std::atomic<int> m_sleepers{0};          // workers asleep on m_wake
     std::atomic<bool> m_callerAsleep{false}; // the caller asleep on m_done
     std::atomic<bool> m_stop{false};
+    // Claim words of the owners' ranges of a runAffine call: call number (32-63),
+    // end of the range (16-31), next task (0-15). A worker claims only from a word
+    // of the call it works on, so a late worker cannot take a task of a later call.
+    struct alignas(64) rangeWord {
+        std::atomic<std::uint64_t> m_word{0};
+    };
+    std::vector<rangeWord> m_ranges;
+    // Per worker: call number (32-63) and how many of its tasks the worker has run
+    // (0-31); the call has ended when the counts of its number add up to its tasks.
+    struct alignas(64) countWord {
+        std::atomic<std::uint64_t> m_word{0};
+    };
+    std::vector<countWord> m_counts;
 
     // The current call; written before its claim word is published.
     taskFunction m_function = nullptr;

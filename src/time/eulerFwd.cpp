@@ -13,6 +13,5 @@ double eulerFwd::solve(mooringSystem& system) {
 }
 
 void eulerFwd::stages(mooringSystem& system, const double&, const double& dt) {
-    system.move(0, dt, 0, 0);
-    cleanSubSteps(system, 0);
+    system.endStep(stageOperation::makeMove(0, dt, 0, 0), 0);
 }

@@ -1,58 +1,22 @@
 #include "time/stageArithmetic.h"
 
 #include "system/mooringSystem.h"
+#include "system/stageOperation.h"
 #include "system/tarvoObject.h"
 
 void stageArithmetic::moveBlend(mooringSystem& system, int from, double dt, int d, double a, int j,
                                 double b, int to) {
-    for (tarvoObject* object : system.m_stagedObjects) {
-        const int n = object->m_size;
-        const double s = dt / object->m_timeScale;
-        double* x = object->m_q[to];
-        const double* y = object->m_q[from];
-        const double* f = object->m_qDot[d];
-        const double* z = object->m_q[j];
-        for (int k = 0; k < n; ++k) {
-            const double moved = y[k] + s * f[k];
-            x[k] = a * moved + b * z[k];
-        }
-    }
+    system.apply(stageOperation::makeMoveBlend(from, dt, d, a, j, b, to));
 }
 
 void stageArithmetic::blendMove(mooringSystem& system, double a, int i, double b, int j, double dt,
                                 int d, int to) {
-    for (tarvoObject* object : system.m_stagedObjects) {
-        const int n = object->m_size;
-        const double s = dt / object->m_timeScale;
-        double* x = object->m_q[to];
-        const double* y = object->m_q[i];
-        const double* z = object->m_q[j];
-        const double* f = object->m_qDot[d];
-        for (int k = 0; k < n; ++k) {
-            const double blended = a * y[k] + b * z[k];
-            x[k] = blended + s * f[k];
-        }
-    }
+    system.apply(stageOperation::makeBlendMove(a, i, b, j, dt, d, to));
 }
 
 void stageArithmetic::blend3Move2(mooringSystem& system, double a, double b, int i, double c, int j,
                                   double dt1, int d1, double dt2, int d2, int to) {
-    for (tarvoObject* object : system.m_stagedObjects) {
-        const int n = object->m_size;
-        const double s1 = dt1 / object->m_timeScale;
-        const double s2 = dt2 / object->m_timeScale;
-        double* x = object->m_q[to];
-        const double* y = object->m_q[i];
-        const double* z = object->m_q[j];
-        const double* f1 = object->m_qDot[d1];
-        const double* f2 = object->m_qDot[d2];
-        for (int k = 0; k < n; ++k) {
-            double v = a * x[k] + b * y[k];
-            v = v + c * z[k];
-            v = v + s1 * f1[k];
-            x[k] = v + s2 * f2[k];
-        }
-    }
+    system.apply(stageOperation::makeBlend3Move2(a, b, i, c, j, dt1, d1, dt2, d2, to));
 }
 
 void stageArithmetic::adamsBashforth(mooringSystem& system, double c0, double c1, double c2,

@@ -1,7 +1,9 @@
 #pragma once
 // Fused stage combinations of the explicit schemes: each operation makes one
 // pass over the stores of every staged object where the system's move, blend
-// and blendDots would make one pass each. Each value goes through the same
+// and blendDots would make one pass each (the combinations themselves are the
+// kinds of stageOperation, which a scheme can also hand to mooringSystem::solve
+// or endStep, so that each worker applies them to its own lines). Each value goes through the same
 // operations in the same order as in the sequence it replaces, so the results
 // are the same to the bit. s = dt / (the object's time scale) throughout; u_i
 // are the unknowns of stage i, L_d the derivatives of stage d.

@@ -266,7 +266,8 @@ double timeStepScheme::run(mooringSystem& system) {
     while (m_endTime > t) {
         showProgress(t);
         if (adaptStep) system.adapt(t);
-        system.solve(t);
+        // The evaluation at the step's start also gives the stable step of setTimeStep.
+        system.solve(t, stageOperation(), m_cfl > 0.0);
         if (!dense && t == nextInstant()) {
             system.print(t);
             m_lastPrintTime = t;

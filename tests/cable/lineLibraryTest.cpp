@@ -91,6 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
                     16.5632, 0.136, 2.56e7, 5.12e6, 1.2 / 0.85, 0.025 / 0.85, 1.0, 0.0}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The mass and the volume-equivalent diameter of each kind must describe the
+// same material: gamma0 / (pi D^2 / 4) is the density of steel (7850 kg/m^3,
+// for chain and wire alike), polyester (1380) or nylon (1140), within 1.5 %.
+// A wrong mass or volume factor in the table shows here, independently of the
+// hand values above, and at every size.
+TEST(lineLibrary, massAndVolumeOfEveryKindGiveItsMaterialDensity) {
+    const struct {
+        const char* kind;
+        double density;
+    } kinds[] = {{"studlessChain", 7850.0}, {"studlinkChain", 7850.0}, {"wireRope", 7850.0},
+                 {"spiralStrand", 7850.0},  {"polyester", 1380.0},     {"nylon", 1140.0}};
+    for (const auto& k : kinds)
+        for (const char* d : {"0.05", "0.12"}) {
+            tarvoTest::coutCapture out;
+            std::unique_ptr<cableType> t = makeType(std::string("cableType1.library = ") + k.kind +
+                                                    ";\ncableType1.nominalDiameter = " + d + ";\n");
+            EXPECT_NEAR(t->m_rho / k.density, 1.0, 0.015) << k.kind << " at " << d << " m";
+        }
+}
+
 TEST(lineLibrary, explicitKeysWinOverTheLibrary) {
     tarvoTest::coutCapture out;
     std::unique_ptr<cableType> t = makeType("cableType1.library = studlessChain;\n"

@@ -81,7 +81,8 @@ TEST(irregularWave, jonswapPeakEnhancement) {
 TEST(irregularWave, oneComponentIsTheRegularWave) {
     set3D();
     tarvoTest::inputFile seaInput("wave.Hs = 4;\nwave.Tp = 9;\nwave.components = 1;\n"
-                                  "wave.direction = 30;\nwave.depth = 60;\nwave.seed = 7;\n");
+                                  "wave.direction = 30;\nwave.depth = 60;\nwave.seed = 7;\n"
+                                  "wave.kinematics = direct;\n");
     irregularWave sea(seaInput.r);
     ASSERT_EQ(sea.m_components.size(), 1u);
     const auto c = sea.m_components[0];

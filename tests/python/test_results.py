@@ -204,3 +204,11 @@ def test_to_3d_places_the_coordinates_of_a_2d_run(tmp_path):
     assert p.shape == (3, 3, 12)
     np.testing.assert_array_equal(p[:, 1], 0)
     np.testing.assert_array_equal(p[:, 2], res.cables["cable1"].position[:, 1])
+
+
+def test_graded_mesh_line_gives_its_own_lengths():
+    levels_only = MeshRecord("0\t2\t10\t4\t4\t0\t0\t4\t1\t-1")
+    np.testing.assert_array_equal(levels_only.element_lengths(), [4.0, 2.0])
+    graded = MeshRecord("0\t2\t10\t4\t4\t0\t0\t4\t0\t0\t3.25\t4.75")
+    np.testing.assert_array_equal(graded.element_lengths(), [3.25, 4.75])
+    np.testing.assert_allclose(arc_length_of_mesh(graded, 2)[[0, 5, 6, 11]], [0, 3.25, 3.25, 8])

@@ -1,6 +1,7 @@
 // Cables and bodies evaluated on a pool of threads: the results of a system of
 // several lines of different meshes, a buoy, seabed contact with averaging and
-// waves are bitwise those of one thread, with and without bending stiffness;
+// waves are bitwise those of one thread, with and without bending stiffness, on
+// independent groups of lines and with lines joined at an anchor and a buoy;
 // the thread count comes from the input or the command line (which wins).
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "io/reader.h"
+#include "io/tarvoError.h"
 #include "system/mooringSystem.h"
 #include "system/systemDeck.h"
 #include "testUtils.h"
@@ -17,8 +19,11 @@
 namespace {
 
 // Three chains of 5, 8 and 3 elements (one of order 6) between anchors on the
-// seabed and surging fairleads, and a line from an anchor to a point buoy.
-std::string multiLineDeck(int threads, bool bending) {
+// seabed and surging fairleads, and a line from an anchor to a point buoy; joined,
+// two more lines from the buoy through a free junction (vertex 9) to the third
+// chain's anchor make the third chain, the buoy's three lines and the buoy one
+// group of lines.
+std::string multiLineDeck(int threads, bool bending, bool joined = false) {
     std::string text = R"(dimensionNumber = 3;
 gravity = 1;
 waterDensity = 1000.0;
@@ -104,7 +109,16 @@ cable4.length = 30.0;
 cable4.mesh.N = 6;
 cable4.IC.type = preStrain;
 )";
-    if (bending) text += "cableType1.materialModel.EI = 2.0e4;\n";
+    if (bending)
+        text += "cableType1.materialModel.EI = 2.0e4;\ncableType2.materialModel.EI = 20.0;\n";
+    if (joined) {
+        const std::string last = "8 6 60 -20.4]";
+        text.replace(text.find(last), last.size(), "8 6 60 -20.4  9 3 50 -35]");
+        text += "cable5.typeNumber = 2;\ncable5.startVertex = 8;\ncable5.endVertex = 9;\n"
+                "cable5.length = 17.5;\ncable5.mesh.N = 4;\ncable5.IC.type = preStrain;\n"
+                "cable6.typeNumber = 2;\ncable6.startVertex = 9;\ncable6.endVertex = 5;\n"
+                "cable6.length = 18.0;\ncable6.mesh.N = 3;\ncable6.IC.type = preStrain;\n";
+    }
     return text + "threads = " + std::to_string(threads) + ";\n";
 }
 
@@ -119,19 +133,32 @@ std::vector<char> bytes(const std::vector<double>& v) {
     return b;
 }
 
-class threadCounts : public ::testing::TestWithParam<bool> {};
+struct threadCase {
+    bool bending;
+    bool joined;
+};
+
+class threadCounts : public ::testing::TestWithParam<threadCase> {};
 
 TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
-    const bool bending = GetParam();
+    const threadCase c = GetParam();
+    const int cables = c.joined ? 6 : 4;
     std::vector<char> reference, referenceFile, referenceForce;
     std::vector<double> start;
-    for (int threads : {1, 2, 3, 8}) {
+    for (int threads : {1, 2, 3, 7}) {
         SCOPED_TRACE("threads = " + std::to_string(threads));
-        systemTest::run r(multiLineDeck(threads, bending));
-        ASSERT_EQ(r.m_system.m_nCables, 4);
+        systemTest::run r(multiLineDeck(threads, c.bending, c.joined));
+        ASSERT_EQ(r.m_system.m_nCables, cables);
         ASSERT_EQ(r.m_system.m_nBodies, 1);
-        // Workers beyond the four cables have nothing to do and are not started.
-        EXPECT_EQ(r.m_system.workers(), std::min(threads, 4));
+        // Workers beyond the cables have nothing to do and are not started.
+        const int workers = std::min(threads, cables);
+        EXPECT_EQ(r.m_system.workers(), workers);
+        // Whole groups per worker where there are enough groups (four independent
+        // ones, three joined), the shared-out phases otherwise: both paths are run.
+        if (threads > 1) {
+            EXPECT_EQ(r.m_system.groupCount(), c.joined && workers > 3 ? 0 : (c.joined ? 3 : 4));
+            EXPECT_EQ(r.m_system.grouped(), !c.joined || workers <= 3);
+        }
         if (threads == 1) start = r.unknowns();
         EXPECT_DOUBLE_EQ(r.solve(), 0.2);
         const std::vector<double> state = r.unknowns();
@@ -153,10 +180,39 @@ TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(mooringSystemThreads, threadCounts, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "withBending" : "withoutBending";
+INSTANTIATE_TEST_SUITE_P(mooringSystemThreads, threadCounts,
+                         ::testing::Values(threadCase{false, false}, threadCase{true, false},
+                                           threadCase{false, true}, threadCase{true, true}),
+                         [](const ::testing::TestParamInfo<threadCase>& info) {
+                             return std::string(info.param.bending ? "withBending"
+                                                                   : "withoutBending") +
+                                    (info.param.joined ? "Joined" : "Independent");
                          });
+
+TEST(mooringSystemThreads, aBlowUpIsStoppedWithTheMessageOfOneThread) {
+    // A fixed step far above the stable one: on groups of lines the workers check
+    // their own lines at each step's end; the run must stop at the same time naming
+    // the same object as on one thread.
+    std::string reference;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE("threads = " + std::to_string(threads));
+        std::string deck = multiLineDeck(threads, false);
+        deck.replace(deck.find("time.cfl = 0.5;"), 15, "time.cfl = 0;\ntime.dt = 0.02;");
+        systemTest::run r(deck);
+        EXPECT_EQ(r.m_system.grouped(), threads > 1);
+        std::string message;
+        try {
+            r.solve();
+        } catch (const tarvoError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("is not finite"), std::string::npos) << message;
+        if (threads == 1)
+            reference = message;
+        else
+            EXPECT_EQ(message, reference);
+    }
+}
 
 TEST(mooringSystemThreads, commandLineCountWinsOverTheInputKey) {
     tarvoTest::tempDir dir;

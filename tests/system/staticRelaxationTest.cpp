@@ -115,6 +115,45 @@ TEST_P(groundedStart, relaxedStartStaysAtRest) {
     }
 }
 
+// The implicit steps settle the stiff grounded line in tens of steps at every mesh (the
+// explicit loop needs thousands), to a residual at rest below the tolerance.
+TEST(staticRelaxation, implicitStepsSettleTheGroundedLineQuickly) {
+    for (const char* nel : {"5", "10", "40"}) {
+        systemTest::run sim(groundedDeck(nel, "staticSolver.startSolve = 1;\n"));
+        const std::string mark = "Static relaxation converged in ";
+        const std::size_t at = sim.m_console.find(mark);
+        ASSERT_NE(at, std::string::npos) << sim.m_console;
+        std::istringstream rest(sim.m_console.substr(at + mark.size()));
+        long steps = 0;
+        rest >> steps;
+        EXPECT_GT(steps, 0) << nel;
+        EXPECT_LT(steps, 200) << nel << ": " << sim.m_console;
+        const std::size_t atRest = sim.m_console.find("at rest ", at);
+        ASSERT_NE(atRest, std::string::npos);
+        EXPECT_LT(std::stod(sim.m_console.substr(atRest + 8)), 1e-3) << nel;
+    }
+}
+
+// The start-balance warning fires on a start far from any static shape (the projected
+// tangent of a coarse touchdown) and not on catenary starts at the meshes users pick.
+TEST(staticRelaxation, startBalanceWarningOnlyForStartsFarOff) {
+    struct startCase {
+        const char* nel;
+        const char* extra;
+        bool warns;
+    };
+    for (const startCase c :
+         {startCase{"5", "", false}, startCase{"20", "", false}, startCase{"40", "", false},
+          startCase{"5", "cable1.IC.matchStrain = 0;\n", true},
+          startCase{"10", "cable1.IC.matchStrain = 0;\n", true}}) {
+        systemTest::run sim(groundedDeck(c.nel, c.extra));
+        EXPECT_EQ(sim.m_console.find("WARNING: the start state is out of balance") !=
+                      std::string::npos,
+                  c.warns)
+            << c.nel << " " << c.extra << sim.m_console;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(staticRelaxation, groundedStart,
                          ::testing::Values(groundedCase{"5", "3e6"}, groundedCase{"10", "3e6"},
                                            groundedCase{"20", "3e6"}, groundedCase{"40", "3e6"},
@@ -366,6 +405,89 @@ TEST(staticRelaxation, lineSettlesDeflectedByASteadyCurrent) {
     const std::vector<double> later = middle();
     for (int j = 0; j < 3; ++j)
         EXPECT_NEAR(later[j], m[j], 0.01) << j;
+}
+
+} // namespace
+
+namespace {
+
+// A surface buoy (cylinder of 21.2 m^3 and 3 m height, 8 t, loads of its wetted part)
+// between two 40 m chains from anchors on the seabed 33 m to each side, 20 m down, 4
+// elements each: stiff (EA 4.93e8 N) and grounded near the anchors. Released 1 m too
+// deep, it is brought to the draft where its buoyancy carries its weight and the
+// vertical pull of both chains, these from the elastic catenary of the span and rise
+// it reached, above the midpoint.
+TEST(staticBodies, surfaceBuoyOnGroundedChainsBalancesTheCatenaries) {
+    const char* text = R"(dimensionNumber = 3;
+gravity = 1;
+waterDensity = 1025.0;
+waterLevel = 0.0;
+ground.type = springDampGround;
+ground.level = -20.0;
+ground.stiffness = 3.0e6;
+ground.dampingCoeff = 3.0;
+ground.keepGravity = 1;
+time.scheme = RK3;
+time.end = 0.0;
+time.cfl = 0.3;
+print.dt = 0.5;
+vertexLocations = [1, -33.0, 0.0, -20.0,
+                   3, 33.0, 0.0, -20.0,
+                   2, 0.0, 0.0, -2.8];
+bc1.mode = fixed;
+bc1.vertex = 1;
+bc2.mode = fixed;
+bc2.vertex = 3;
+rb1.type = cylinder;
+rb1.vertex = 2;
+rb1.mass = 8000.0;
+rb1.volume = 21.2;
+rb1.height = 3.0;
+rb1.cob = 1.5;
+rb1.momentOfInertia = [30000 9000];
+rb1.CM = [1.0 0.5];
+rb1.CD = [1.0 1.0 0.05];
+rb1.surfacePiercing = 1;
+cableType1.gamma0 = 114.9;
+cableType1.diameter = 0.1368;
+cableType1.CDn = 1.33;
+cableType1.CDt = 0.64;
+cableType1.CMn = 1.0;
+cableType1.materialModel.type = biLinear;
+cableType1.materialModel.EA = 4.93e8;
+cableType1.materialModel.xi = 2.0e5;
+cable1.typeNumber = 1;
+cable1.startVertex = 1;
+cable1.endVertex = 2;
+cable1.length = 40.0;
+cable1.mesh.N = 4;
+cable1.IC.type = catenary;
+cable2.typeNumber = 1;
+cable2.startVertex = 3;
+cable2.endVertex = 2;
+cable2.length = 40.0;
+cable2.mesh.N = 4;
+cable2.IC.type = catenary;
+staticSolver.bodies = 1;
+staticSolver.cfl = 0.5;
+)";
+    systemTest::run sim(text);
+    EXPECT_NE(sim.m_console.find("Static equilibrium of the bodies converged"), std::string::npos)
+        << sim.m_console;
+    const std::vector<double> r = buoyPosition(sim);
+    EXPECT_NEAR(r[0], 0.0, 1e-3);
+    EXPECT_NEAR(r[1], 0.0, 1e-9);
+    const double g = 9.81;
+    const double w = (114.9 - 1025.0 * pi * 0.1368 * 0.1368 / 4.0) * g;
+    const catenaryReference::line c{w, 4.93e8, 40.0, 33.0 - r[0], r[2] + 20.0, 0.0, true};
+    const catenaryReference::solution ref = catenaryReference::solve(c, 3e3, 2e4);
+    // the draft carries the buoy's weight and both chains' vertical pull
+    const double buoyancy = 1025.0 * g * (21.2 / 3.0) * -r[2];
+    EXPECT_NEAR(buoyancy / (8000.0 * g + 2.0 * ref.V), 1.0, 2e-3) << "z " << r[2] << " V " << ref.V;
+    // each anchor holds the catenary's horizontal tension, the two opposite
+    const std::vector<double> left = sim.conditionForce(0), right = sim.conditionForce(1);
+    EXPECT_NEAR(std::fabs(left[0]) / ref.H, 1.0, 0.02) << ref.H;
+    EXPECT_NEAR((left[0] + right[0]) / ref.H, 0.0, 1e-3);
 }
 
 } // namespace

@@ -24,6 +24,9 @@ wave.components = 4608;
 wave.componentMethod = randomPhase;
 wave.seed = 7;
 wave.frequencyRange = (0.049951171875, 0.499951171875);
+% The component-by-component identities checked here are those of the sum;
+% the table that runs use by default approximates it within its tolerance.
+wave.kinematics = direct;
 
 time.scheme = RK3;
 time.start = 0.0;
