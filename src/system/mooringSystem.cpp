@@ -627,6 +627,22 @@ void mooringSystem::setStartState(reader& in, const double& t) {
             staticRelaxation::bodySettings b;
             b.m_tolerance = reader::read(file, "staticSolver.bodyTolerance", 1e-4);
             b.m_maxIter = reader::read(file, "staticSolver.bodyIterations", 50);
+            b.m_smoothDepth = reader::read(file, "staticSolver.smoothDepth",
+                                           staticRelaxation::bodySettings().m_smoothDepth);
+            b.m_smoothStrain = reader::read(file, "staticSolver.smoothStrain",
+                                            staticRelaxation::bodySettings().m_smoothStrain);
+            b.m_smoothStages = reader::read(file, "staticSolver.smoothStages",
+                                            staticRelaxation::bodySettings().m_smoothStages);
+            b.m_measureStiffness = reader::read(file, "staticSolver.measureStiffness", 0) != 0;
+            if (!(b.m_smoothDepth >= 0.0))
+                printer::fatalBadValue("staticSolver.smoothDepth", b.m_smoothDepth,
+                                       "a penetration band of 0 m or more");
+            if (!(b.m_smoothStrain >= 0.0 && b.m_smoothStrain < 0.1))
+                printer::fatalBadValue("staticSolver.smoothStrain", b.m_smoothStrain,
+                                       "a strain band from 0 to below 0.1");
+            if (b.m_smoothStages < 0)
+                printer::fatalBadValue("staticSolver.smoothStages", b.m_smoothStages,
+                                       "a number of smoothed stages of 0 or more");
             if (!(b.m_tolerance > 0.0))
                 printer::fatalBadValue("staticSolver.bodyTolerance", b.m_tolerance,
                                        "a residual above 0");

@@ -11,6 +11,7 @@
 #include "bodies/rigidCylinder.h"
 #include "bodies/rigidPoint.h"
 #include "cable/cable.h"
+#include "environment/groundModel.h"
 #include "io/globals.h"
 #include "material/materialModel.h"
 #include "system/mooringSystem.h"
@@ -404,6 +405,58 @@ void staticRelaxation::lineStiffness(std::vector<double>& K) {
 
 staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const settings& s,
                                                             const bodySettings& b) {
+    // A short touchdown flips quadrature points in and out of contact between Newton's
+    // steps, and a grounded stretch that goes slack has no stiffness: neither settles with
+    // the sharp switches. The switches are smoothed over bands for the first stages, each
+    // band a tenth of the last and each stage starting from the state the last reached;
+    // the final stage has the models as they were, and they are restored whatever happens.
+    groundModel* ground = m_system.m_environment.m_ground.get();
+    struct smoothingScope {
+        mooringSystem& m;
+        groundModel* ground;
+        double depth = 0.0;
+        std::vector<double> strain;
+        smoothingScope(mooringSystem& s, groundModel* g) : m(s), ground(g) {
+            if (ground) depth = ground->m_smoothDepth;
+            for (const cable* line : m.m_cables)
+                strain.push_back(line->m_material->m_smoothStrain);
+        }
+        void set(double depthBand, double strainBand) {
+            if (ground) ground->m_smoothDepth = std::max(depth, depthBand);
+            for (std::size_t c = 0; c < strain.size(); ++c)
+                m.m_cables[c]->m_material->m_smoothStrain = std::max(strain[c], strainBand);
+        }
+        ~smoothingScope() {
+            if (ground) ground->m_smoothDepth = depth;
+            for (std::size_t c = 0; c < strain.size(); ++c)
+                m.m_cables[c]->m_material->m_smoothStrain = strain[c];
+        }
+    } smoothing(m_system, ground);
+    const int stages = std::max(b.m_smoothStages, 0);
+    bodyOutcome result;
+    long steps = 0;
+    int iterations = 0;
+    double startResidual = -1.0;
+    for (int stage = 0; stage <= stages; ++stage) {
+        const double f = stage < stages ? std::pow(0.1, stage) : 0.0;
+        smoothing.set(f * b.m_smoothDepth, f * b.m_smoothStrain);
+        result = solveBodiesStage(t, s, b);
+        steps += result.m_steps;
+        iterations += result.m_iterations;
+        if (startResidual < 0.0) startResidual = result.m_startResidual;
+        // a smoothed stage whose lines could not be relaxed hands on nothing: the final
+        // stage follows directly
+        if (result.m_lines.m_diverged && stage < stages) stage = stages - 1;
+    }
+    result.m_steps = steps;
+    result.m_iterations = iterations;
+    result.m_startResidual = startResidual;
+    result.m_stages = stages + 1;
+    return result;
+}
+
+staticRelaxation::bodyOutcome staticRelaxation::solveBodiesStage(double t, const settings& s,
+                                                                 const bodySettings& b) {
     bodyOutcome result;
     // Free bodies: no condition drives any of their vertices.
     m_freeBodies.clear();
@@ -469,6 +522,41 @@ staticRelaxation::bodyOutcome staticRelaxation::solveBodies(double t, const sett
     result.m_residual = atRest(F);
     result.m_startResidual = result.m_residual;
     lineStiffness(K);
+    // The chord estimate is far too stiff where a line lies on the seabed or hangs slack
+    // (its axial EA / L holds the body where the catenary lets it move), so the secant
+    // steps would barely move it. The stiffness is measured instead: each coordinate of
+    // each body moved in turn by a small step, the lines relaxed, the change of the net
+    // forces taken as the column. A column whose lines could not be relaxed keeps the estimate.
+    if (b.m_measureStiffness && n > 0 && !result.m_lines.m_diverged) {
+        const std::vector<double> estimate = K;
+        settings tight = relax;
+        tight.m_tolerance = s.m_tolerance;
+        const double delta = 1e-3 * reach;
+        for (int col = 0; col < n; ++col) {
+            const double d = F[col] < 0.0 ? -delta : delta;
+            m_drive.assign(n, 0.0);
+            m_drive[col] = d / (driveSteps * dt);
+            m_driveSteps = driveSteps;
+            setBodyVelocities(1.0);
+            const outcome moved = run(t, tight, {});
+            result.m_steps += moved.m_steps;
+            result.m_residual = atRest(next);
+            if (moved.m_diverged) {
+                for (int row = 0; row < n; ++row)
+                    K[row * n + col] = estimate[row * n + col];
+            } else {
+                for (int row = 0; row < n; ++row)
+                    K[row * n + col] = (F[row] - next[row]) / d;
+            }
+            F = next;
+            result.m_lines = moved;
+        }
+        // a direction in which nothing holds the body (a single leg across its plane)
+        // keeps the estimate's stiffness on the diagonal, so the system stays regular
+        for (int i = 0; i < n; ++i)
+            if (!(std::fabs(K[i * n + i]) > 1e-6 * std::fabs(estimate[i * n + i])))
+                K[i * n + i] = estimate[i * n + i];
+    }
     // The best balance reached (bodies and lines) is what an unconverged iteration keeps:
     // secant steps on the forces of lines that do not settle can wander away from it.
     std::vector<std::vector<double>> bestLines, bestBodies(m_freeBodies.size());

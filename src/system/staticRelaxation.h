@@ -80,6 +80,14 @@ public:
         double m_tolerance = 1e-4; // net force on each body relative to the larger of
                                    // its weight and buoyancy
         int m_maxIter = 50;        // secant steps
+        // Continuation over the switches of the seabed contact and the slack lines: the
+        // first stage smooths them over these bands, every further stage over a tenth of
+        // the last, the final stage not at all (the models as the dynamics use them).
+        double m_smoothDepth = 0.02;     // penetration band of the first stage, m
+        double m_smoothStrain = 1e-5;    // strain band of the first stage
+        int m_smoothStages = 0;          // smoothed stages before the final one (0: none)
+        bool m_measureStiffness = false; // the lines' stiffness at the bodies measured
+                                         // (else the chord estimate only)
     };
     struct bodyOutcome {
         int m_iterations = 0; // secant steps taken
@@ -92,6 +100,7 @@ public:
         outcome m_lines;              // outcome of the last line relaxation
         std::vector<double> m_forces; // net force on every free body, 3 each, N
         std::vector<int> m_bodies;    // positions in the body list of the free bodies
+        int m_stages = 1;             // stages run, the final unsmoothed one included
     };
 
     explicit staticRelaxation(mooringSystem& system);
@@ -116,6 +125,8 @@ public:
     outcome relaxLines(double t, const settings& s);
 
 private:
+    /// One stage of solveBodies: the secant iteration with the models as they are set.
+    bodyOutcome solveBodiesStage(double t, const settings& s, const bodySettings& b);
     /// Implicit relaxation of the lines at time t to s.m_tolerance (residual at rest).
     outcome runImplicit(double t, const settings& s);
     /// runImplicit; where it does not converge, the explicit loop from the same state.

@@ -13,7 +13,9 @@
 
 #include "bodies/dynamicRigidBody.h"
 #include "cable/cable.h"
+#include "environment/groundModel.h"
 #include "initial/elasticCatenaryReference.h"
+#include "material/materialModel.h"
 #include "system/systemDeck.h"
 
 namespace {
@@ -351,6 +353,24 @@ TEST(staticBodies, buoySettlesWhereItsNetBuoyancyBalancesTheLine) {
         const std::vector<double> later = buoyPosition(sim);
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(later[j], r[j], 5e-3) << c.start << " " << j;
+    }
+}
+
+// With the switches smoothed over shrinking bands and the lines' stiffness measured, the
+// buoy reaches the same balance, and the laws are left as the dynamics use them.
+TEST(staticBodies, smoothedStagesReachTheBalanceAndRestoreTheLaws) {
+    systemTest::run sim(buoyDeck("6.0, 0.0, -20.4", "staticSolver.smoothStages = 2;\n"
+                                                    "staticSolver.smoothStrain = 1e-4;\n"
+                                                    "staticSolver.measureStiffness = 1;\n"));
+    EXPECT_NE(sim.m_console.find("Static equilibrium of the bodies converged"), std::string::npos)
+        << sim.m_console;
+    const std::vector<double> r = buoyPosition(sim);
+    EXPECT_NEAR(r[0], 0.0, 5e-3);
+    EXPECT_NEAR(r[2], buoyHeight, 2e-3);
+    for (const cable* line : sim.m_system.m_cables)
+        EXPECT_EQ(line->m_material->m_smoothStrain, 0.0);
+    if (sim.m_system.m_environment.m_ground) {
+        EXPECT_EQ(sim.m_system.m_environment.m_ground->m_smoothDepth, 0.0);
     }
 }
 
