@@ -27,9 +27,13 @@ import re
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runBench  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CASE = os.path.join(ROOT, "examples", "catenary.m")
@@ -57,14 +61,7 @@ def run(build, out, nel, scheme, cfl, grading, end="60"):
             "time.end", end, "print.dt", "0.01", "print.mode", "channels",
             "print.interpolate", "1", "cable1.mesh.grading", grading]
     proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    figures = {}
-    for line in proc.stdout.splitlines():
-        if " = " in line:
-            key, value = line.split(" = ", 1)
-            try:
-                figures[key.strip()] = float(value)
-            except ValueError:
-                pass
+    figures = runBench.figures_of(proc.stdout, keep_text=False)
     path = os.path.join(out, "channels.csv")
     if proc.returncode != 0 or "loop_s" not in figures or not os.path.exists(path):
         shutil.rmtree(out, ignore_errors=True)

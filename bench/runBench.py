@@ -34,6 +34,21 @@ CFL_BASE = 0.5
 CFL_TOLERANCE = 0.01
 
 
+def figures_of(stdout, keep_text=True):
+    """The "key = value" lines that bench_case prints, as a dict: numbers as floats,
+    other values as text (or left out when keep_text is false)."""
+    figures = {}
+    for line in stdout.splitlines():
+        if " = " in line:
+            key, value = line.split(" = ", 1)
+            try:
+                figures[key.strip()] = float(value)
+            except ValueError:
+                if keep_text:
+                    figures[key.strip()] = value.strip()
+    return figures
+
+
 def run_case(build, out, nel, scheme, cfl, extra=(), allow_failure=False, print_dt="0.01"):
     """One bench_case run; returns its key = value figures and the fairlead series
     (None for a run that stopped, when allow_failure). extra: more KEY VALUE pairs."""
@@ -41,14 +56,7 @@ def run_case(build, out, nel, scheme, cfl, extra=(), allow_failure=False, print_
             "cable1.mesh.N", str(nel), "time.scheme", scheme, "time.cfl", str(cfl),
             "print.dt", print_dt, "print.format", "binary"] + list(extra)
     proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    figures = {}
-    for line in proc.stdout.splitlines():
-        if " = " in line:
-            key, value = line.split(" = ", 1)
-            try:
-                figures[key.strip()] = float(value)
-            except ValueError:
-                figures[key.strip()] = value.strip()
+    figures = figures_of(proc.stdout)
     figures["status"] = proc.returncode
     if proc.returncode != 0 and "loop_s" not in figures:
         # An unstable run stops with a fatal error once its state is not finite.
