@@ -94,10 +94,7 @@ irregularWave::irregularWave(reader& input)
                      "along the plane)."
                   << std::endl;
     if (kinematics == "table" && d >= 2) {
-        std::vector<waveTable::wave> waves;
-        for (const component& c : m_components)
-            waves.push_back({c.amplitude, c.omega, c.k, c.phase, c.deep, c.profileScale});
-        m_table = std::make_unique<waveTable>(waves, m_depth, tolerance);
+        m_table = std::make_unique<waveTable>(m_components, m_depth, tolerance);
         if (!m_table->usable()) m_table.reset();
     }
     if (m_table) printTable();
@@ -298,13 +295,7 @@ void irregularWave::directSum(double t, double s, double zi, double& uh, double&
         // Depth profiles of the horizontal and vertical motion: cosh and
         // sinh of k (z - level + h) over sinh(k h), from one exponential.
         double fh, fv;
-        if (c.deep) {
-            fh = fv = std::exp(c.k * (zi - swl));
-        } else {
-            const double E = std::exp(c.k * (zi - swl + m_depth)), inverse = 1.0 / E;
-            fh = (E + inverse) * c.profileScale;
-            fv = (E - inverse) * c.profileScale;
-        }
+        c.profiles(m_depth, zi - swl, fh, fv);
         const double U = c.amplitude * c.omega, co = std::cos(theta), si = std::sin(theta);
         uh += U * fh * co;
         uz += U * fv * si;

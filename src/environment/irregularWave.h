@@ -55,12 +55,10 @@ public:
     /// times gamma^exp(-(w - wp)^2 / (2 sigma^2 wp^2)), sigma 0.07 below wp and 0.09 above.
     static double spectrum(bool jonswap, double omega, double Hs, double omegaP, double gamma);
 
-    /// One component: amplitude, angular frequency, wave number, phase (radians).
-    struct component {
-        double amplitude, omega, k, phase;
-        bool deep;           // deeper than one wavelength: exp profiles
-        double profileScale; // 1 / (2 sinh(k h)) at finite depth
-    };
+    /// One component: amplitude, angular frequency, wave number, phase (radians),
+    /// and its depth profile (exp profiles when deeper than one wavelength); the
+    /// table takes the same list.
+    using component = waveTable::wave;
 
     std::vector<component> m_components;
     /// The tabulated kinematics; null for the direct sum.

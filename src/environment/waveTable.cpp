@@ -20,18 +20,6 @@ const double growth = 1.25;
 const int maxZNodes = 4000;
 const long maxSTile = 1L << 24;
 
-// Horizontal and vertical profiles of a component at z (from the still water
-// level), as the direct sum computes them.
-void profiles(const waveTable::wave& c, double depth, double z, double& fh, double& fv) {
-    if (c.deep) {
-        fh = fv = std::exp(c.k * z);
-    } else {
-        const double E = std::exp(c.k * (z + depth)), inverse = 1.0 / E;
-        fh = (E + inverse) * c.profileScale;
-        fv = (E - inverse) * c.profileScale;
-    }
-}
-
 } // namespace
 
 waveTable::waveTable(const std::vector<wave>& components, double depth, double tolerance)
@@ -48,7 +36,7 @@ waveTable::waveTable(const std::vector<wave>& components, double depth, double t
     std::vector<double> surface(J); // horizontal profile at the still water level
     for (int j = 0; j < J; ++j) {
         double fv;
-        profiles(c[j], depth, 0.0, surface[j], fv);
+        c[j].profiles(depth, 0.0, surface[j], fv);
         m_k.push_back(c[j].k);
         m_omega.push_back(c[j].omega);
         m_a.push_back(c[j].amplitude * c[j].omega);
@@ -69,7 +57,7 @@ waveTable::waveTable(const std::vector<wave>& components, double depth, double t
     // Decay of component j from the surface down to z (<= 0).
     auto decay = [&](int j, double z) {
         double fh, fv;
-        profiles(c[j], depth, z, fh, fv);
+        c[j].profiles(depth, z, fh, fv);
         return fh / surface[j];
     };
     // Components summed at z: all but the largest wave numbers whose magnitudes
@@ -139,7 +127,7 @@ waveTable::waveTable(const std::vector<wave>& components, double depth, double t
     for (int m = 0; m < nz; ++m)
         for (int j = 0; j < J; ++j) {
             double fh, fv;
-            profiles(c[j], depth, m_z[m], fh, fv);
+            c[j].profiles(depth, m_z[m], fh, fv);
             const double w = m_omega[j];
             double* g = &m_G[(std::size_t(m) * 6) * J];
             g[j] = fh;

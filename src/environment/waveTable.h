@@ -37,6 +37,7 @@
 // shared lock and built under an exclusive one.
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <shared_mutex>
 #include <vector>
@@ -50,6 +51,17 @@ public:
         double amplitude, omega, k, phase;
         bool deep;
         double profileScale;
+        /// Horizontal and vertical depth profiles at z (from the still water level)
+        /// in water of depth `depth`.
+        void profiles(double depth, double z, double& fh, double& fv) const {
+            if (deep) {
+                fh = fv = std::exp(k * z);
+            } else {
+                const double E = std::exp(k * (z + depth)), inverse = 1.0 / E;
+                fh = (E + inverse) * profileScale;
+                fv = (E - inverse) * profileScale;
+            }
+        }
     };
 
     /// Builds the grid for the components at water depth h (z measured from the
