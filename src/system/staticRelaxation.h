@@ -41,7 +41,7 @@
 #include <functional>
 #include <vector>
 
-#include "time/bandMatrix.h"
+#include "numerics/bandMatrix.h"
 
 class mooringSystem;
 

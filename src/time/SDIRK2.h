@@ -43,7 +43,7 @@
 #include <string>
 #include <vector>
 
-#include "time/bandMatrix.h"
+#include "numerics/bandMatrix.h"
 #include "time/timeStepScheme.h"
 
 class SDIRK2 : public timeStepScheme {

@@ -1,4 +1,4 @@
-#include "time/bandMatrix.h"
+#include "numerics/bandMatrix.h"
 
 #include <algorithm>
 #include <cmath>
