@@ -112,6 +112,9 @@ std::string SDIRK2::stepReport() const {
         text << ", set by the error estimate (time.tolerance = " << m_tolerance
              << ", time.absoluteTolerance = " << m_absoluteTolerance << "), " << m_rejected
              << " rejected";
+    else if (m_cfl > 0.0)
+        text << " (time.cfl = " << m_cfl
+             << " times the explicit stable step, shorter only where a step was halved)";
     else
         text << " (time.dt = " << m_dt << " s, shorter only where a step was halved)";
     return text.str();

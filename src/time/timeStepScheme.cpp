@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 #include "cable/cable.h"
@@ -52,8 +53,12 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
     // interval from the host at every step.
     m_startTime = readPair(file, "time.start", "startTime", 0.0, key);
     m_endTime = readPair(file, "time.end", "endTime", 1.0, key);
+    double given = 0.0;
+    const bool dtGiven =
+        reader::read(file, "time.dt", given) || reader::read(file, "timeStep", given);
     m_dt = readPair(file, "time.dt", "timeStep", 0.0001, key);
     if (!(m_dt > 0.0) || !std::isfinite(m_dt)) notPositive(key, m_dt, "time step");
+    const std::string dtKey = key;
     m_printInterval = readPair(file, "print.dt", "saveInterval", 0.01, key);
     if (!(m_printInterval > 0.0) || !std::isfinite(m_printInterval))
         notPositive(key, m_printInterval, "print interval");
@@ -66,6 +71,14 @@ timeStepScheme::timeStepScheme(reader& in) : timeStepScheme() {
         printer::fatalBadValue("time.cfl (or CFL, courantNo)", m_cfl,
                                "a finite number: 0 or less for the fixed step, or a positive "
                                "Courant factor");
+    // A positive Courant factor sets the step; say so when the input also gives a
+    // fixed step, which is then not used (a deck with time.cfl, run with time.dt added)
+    // (SDIRK2's error control takes time.dt as its first step.)
+    const bool firstStep = m_name == "SDIRK2" && reader::read(file, "time.tolerance", 0.0) > 0.0;
+    if (dtGiven && m_cfl > 0.0 && !firstStep)
+        std::cout << "WARNING: " << dtKey << " = " << m_dt << " s is not used: time.cfl = " << m_cfl
+                  << " sets the step. Set time.cfl = 0 for a fixed step of " << dtKey << "."
+                  << std::endl;
     checkStepCounts();
     const int interpolate = reader::read(file, "print.interpolate", 0);
     if (interpolate != 0 && interpolate != 1)

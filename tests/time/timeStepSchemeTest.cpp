@@ -136,6 +136,30 @@ TEST(timeStepScheme, courantFactorOfZeroOrLessSelectsTheFixedStep) {
     }
 }
 
+// A fixed step given beside a positive Courant factor is not used, and the console
+// says so; nothing is said where the step is used (no factor, or the first step of
+// SDIRK2's error control).
+TEST(timeStepScheme, warnsWhenTheCourantFactorOverridesAGivenStep) {
+    struct stepCase {
+        const char* input;
+        bool warns;
+    };
+    const std::string warning = "WARNING: time.dt = 0.01 s is not used: time.cfl = 0.8 sets the "
+                                "step. Set time.cfl = 0 for a fixed step of time.dt.";
+    for (const stepCase& c :
+         {stepCase{"time.scheme = RK3;\ntime.dt = 0.01;\ntime.cfl = 0.8;\n", true},
+          stepCase{"time.scheme = SDIRK2;\ntime.dt = 0.01;\ntime.cfl = 0.8;\n", true},
+          stepCase{"time.scheme = RK3;\ntime.cfl = 0.8;\n", false},
+          stepCase{"time.scheme = RK3;\ntime.dt = 0.01;\ntime.cfl = 0;\n", false},
+          stepCase{"time.scheme = SDIRK2;\ntime.dt = 0.01;\ntime.cfl = 0.8;\n"
+                   "time.tolerance = 1e-3;\n",
+                   false}}) {
+        madeScheme made(c.input);
+        EXPECT_EQ(made.console.find(warning) != std::string::npos, c.warns) << c.input;
+        EXPECT_EQ(made.console.find("WARNING"), made.console.find(warning)) << made.console;
+    }
+}
+
 // Output instants summed from 0.1 s drift by rounding (0.1 added 50 times is
 // 4.999999999999998): no step of a rounding error's length may follow, neither
 // before an output instant nor before the end, and the end is written once.
