@@ -152,6 +152,10 @@ void tarvo::run(int argc, const char** argv) {
     // The summary's statistics from summary.startTime on (default: the whole run).
     m_system.m_summary.start(m_system, reader::read(input.input(), "summary.startTime", -1e300));
     if (!input.oldResults()) m_system.print(m_scheme->m_startTime);
+    // A restart's first instant is a record of the run it continues: the summary
+    // still starts there (its start column, and body offsets from where it starts).
+    else
+        m_system.m_summary.sample(m_scheme->m_startTime);
     AB3* ab = dynamic_cast<AB3*>(m_scheme.get());
     if (ab && input.oldResults() &&
         !ab->loadHistory(m_system, m_scheme->m_startTime,

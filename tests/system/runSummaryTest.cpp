@@ -128,6 +128,38 @@ TEST(runSummary, statisticsFromTheSummaryStartTime) {
               std::string::npos);
 }
 
+// A restart's summary covers the continued run from the record it starts at: its
+// statistics are those of the uninterrupted run from that time on, and its start
+// column is the state there, not the first record written after it.
+TEST(runSummary, restartStartsAtTheRecordItContinuesFrom) {
+    tarvoTest::tempDir dir;
+    const std::string example = std::string(TARVO_SOURCE_DIR) + "/examples/buoy.m";
+    const std::string late =
+        dir.write("late.m", "summary.startTime = 5;\n" + tarvoTest::readFile(example));
+    run(late, dir.file("all"), "10");
+    run(example, dir.file("part"), "5");
+    const std::string out = dir.file("part");
+    std::vector<const char*> argv = {"tarvo",     "-f",          example.c_str(), "-o",
+                                     out.c_str(), "-startState", "-endTime",      "10"};
+    std::string console;
+    {
+        tarvoTest::coutCapture capture;
+        { tarvo driver(int(argv.size()), argv.data()); }
+        console = capture.str();
+    }
+    EXPECT_NE(console.find("Run summary from t = 5 to 10 s"), std::string::npos) << console;
+    auto all = readSummary(dir.file("all/summary.csv"));
+    auto continued = readSummary(dir.file("part/summary.csv"));
+    for (const char* end : {"cable1,start (vertex 1)", "cable1,end (vertex 2)"}) {
+        const auto& a = all.at(end);
+        const auto& c = continued.at(end);
+        for (int column : {3, 4, 5, 6})
+            EXPECT_EQ(c.at(column), a.at(column)) << end << " column " << column;
+        EXPECT_NE(c.at(2), a.at(2)) << end; // the state at 5 s, not the static start
+    }
+    EXPECT_EQ(number(continued.at("rb1,offset x"), 2), 0.0);
+}
+
 // The buoy of the example swings back from 6 m to the side of its anchor.
 TEST(runSummary, bodyOffsetsFromTheStartPosition) {
     tarvoTest::tempDir dir;
