@@ -103,8 +103,7 @@ public:
     /// On groups of lines: endStep(op, lagStage), then solve(t, none, stableStep) in one
     /// hand-out (groups that are not finite are not evaluated; stopIfNotFinite(t) is
     /// to follow); true. False, with nothing done, where the evaluation is not grouped.
-    bool endStepAndSolve(const stageOperation& op, int lagStage, const double& t,
-                         bool stableStep);
+    bool endStepAndSolve(const stageOperation& op, int lagStage, const double& t, bool stableStep);
     /// Unknowns of stage to = stage from + dt [s] / time scale x derivatives of stage d.
     void move(int from, double dt, int d, int to);
     /// Unknowns of stage m_k = a x themselves + b x unknowns of stage j.

@@ -313,8 +313,7 @@ double timeStepScheme::run(mooringSystem& system) {
         t = (dt == target - t) ? target : t + dt;
         if (m_endKept) {
             m_endKept = false;
-            evaluated =
-                m_endTime > t && system.endStepAndSolve(m_endOp, m_endLag, t, m_cfl > 0.0);
+            evaluated = m_endTime > t && system.endStepAndSolve(m_endOp, m_endLag, t, m_cfl > 0.0);
             if (!evaluated) system.endStep(m_endOp, m_endLag);
         }
         system.stopIfNotFinite(t);

@@ -181,19 +181,15 @@ TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(mooringSystemThreads, threadCounts,
-                         ::testing::Values(threadCase{false, false, "RK3"},
-                                           threadCase{true, false, "RK3"},
-                                           threadCase{false, true, "RK3"},
-                                           threadCase{true, true, "RK3"},
-                                           threadCase{false, false, "RK45"},
-                                           threadCase{true, true, "RK45"}),
-                         [](const ::testing::TestParamInfo<threadCase>& info) {
-                             return std::string(info.param.bending ? "withBending"
-                                                                   : "withoutBending") +
-                                    (info.param.joined ? "Joined" : "Independent") +
-                                    info.param.scheme;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    mooringSystemThreads, threadCounts,
+    ::testing::Values(threadCase{false, false, "RK3"}, threadCase{true, false, "RK3"},
+                      threadCase{false, true, "RK3"}, threadCase{true, true, "RK3"},
+                      threadCase{false, false, "RK45"}, threadCase{true, true, "RK45"}),
+    [](const ::testing::TestParamInfo<threadCase>& info) {
+        return std::string(info.param.bending ? "withBending" : "withoutBending") +
+               (info.param.joined ? "Joined" : "Independent") + info.param.scheme;
+    });
 
 TEST(mooringSystemThreads, aBlowUpIsStoppedWithTheMessageOfOneThread) {
     // A fixed step far above the stable one: on groups of lines the workers check
