@@ -277,6 +277,7 @@ double timeStepScheme::run(mooringSystem& system) {
     // on groups of lines the end of a step goes with the evaluation at its end time in
     // one hand-out, where no adaptation comes between them.
     bool evaluated = false;
+    m_keepEnd = m_endKept = false; // after a step that failed
     while (m_endTime > t) {
         showProgress(t);
         if (adaptStep) system.adapt(t);
