@@ -1026,23 +1026,25 @@ void mooringSystem::apply(const stageOperation& op) {
         op.apply(*object);
 }
 
+void mooringSystem::endGroupStep(const lineGroup& g, const stageOperation& op, int lagStage) {
+    for (int c : g.m_cables) {
+        cableState& state = m_cables[c]->m_state;
+        op.apply(state);
+        state.cleanupSubSteps(lagStage);
+        m_finite[c] = allFinite(state.m_q[state.m_k], state.m_size);
+    }
+    for (int b : g.m_bodies) {
+        tarvoObject& state = m_bodies[b]->m_state;
+        op.apply(state);
+        state.reset();
+        m_finite[m_nCables + b] = allFinite(state.m_q[state.m_k], state.m_size);
+    }
+}
+
 void mooringSystem::endStep(const stageOperation& op, int lagStage) {
     if (m_grouped) {
         m_stableStepReady = false;
-        auto task = [&](int g, int) {
-            for (int c : m_groups[g].m_cables) {
-                cableState& state = m_cables[c]->m_state;
-                op.apply(state);
-                state.cleanupSubSteps(lagStage);
-                m_finite[c] = allFinite(state.m_q[state.m_k], state.m_size);
-            }
-            for (int b : m_groups[g].m_bodies) {
-                tarvoObject& state = m_bodies[b]->m_state;
-                op.apply(state);
-                state.reset();
-                m_finite[m_nCables + b] = allFinite(state.m_q[state.m_k], state.m_size);
-            }
-        };
+        auto task = [&](int g, int) { endGroupStep(m_groups[g], op, lagStage); };
         m_pool->runAffine(m_workerBegins.data(), task);
         m_finiteReady = true;
         return;
@@ -1052,6 +1054,43 @@ void mooringSystem::endStep(const stageOperation& op, int lagStage) {
         line->m_state.cleanupSubSteps(lagStage);
     for (dynamicRigidBody* body : m_bodies)
         body->m_state.reset();
+}
+
+bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, const double& t,
+                                    bool stableStep) {
+    if (!groupedNow()) return false;
+    // One hand-out for the end of a step and the evaluation at its end time: each
+    // worker ends the step of its groups and evaluates those that are finite at
+    // once, while their data are in its caches. A group that is not finite is not
+    // evaluated: the stopIfNotFinite that follows ends the run.
+    m_stableStepReady = false;
+    m_finiteReady = false;
+    bool bending = false;
+    for (const cable* line : m_cables)
+        bending = bending || line->m_material->m_EI != 0.0;
+    for (int k : m_looseConditions)
+        m_conditions[k]->evaluate(t);
+    auto task = [&](int g, int worker) {
+        const lineGroup& group = m_groups[g];
+        endGroupStep(group, op, lagStage);
+        for (int c : group.m_cables)
+            if (!m_finite[c]) return;
+        for (int b : group.m_bodies)
+            if (!m_finite[m_nCables + b]) return;
+        evaluateGroup(group, t, stageOperation(), bending, stableStep, workerSolver(worker));
+    };
+    try {
+        m_pool->runAffine(m_workerBegins.data(), task);
+    } catch (...) {
+        // A state that is not finite is reported first, as on one thread, where the
+        // check comes before the evaluation that failed here.
+        m_finiteReady = true;
+        stopIfNotFinite(t);
+        throw;
+    }
+    m_finiteReady = true;
+    m_stableStepReady = stableStep;
+    return true;
 }
 
 void mooringSystem::tensionsInParallel(const double& t) {

@@ -100,6 +100,10 @@ public:
     /// new state). On groups of lines each worker also checks its objects for values
     /// that are not finite, for the stopIfNotFinite that follows.
     void endStep(const stageOperation& op, int lagStage);
+    /// On groups of lines: endStep(op, lagStage), then solve(t, none, stableStep) in one
+    /// hand-out (groups that are not finite are not evaluated; stopIfNotFinite(t) is
+    /// to follow); true. False, with nothing done, where the evaluation is not grouped.
+    bool endStepAndSolve(const stageOperation& op, int lagStage, const double& t, bool stableStep);
     /// Unknowns of stage to = stage from + dt [s] / time scale x derivatives of stage d.
     void move(int from, double dt, int d, int to);
     /// Unknowns of stage m_k = a x themselves + b x unknowns of stage j.
@@ -281,6 +285,8 @@ private:
     /// One whole evaluation of a group at t after the stage operation before.
     void evaluateGroup(const lineGroup& g, const double& t, const stageOperation& before,
                        bool bending, bool stableStep, riemannSolver& solver);
+    /// endStep's part for the objects of one group, with their finiteness flags.
+    void endGroupStep(const lineGroup& g, const stageOperation& op, int lagStage);
     /// The grouped path applies now: a pool on groups, no limiter, no held ends.
     bool groupedNow() const;
     std::vector<lineGroup> m_groups;

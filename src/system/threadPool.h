@@ -73,8 +73,12 @@ private:
     /// one, before sleeping.
     static constexpr long kSpinMicroseconds = 1000;
     /// How long a worker (or the caller) that has run its own tasks of a runAffine
-    /// call waits for the call to end before it takes tasks of other owners.
-    static constexpr long kStealMicroseconds = 5;
+    /// call waits for the call to end before it takes tasks of other owners: about
+    /// half the evaluation of a small line. On a machine with more runnable threads
+    /// than processors some owner is nearly always descheduled, and 30 four-element
+    /// lines on 15 threads ran 1.3 times faster with 1 us than with 5 (20: 1.8 times
+    /// slower).
+    static constexpr long kStealMicroseconds = 1;
     /// Largest task count of one shared call (the claim word's 15-bit fields).
     static constexpr int kMaxTasks = 0x7fff;
 

@@ -30,7 +30,8 @@ void RK3::stages(mooringSystem& system, const double& t, const double& dt) {
                                                1.0 - m_alpha2, 1),
                  false);
     setStage(system, 0);
-    system.endStep(stageOperation::makeMoveBlend(1, dt * m_beta3 / m_alpha3, 1, m_alpha3, 0,
-                                                 1.0 - m_alpha3, 0),
-                   1);
+    finishStep(system,
+               stageOperation::makeMoveBlend(1, dt * m_beta3 / m_alpha3, 1, m_alpha3, 0,
+                                             1.0 - m_alpha3, 0),
+               1);
 }

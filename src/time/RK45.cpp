@@ -61,7 +61,8 @@ void RK45::stages(mooringSystem& system, const double& t, const double& dt) {
         false);
 
     // u = (((a54 u4 + a52 u2) + a53 u3) + b53 dt L(u3)) + b54 dt L(u4)
-    system.endStep(stageOperation::makeBlend3Move2(m_alpha54, m_alpha52, 1, m_alpha53, 2,
-                                                   dt * m_beta53, 2, dt * m_beta54, 0, 0),
-                   0);
+    finishStep(system,
+               stageOperation::makeBlend3Move2(m_alpha54, m_alpha52, 1, m_alpha53, 2, dt * m_beta53,
+                                               2, dt * m_beta54, 0, 0),
+               0);
 }

@@ -13,5 +13,5 @@ double eulerFwd::solve(mooringSystem& system) {
 }
 
 void eulerFwd::stages(mooringSystem& system, const double&, const double& dt) {
-    system.endStep(stageOperation::makeMove(0, dt, 0, 0), 0);
+    finishStep(system, stageOperation::makeMove(0, dt, 0, 0), 0);
 }

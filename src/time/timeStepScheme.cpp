@@ -216,6 +216,16 @@ void timeStepScheme::cleanSubSteps(mooringSystem& system, int k) {
         system.m_stagedObjects[i]->reset();
 }
 
+void timeStepScheme::finishStep(mooringSystem& system, const stageOperation& op, int lagStage) {
+    if (m_keepEnd) {
+        m_endOp = op;
+        m_endLag = lagStage;
+        m_endKept = true;
+        return;
+    }
+    system.endStep(op, lagStage);
+}
+
 void timeStepScheme::showProgress(const double& t) {
     if (!m_coupled) printer::showProgress(t, m_endTime, m_progress);
 }
@@ -276,11 +286,17 @@ double timeStepScheme::run(mooringSystem& system) {
                             "of an adaptive line cannot be interpolated across a mesh change. "
                             "Set print.interpolate = 0 or switch adaptivity off.");
     m_dense.reset();
+    // Whether derivative stage 0 (and the stable step) already hold the evaluation at t:
+    // on groups of lines the end of a step goes with the evaluation at its end time in
+    // one hand-out, where no adaptation comes between them.
+    bool evaluated = false;
+    m_keepEnd = m_endKept = false; // after a step that failed
     while (m_endTime > t) {
         showProgress(t);
         if (adaptStep) system.adapt(t);
         // The evaluation at the step's start also gives the stable step of setTimeStep.
-        system.solve(t, stageOperation(), m_cfl > 0.0);
+        if (!evaluated) system.solve(t, stageOperation(), m_cfl > 0.0);
+        evaluated = false;
         if (!dense && t == nextInstant()) {
             system.print(t);
             m_lastPrintTime = t;
@@ -303,10 +319,17 @@ double timeStepScheme::run(mooringSystem& system) {
                        "positive (check the cable properties and time.cfl).";
             printer::fatalError(message.str());
         }
+        m_keepEnd = !adaptStep && system.grouped();
         stages(system, t, dt);
+        m_keepEnd = false;
         ++m_stepCount;
         // A step cut to land on an output instant or the end lands there exactly.
         t = (dt == target - t) ? target : t + dt;
+        if (m_endKept) {
+            m_endKept = false;
+            evaluated = m_endTime > t && system.endStepAndSolve(m_endOp, m_endLag, t, m_cfl > 0.0);
+            if (!evaluated) system.endStep(m_endOp, m_endLag);
+        }
         system.stopIfNotFinite(t);
     }
     // Instants inside the last step need the derivatives at its end.

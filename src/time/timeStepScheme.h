@@ -14,6 +14,7 @@
 #include <istream>
 #include <string>
 
+#include "system/stageOperation.h"
 #include "time/denseOutput.h"
 
 class mooringSystem;
@@ -75,6 +76,10 @@ protected:
     double run(mooringSystem& system);
     /// One step of the scheme from t with step dt; derivative stage 0 holds L(u(t)).
     virtual void stages(mooringSystem& system, const double& t, const double& dt) = 0;
+    /// The step's last combination and clean-up (mooringSystem::endStep). Inside run()
+    /// on groups of lines it is kept for run() to hand out with the evaluation at the
+    /// step's end; otherwise it is made at once.
+    void finishStep(mooringSystem& system, const stageOperation& op, int lagStage);
     /// Sets m_nStages.
     void setStageCount(int n);
     /// Sets m_nStages and the stage count of the objects built from in.
@@ -102,4 +107,9 @@ private:
     /// Interpolation is in use for this call of run().
     bool interpolating() const { return m_interpolate && !m_coupled; }
     denseOutput m_dense;
+    /// finishStep keeps its combination (set by run() around stages()), and the one kept.
+    bool m_keepEnd = false;
+    bool m_endKept = false;
+    stageOperation m_endOp;
+    int m_endLag = 0;
 };

@@ -23,7 +23,8 @@ namespace {
 // two more lines from the buoy through a free junction (vertex 9) to the third
 // chain's anchor make the third chain, the buoy's three lines and the buoy one
 // group of lines.
-std::string multiLineDeck(int threads, bool bending, bool joined = false) {
+std::string multiLineDeck(int threads, bool bending, bool joined = false,
+                          const std::string& scheme = "RK3") {
     std::string text = R"(dimensionNumber = 3;
 gravity = 1;
 waterDensity = 1000.0;
@@ -37,7 +38,6 @@ ground.averageN = 1;
 wave.type = regular;
 wave.amplitude = 1.0;
 wave.k = [0.05 0.02];
-time.scheme = RK3;
 time.end = 0.2;
 time.cfl = 0.5;
 print.dt = 0.1;
@@ -119,7 +119,7 @@ cable4.IC.type = preStrain;
                 "cable6.typeNumber = 2;\ncable6.startVertex = 9;\ncable6.endVertex = 5;\n"
                 "cable6.length = 18.0;\ncable6.mesh.N = 3;\ncable6.IC.type = preStrain;\n";
     }
-    return text + "threads = " + std::to_string(threads) + ";\n";
+    return text + "time.scheme = " + scheme + ";\nthreads = " + std::to_string(threads) + ";\n";
 }
 
 std::vector<char> readBytes(const std::string& path) {
@@ -136,6 +136,7 @@ std::vector<char> bytes(const std::vector<double>& v) {
 struct threadCase {
     bool bending;
     bool joined;
+    const char* scheme;
 };
 
 class threadCounts : public ::testing::TestWithParam<threadCase> {};
@@ -147,7 +148,7 @@ TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
     std::vector<double> start;
     for (int threads : {1, 2, 3, 7}) {
         SCOPED_TRACE("threads = " + std::to_string(threads));
-        systemTest::run r(multiLineDeck(threads, c.bending, c.joined));
+        systemTest::run r(multiLineDeck(threads, c.bending, c.joined, c.scheme));
         ASSERT_EQ(r.m_system.m_nCables, cables);
         ASSERT_EQ(r.m_system.m_nBodies, 1);
         // Workers beyond the cables have nothing to do and are not started.
@@ -180,14 +181,15 @@ TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(mooringSystemThreads, threadCounts,
-                         ::testing::Values(threadCase{false, false}, threadCase{true, false},
-                                           threadCase{false, true}, threadCase{true, true}),
-                         [](const ::testing::TestParamInfo<threadCase>& info) {
-                             return std::string(info.param.bending ? "withBending"
-                                                                   : "withoutBending") +
-                                    (info.param.joined ? "Joined" : "Independent");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    mooringSystemThreads, threadCounts,
+    ::testing::Values(threadCase{false, false, "RK3"}, threadCase{true, false, "RK3"},
+                      threadCase{false, true, "RK3"}, threadCase{true, true, "RK3"},
+                      threadCase{false, false, "RK45"}, threadCase{true, true, "RK45"}),
+    [](const ::testing::TestParamInfo<threadCase>& info) {
+        return std::string(info.param.bending ? "withBending" : "withoutBending") +
+               (info.param.joined ? "Joined" : "Independent") + info.param.scheme;
+    });
 
 TEST(mooringSystemThreads, aBlowUpIsStoppedWithTheMessageOfOneThread) {
     // A fixed step far above the stable one: on groups of lines the workers check
