@@ -616,20 +616,68 @@ std::vector<double> cable::sPlot() const {
 // Field evaluation
 // ---------------------------------------------------------------------------
 
-void cable::getStrain() {
+namespace {
+
+// The strain of the elements of one run of one order (Nc modes, Qc points; 0: sizes given
+// at run time), element by element: at each point |q|, the unit tangent q / |q| and
+// |q| - 1, with the strain rate t . lag; then the strain projected onto the element's
+// modes and back to its points. The operations and their order are those of the
+// whole-field passes (the norm kernel, componentDivide, addConstant, fwdTrans, bwdTrans,
+// scalarProd), so the values are bitwise theirs. q, t, lag: component stride nq.
+template <int D, int Nc, int Qc>
+TARVO_INLINE inline void strainRun(int n, int q, int count, int nq, const double* V,
+                                   const double* Fw, const double* TARVO_RESTRICT qn,
+                                   const double* TARVO_RESTRICT lag, double* TARVO_RESTRICT t,
+                                   double* TARVO_RESTRICT eps, double* TARVO_RESTRICT rate,
+                                   double* TARVO_RESTRICT modes) {
+    for (int e = 0; e < count; ++e, qn += q, lag += q, t += q, eps += q, rate += q, modes += n) {
+        for (int j = 0; j < (Qc ? Qc : q); ++j) {
+            double s2 = qn[j] * qn[j];
+            for (int c = 1; c < D; ++c)
+                s2 += qn[c * nq + j] * qn[c * nq + j];
+            const double s = D == 1 ? std::fabs(qn[j]) : std::sqrt(s2);
+            double r = 0.0;
+            for (int c = 0; c < D; ++c) {
+                t[c * nq + j] = qn[c * nq + j] / s;
+                r = c == 0 ? t[j] * lag[j] : r + t[c * nq + j] * lag[c * nq + j];
+            }
+            eps[j] = s + -1.0;
+            rate[j] = r;
+        }
+        elementKernels::mv<Nc, Qc>(n, q, Fw, eps, modes);
+        elementKernels::mv<Qc, Nc>(q, n, V, modes, eps);
+    }
+}
+
+} // namespace
+
+TARVO_HOT_CLONES void cable::getStrain() {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
     const std::vector<element>& elements = m_state.m_elements;
     bwdTrans(m_numLib, elements, 3 * d, m_nodal.data(), m_state.m_q[m_state.m_k]);
+    updateLagNodal();
     const double* q = m_nodal.data() + d * nq;
-    double* strain = m_strain.data();
-    m_globals->m_l2Norm(nq, q, strain);
-    matrixOp::componentDivide(d, nq, q, strain, m_tangent.data());
-    matrixOp::addConstant(nq, -1.0, strain);
-    // The strain is projected onto the polynomial space of the elements.
-    fwdTrans(m_numLib, elements, 1, m_modeWork1.data(), strain);
-    bwdTrans(m_numLib, elements, 1, strain, m_modeWork1.data());
-    getStrainRate();
+    forEachOrderRun(
+        m_numLib, elements, [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+            const double* V = b.m_vandermondeColumns.data();
+            const double* Fw = b.m_fwdTransColumns.data();
+            elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                auto run = [&](auto DD) TARVO_INLINE {
+                    strainRun<decltype(DD)::value, Nc, Qc>(
+                        n, Q, count, nq, V, Fw, q + x0, m_lagNodal.data() + x0,
+                        m_tangent.data() + x0, m_strain.data() + x0, m_strainRate.data() + x0,
+                        m_modeWork1.data() + m0);
+                };
+                if (d == 3)
+                    run(std::integral_constant<int, 3>());
+                else if (d == 2)
+                    run(std::integral_constant<int, 2>());
+                else
+                    run(std::integral_constant<int, 1>());
+            });
+        });
 }
 
 bool cable::lagNodalIsCurrent() const {
@@ -641,21 +689,24 @@ bool cable::lagNodalIsCurrent() const {
     return std::memcmp(m_lagSeen.data(), m_state.m_lag.data(), n * sizeof(double)) == 0;
 }
 
-void cable::getStrainRate() {
-    const int d = m_state.m_dim;
-    const int nq = m_state.m_nQuad;
+void cable::updateLagNodal() {
     // The lag changes once per step (at its end), the strain rate is evaluated
     // at every stage: its point values are transformed again only when its
     // modes or the mesh differ from those of the last transform.
-    if (!lagNodalIsCurrent()) {
-        bwdTrans(m_numLib, m_state.m_elements, d, m_lagNodal.data(), m_state.m_lag.data());
-        const std::size_t n = std::size_t(d) * std::size_t(m_state.m_nModes);
-        std::copy(m_state.m_lag.data(), m_state.m_lag.data() + n, m_lagSeen.data());
-        m_lagSeenOrders.resize(m_state.m_elements.size()); // within its reserve: no allocation
-        for (std::size_t e = 0; e < m_state.m_elements.size(); ++e)
-            m_lagSeenOrders[e] = m_state.m_elements[e].m_polyOrder;
-    }
-    matrixOp::scalarProd(d, nq, m_tangent.data(), m_lagNodal.data(), m_strainRate.data());
+    if (lagNodalIsCurrent()) return;
+    const int d = m_state.m_dim;
+    bwdTrans(m_numLib, m_state.m_elements, d, m_lagNodal.data(), m_state.m_lag.data());
+    const std::size_t n = std::size_t(d) * std::size_t(m_state.m_nModes);
+    std::copy(m_state.m_lag.data(), m_state.m_lag.data() + n, m_lagSeen.data());
+    m_lagSeenOrders.resize(m_state.m_elements.size()); // within its reserve: no allocation
+    for (std::size_t e = 0; e < m_state.m_elements.size(); ++e)
+        m_lagSeenOrders[e] = m_state.m_elements[e].m_polyOrder;
+}
+
+void cable::getStrainRate() {
+    updateLagNodal();
+    matrixOp::scalarProd(m_state.m_dim, m_state.m_nQuad, m_tangent.data(), m_lagNodal.data(),
+                         m_strainRate.data());
 }
 
 void cable::getMoment() {
@@ -679,14 +730,60 @@ void cable::getMoment() {
     matrixOp::scale(d * nq, stiffness, m_moment.data());
 }
 
-void cable::getTension(double t) {
+namespace {
+
+// The tension vector t T at the points of the elements of one run of one order and its
+// modes, element by element (component stride nq at the points, N in the modes): the
+// operations of componentMultiply and fwdTrans, in their order.
+template <int D, int Nc, int Qc>
+TARVO_INLINE inline void tensionRun(int n, int q, int count, int N, int nq, const double* Fw,
+                                    const double* TARVO_RESTRICT t,
+                                    const double* TARVO_RESTRICT T, double* TARVO_RESTRICT work,
+                                    double* TARVO_RESTRICT modes) {
+    double local[Qc ? Qc : 1];
+    for (int e = 0; e < count; ++e, t += q, T += q, work += q, modes += n) {
+        for (int c = 0; c < D; ++c) {
+            double* x = Qc ? local : work + c * nq;
+            for (int j = 0; j < (Qc ? Qc : q); ++j)
+                x[j] = t[c * nq + j] * T[j];
+            elementKernels::mv<Nc, Qc>(n, q, Fw, x, modes + c * N);
+        }
+    }
+}
+
+} // namespace
+
+TARVO_HOT_CLONES void cable::getTension(double t) {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
     m_material->getForce(nq, t / m_state.m_timeScale, m_strain.data(), m_strainRate.data(),
                          m_tension.data());
-    matrixOp::componentMultiply(d, nq, m_tangent.data(), m_tension.data(), m_work1.data());
-    if (m_material->m_EI > 0.0) updateShearForce(m_work1.data(), -m_bendingBeta);
-    fwdTrans(m_numLib, m_state.m_elements, d, m_tensionModes.data(), m_work1.data());
+    if (m_material->m_EI > 0.0) {
+        matrixOp::componentMultiply(d, nq, m_tangent.data(), m_tension.data(), m_work1.data());
+        updateShearForce(m_work1.data(), -m_bendingBeta);
+        fwdTrans(m_numLib, m_state.m_elements, d, m_tensionModes.data(), m_work1.data());
+        return;
+    }
+    const int N = m_state.m_nModes;
+    forEachOrderRun(
+        m_numLib, m_state.m_elements,
+        [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+            const double* Fw = b.m_fwdTransColumns.data();
+            elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                auto run = [&](auto DD) TARVO_INLINE {
+                    tensionRun<decltype(DD)::value, Nc, Qc>(
+                        n, Q, count, N, nq, Fw, m_tangent.data() + x0, m_tension.data() + x0,
+                        m_work1.data() + x0, m_tensionModes.data() + m0);
+                };
+                if (d == 3)
+                    run(std::integral_constant<int, 3>());
+                else if (d == 2)
+                    run(std::integral_constant<int, 2>());
+                else
+                    run(std::integral_constant<int, 1>());
+            });
+        });
 }
 
 void cable::updateTensionMagnitude() {
@@ -792,6 +889,42 @@ void cable::addedMass(const double* a, const double* rho, double* f) {
     }
 }
 
+namespace {
+
+// The added-mass correction of the elements of one run of one order, element by element:
+// the momentum rates at the element's points (modes N apart per component, points nq
+// apart), the normal part divided by 1 + rho A CMn / gamma0 and the tangential part by
+// 1 + rho A CMt / gamma0, then the modes again. The operations and their order are those
+// of bwdTrans, scalarProd, the point formula and fwdTrans over the whole field.
+template <int D, int Nc, int Qc>
+TARVO_INLINE inline void addedMassRun(int n, int q, int count, int N, int nq, const double* V,
+                                      const double* Fw, const double* TARVO_RESTRICT t,
+                                      const double* TARVO_RESTRICT rho, double an, double ad,
+                                      double* TARVO_RESTRICT work, double* TARVO_RESTRICT pDot) {
+    double local[D * (Qc ? Qc : 1)];
+    const int fs = Qc ? Qc : nq; // component stride of f
+    for (int e = 0; e < count; ++e, t += q, rho += q, work += q, pDot += n) {
+        double* f = Qc ? local : work;
+        for (int c = 0; c < D; ++c)
+            elementKernels::mv<Qc, Nc>(q, n, V, pDot + c * N, f + c * fs);
+        // f = (f - t f_t h / (h + g)) / g
+        for (int j = 0; j < (Qc ? Qc : q); ++j) {
+            double ft = t[j] * f[j];
+            for (int c = 1; c < D; ++c)
+                ft += t[c * nq + j] * f[c * fs + j];
+            const double g = 1.0 + rho[j] * an;
+            const double h = rho[j] * ad;
+            const double tangential = ft * h / (h + g);
+            for (int c = 0; c < D; ++c)
+                f[c * fs + j] = (f[c * fs + j] - t[c * nq + j] * tangential) / g;
+        }
+        for (int c = 0; c < D; ++c)
+            elementKernels::mv<Nc, Qc>(n, q, Fw, f + c * fs, pDot + c * N);
+    }
+}
+
+} // namespace
+
 TARVO_HOT_CLONES void cable::correctForAddedMass() {
     if (!(m_CMn + m_CMt > 0.0)) return;
     const int d = m_state.m_dim;
@@ -801,22 +934,29 @@ TARVO_HOT_CLONES void cable::correctForAddedMass() {
     const double an = m_area * m_CMn / gamma0;
     const double ad = (m_CMt - m_CMn) * m_area / gamma0;
     double* pDot = m_state.m_qDot[m_state.m_kDot] + 2 * d * N;
-    double* f = m_work2.data();
-    double* ft = m_work3.data();
     const double* t = m_tangent.data();
     const double* rho = m_fluid.m_density.data();
-    bwdTrans(m_numLib, m_state.m_elements, d, f, pDot);
-    matrixOp::scalarProd(d, nq, t, f, ft);
-    // f = (f - t f_t h / (h + g)) / g: the normal part divided by 1 + rho A CMn / gamma0,
-    // the tangential part by 1 + rho A CMt / gamma0.
-    for (int j = 0; j < nq; ++j) {
-        const double g = 1.0 + rho[j] * an;
-        const double h = rho[j] * ad;
-        const double tangential = ft[j] * h / (h + g);
-        for (int c = 0; c < d; ++c)
-            f[c * nq + j] = (f[c * nq + j] - t[c * nq + j] * tangential) / g;
-    }
-    fwdTrans(m_numLib, m_state.m_elements, d, pDot, f);
+    double* work = m_work2.data();
+    forEachOrderRun(
+        m_numLib, m_state.m_elements,
+        [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+            const double* V = b.m_vandermondeColumns.data();
+            const double* Fw = b.m_fwdTransColumns.data();
+            elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                auto run = [&](auto DD) TARVO_INLINE {
+                    addedMassRun<decltype(DD)::value, Nc, Qc>(n, Q, count, N, nq, V, Fw, t + x0,
+                                                              rho + x0, an, ad, work + x0,
+                                                              pDot + m0);
+                };
+                if (d == 3)
+                    run(std::integral_constant<int, 3>());
+                else if (d == 2)
+                    run(std::integral_constant<int, 2>());
+                else
+                    run(std::integral_constant<int, 1>());
+            });
+        });
 }
 
 namespace {
