@@ -837,7 +837,7 @@ namespace {
 // t (t . u) and the normal part u - t (t . u), which u keeps. The arithmetic is
 // that of splitInComponents followed by the drag formula, term for term.
 template <int D>
-void dragPoints(int n, const double* t, const double* eps, const double* rho, double diameter,
+TARVO_INLINE inline void dragPoints(int n, const double* t, const double* eps, const double* rho, double diameter,
                 double CDn, double CDt, double CDnLinear, double CDtLinear, double* u, double* f) {
     for (int j = 0; j < n; ++j) {
         double ut = t[j] * u[j];

@@ -316,9 +316,8 @@ TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, c
 void riemannSolver::externalForce(cable& line, environment& env, double t) {
     const int dnq = line.m_state.m_dim * line.m_state.m_nQuad;
     double* force = m_force.data();
-    for (int i = 0; i < dnq; ++i)
-        force[i] = 0.0;
-    env.evaluate(t, &line, force, m_envWork.data());
+    env.evaluate(t, &line, force, m_envWork.data()); // sets every value
+
     // The environment works in N/m; a non-dimensional cable needs its own units.
     if (!line.m_isDimensional) line.m_scales.makeNonDimForcePerMeter(dnq, force);
 }

@@ -12,6 +12,7 @@
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
+#include "numerics/matrixOp.h"
 #include "system/tarvoObject.h"
 
 environment::environment() : m_groundLevel(-1e32), m_globals(std::make_shared<const globals>()) {}
@@ -48,42 +49,45 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
     fluidState& fluid = line->m_fluid;
     const dimensionMap& scales = line->m_scales;
 
-    std::fill(force, force + dn, 0.0);
-
-    // Probe positions in metres from the position block of the current stage: the
-    // first block of m_nodal, which holds exactly those nodal values.
-    double* positions = fluid.m_positions.data();
-    const double* r = line->m_nodal.data();
+    // Probe positions in metres from the position block of the current stage (the
+    // first block of m_nodal, which holds exactly those nodal values) and the line
+    // velocity v = p / gamma0 in the cable's units times the velocity scale, in one pass.
+    double* TARVO_RESTRICT positions = fluid.m_positions.data();
+    double* TARVO_RESTRICT velocity = work;
+    const double* TARVO_RESTRICT r = line->m_nodal.data();
+    const double* TARVO_RESTRICT p = line->m_nodal.data() + 2 * dn;
     const double lengthScale = scales.m_lengthScale;
-    for (int j = 0; j < dn; ++j)
+    const double toVelocity = scales.m_velocityScale / line->m_gamma0;
+    for (int j = 0; j < dn; ++j) {
         positions[j] = r[j] * lengthScale;
+        velocity[j] = p[j] * toVelocity;
+    }
 
     m_waves->evaluate(t, fluid);
 
-    // Line velocity v = p / gamma0 in the cable's units, times the velocity scale.
-    const double* p = line->m_nodal.data() + 2 * dn;
-    const double toVelocity = scales.m_velocityScale / line->m_gamma0;
-    for (int j = 0; j < dn; ++j)
-        work[j] = p[j] * toVelocity;
-
-    // Net weight, vertical only; gamma0 in kg/m is the scaling map's extra value.
+    // Net weight, vertical only (the other components start at zero); gamma0 in kg/m is
+    // the scaling map's extra value.
     const double gamma0 = scales.m_extraValue;
     const double gv = settings.m_g[d - 1];
-    const double* rho = fluid.m_density.data();
-    double* fv = force + (d - 1) * n;
+    const double area = line->m_area;
+    const double* TARVO_RESTRICT rho = fluid.m_density.data();
+    double* TARVO_RESTRICT f = force;
+    for (int j = 0; j < (d - 1) * n; ++j)
+        f[j] = 0.0;
+    double* TARVO_RESTRICT fv = force + (d - 1) * n;
     for (int i = 0; i < n; ++i)
-        fv[i] = (gamma0 - rho[i] * line->m_area) * gv;
+        fv[i] = (gamma0 - rho[i] * area) * gv;
 
     m_ground->evaluate(line, positions, work, force, d, work + dn);
 
     if (line->m_CDt + line->m_CDn + line->m_CDnLinear + line->m_CDtLinear > 0.0) {
-        const double* uf = fluid.m_velocity.data();
+        const double* TARVO_RESTRICT uf = fluid.m_velocity.data();
         // the static loop loads the lines with the drag of the fluid on a line at rest
         if (m_staticLoads)
             std::copy(uf, uf + dn, work);
         else
             for (int j = 0; j < dn; ++j)
-                work[j] = uf[j] - work[j];
+                velocity[j] = uf[j] - velocity[j];
         line->dragForce(work, rho, force);
     }
     if (line->m_CMn + line->m_CMt > 0.0 && fluid.m_hasAcceleration) {
