@@ -1,5 +1,7 @@
 #include "cable/cableBC.h"
 
+#include <cmath>
+
 #include "io/dimensionMap.h"
 #include "io/globals.h"
 #include "numerics/basis.h"
@@ -27,6 +29,20 @@ const double* endVector(const basis& b, cableBC::endEvaluator e) {
 
 } // namespace
 
+namespace {
+
+// Length of the d-component vector q (d = 1 to 3), as the norm kernels compute it.
+inline double vectorLength(int d, const double* q) {
+    if (d == 3) return std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    if (d == 2) return std::sqrt(q[0] * q[0] + q[1] * q[1]);
+    return std::fabs(q[0]);
+}
+
+} // namespace
+
+// The conversions below are those of dimensionMap, written out so that the few values of
+// one end need no calls: each factor is formed as there, then applied.
+
 void cableBC::set_rqv(int N, const double* modes, const dimensionMap& map, const basis& b,
                       double* r, double* q, double* v) const {
     const int d = m_size / 3;
@@ -46,8 +62,7 @@ void cableBC::set_rqv(int N, const double* modes, const dimensionMap& map, const
     }
     // The vertex receives the outward unit tangent; a vanishing tangent is
     // scaled up instead of divided by (near) zero.
-    double n = 0.0;
-    m_l2Norm(1, q, &n);
+    const double n = vectorLength(d, q);
     if (n < 1e-12)
         for (int i = 0; i < d; ++i)
             q[i] *= 1e12;
@@ -69,49 +84,54 @@ void cableBC::set_u(const dimensionMap& map, const double* r, const double* q, c
 
 void cableBC::set_T(const dimensionMap& map, const double* F) {
     const int d = m_size / 3;
+    const double scale = map.m_forceScale;
     for (int i = 0; i < d; ++i)
-        m_T[i] = m_side * F[i];
-    map.makeNonDimForce(d, m_T.data());
+        m_T[i] = m_side * F[i] / scale;
 }
 
 void cableBC::set_M(const dimensionMap& map, const double* M) {
     const int d = m_size / 3;
+    const double factor = 1.0 / (map.m_forceScale * map.m_lengthScale);
     for (int i = 0; i < d; ++i)
-        m_M[i] = m_side * M[i];
-    map.makeNonDimTorque(d, m_M.data());
+        m_M[i] = factor * (m_side * M[i]);
 }
 
 void cableBC::set_T(int N, const double* modes, const dimensionMap& map, const basis& b,
                     double* out) const {
     const int d = m_size / 3;
+    const double scale = map.m_forceScale;
     if (const double* e = endVector(b, m_evalEnd))
         for (int i = 0; i < d; ++i)
-            out[i] = m_side * matrixOp::dot(b.m_p + 1, e, modes + i * N);
+            out[i] = m_side * matrixOp::dot(b.m_p + 1, e, modes + i * N) * scale;
     else
         for (int i = 0; i < d; ++i)
-            out[i] = m_side * (b.*m_evalEnd)(modes + i * N);
-    map.makeDimForce(d, out);
+            out[i] = m_side * (b.*m_evalEnd)(modes + i * N) * scale;
 }
 
 void cableBC::set_M(int nq, const double* moments, const dimensionMap& map, double* out) const {
     const int d = m_size / 3;
+    const double factor = map.m_forceScale * map.m_lengthScale;
     for (int i = 0; i < d; ++i)
-        out[i] = m_side * moments[i * nq];
-    map.makeDimTorque(d, out);
+        out[i] = factor * (m_side * moments[i * nq]);
 }
 
 void cableBC::setDimensions_rqv(const dimensionMap& map, double* r, double* v) const {
     const int d = m_size / 3;
-    map.makeDimPosition(d, r);
-    for (int i = 0; i < d; ++i)
+    const double L = map.m_lengthScale;
+    for (int i = 0; i < d; ++i) {
+        r[i] = r[i] * L;
         v[i] = v[i] * map.m_momentumScale / map.m_extraValue;
+    }
 }
 
 void cableBC::setDimensions_u(const dimensionMap& map) {
     const int d = m_size / 3;
-    m_rqv = m_u;
-    map.makeNonDimPosition(d, m_rqv.data());
-    double* v = m_rqv.data() + 2 * d;
-    for (int i = 0; i < d; ++i)
-        v[i] = v[i] * map.m_extraValue / map.m_momentumScale;
+    const double L = map.m_lengthScale;
+    const double* u = m_u.data();
+    double* rqv = m_rqv.data();
+    for (int i = 0; i < d; ++i) {
+        rqv[i] = u[i] / L;
+        rqv[d + i] = u[d + i];
+        rqv[2 * d + i] = u[2 * d + i] * map.m_extraValue / map.m_momentumScale;
+    }
 }
