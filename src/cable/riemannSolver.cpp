@@ -110,6 +110,7 @@ void riemannSolver::reserve(const cable& line) {
 // the element's ends and f the external force projected to the element's modes.
 struct riemannSolver::positionEquation {
     static constexpr bool hasFlux = false;
+    bool usesJumps() const { return true; }
     const double* u; // position modes
     const double* p; // momentum modes (the source p / gamma0)
     double* out;     // position derivatives
@@ -142,9 +143,14 @@ struct riemannSolver::tangentEquation {
     int d;
     double* work; // n values for orders without fixed sizes
 
+    // Without a penalty (betaFactor2 = 0, the default) the tangent jumps drop out of the
+    // flux: (u+ - u-) 0 + (F- + F+) is F- + F+ exactly, because the velocity traces are
+    // summed from +0 and so never -0. Their traces are then not evaluated.
+    bool usesJumps() const { return kappa != 0.0; }
     double fluxTrace(double pTrace) const { return pTrace / gamma0; }
     // Mean velocity plus kappa/2 times the tangent jump; the records' velocity at the ends.
     double interfaceFlux(double uMinus, double uPlus, double FMinus, double FPlus) const {
+        if (kappa == 0.0) return 0.5 * (FMinus + FPlus);
         return 0.5 * ((uPlus - uMinus) * kappa + (FMinus + FPlus));
     }
     double startFlux(int c, double) const { return start->m_rqv[2 * d + c] / gamma0; }
@@ -164,6 +170,7 @@ struct riemannSolver::tangentEquation {
 
 struct riemannSolver::momentumEquation {
     static constexpr bool hasFlux = true;
+    bool usesJumps() const { return true; }
     const double* u; // momentum modes
     const double* F; // tension modes
     double* out;     // momentum derivatives
@@ -210,6 +217,7 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
     const basis& first = bases[elements[0].m_polyOrder];
     for (int c = 0; c < d; ++c)
         fluxL[c] = eq.startFlux(c, trace(first.m_p + 1, first.m_upValues.data(), eq.u + c * N));
+    const bool jumps = eq.usesJumps();
     int offQ = 0;
     forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
         const basis& b = bases[P];
@@ -232,7 +240,7 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
                 e.scale = 2.0 / elements[k].m_deltax;
                 for (int c = 0; c < d; ++c) {
                     const double* u = eq.u + c * N + off;
-                    const double uMinus = elementKernels::dot<Nc>(n, down, u);
+                    const double uMinus = jumps ? elementKernels::dot<Nc>(n, down, u) : 0.0;
                     double fluxR;
                     if (k + 1 < k1) {
                         // The next element of this run: fixed sizes.
@@ -242,8 +250,9 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
                             FMinus = eq.fluxTrace(elementKernels::dot<Nc>(n, down, f));
                             FPlus = eq.fluxTrace(elementKernels::dot<Nc>(n, up, f + n));
                         }
-                        fluxR = eq.interfaceFlux(uMinus, elementKernels::dot<Nc>(n, up, u + n),
-                                                 FMinus, FPlus);
+                        fluxR = eq.interfaceFlux(
+                            uMinus, jumps ? elementKernels::dot<Nc>(n, up, u + n) : 0.0, FMinus,
+                            FPlus);
                     } else if (after) {
                         // The first element of the next run, of another order.
                         const int m = after->m_p + 1;
@@ -254,7 +263,8 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
                             FMinus = eq.fluxTrace(trace(n, down, f));
                             FPlus = eq.fluxTrace(trace(m, nextUp, f + n));
                         }
-                        fluxR = eq.interfaceFlux(uMinus, trace(m, nextUp, u + n), FMinus, FPlus);
+                        fluxR = eq.interfaceFlux(uMinus, jumps ? trace(m, nextUp, u + n) : 0.0,
+                                                 FMinus, FPlus);
                     } else {
                         fluxR = eq.endFlux(c, uMinus);
                     }
