@@ -13,6 +13,7 @@
 // forOrder(n, q, body) calls body(N, Q) with std::integral_constant sizes for
 // the common pairs (q = n + 1, orders 1 to 10) and with zeros otherwise.
 
+#include <cstring>
 #include <type_traits>
 
 #include "numerics/matrixOp.h"
@@ -35,12 +36,25 @@
 #define TARVO_INLINE
 #endif
 
+// Fixed-size products in explicit vectors of four doubles (GCC and clang).
+#if defined(__GNUC__) || defined(__clang__)
+#define TARVO_VECTOR_KERNELS 1
+#else
+#define TARVO_VECTOR_KERNELS 0
+#endif
+
 class elementKernels {
 public:
     /// y (R) = A x (C), y_i = A_i0 x_0 + A_i1 x_1 + ... (first term first).
     template <int R, int C>
     TARVO_INLINE static void mv(int rows, int cols, const double* TARVO_RESTRICT At,
                                 const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
+#if TARVO_VECTOR_KERNELS
+        if constexpr (R >= 4 && C > 0) {
+            mvFixed<R, C, false>(At, x, y);
+            return;
+        }
+#endif
         const int r = R ? R : rows, c = C ? C : cols;
         const double x0 = x[0];
         for (int i = 0; i < r; ++i)
@@ -57,6 +71,12 @@ public:
     template <int R, int C>
     TARVO_INLINE static void mvFromZero(int rows, int cols, const double* TARVO_RESTRICT At,
                                         const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
+#if TARVO_VECTOR_KERNELS
+        if constexpr (R >= 4 && C > 0) {
+            mvFixed<R, C, true>(At, x, y);
+            return;
+        }
+#endif
         const int r = R ? R : rows, c = C ? C : cols;
         for (int i = 0; i < r; ++i)
             y[i] = 0.0;
@@ -85,6 +105,54 @@ public:
             r += a[i] * b[i];
         return r;
     }
+
+#if TARVO_VECTOR_KERNELS
+private:
+    typedef double v4d __attribute__((vector_size(32)));
+    // Unaligned loads and stores; the vectors go by reference, so that no function
+    // signature carries one (its calling convention differs between the two builds).
+    TARVO_INLINE static void load4(v4d& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+    TARVO_INLINE static void store4(double* p, const v4d& v) { std::memcpy(p, &v, sizeof v); }
+
+    /// mv and mvFromZero of fixed sizes with the outputs in blocks of four: every output
+    /// is still its own sum in the same order (no fused multiply-add in either build),
+    /// written so that the compiler does not fall back to one output at a time.
+    template <int R, int C, bool fromZero>
+    TARVO_INLINE static void mvFixed(const double* TARVO_RESTRICT At,
+                                     const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
+        constexpr int B = R / 4, T = R % 4;
+        v4d acc[B];
+        double rest[T ? T : 1];
+        const v4d zero = {0.0, 0.0, 0.0, 0.0};
+        const double x0 = x[0];
+        const v4d x0v = {x0, x0, x0, x0};
+        for (int b = 0; b < B; ++b) {
+            v4d a;
+            load4(a, At + 4 * b);
+            acc[b] = fromZero ? zero + a * x0v : a * x0v;
+        }
+        for (int i = 0; i < T; ++i)
+            rest[i] = fromZero ? 0.0 + At[4 * B + i] * x0 : At[4 * B + i] * x0;
+        for (int j = 1; j < C; ++j) {
+            const double xj = x[j];
+            const v4d xv = {xj, xj, xj, xj};
+            const double* Aj = At + j * R;
+            for (int b = 0; b < B; ++b) {
+                v4d a;
+                load4(a, Aj + 4 * b);
+                acc[b] += a * xv;
+            }
+            for (int i = 0; i < T; ++i)
+                rest[i] += Aj[4 * B + i] * xj;
+        }
+        for (int b = 0; b < B; ++b)
+            store4(y + 4 * b, acc[b]);
+        for (int i = 0; i < T; ++i)
+            y[4 * B + i] = rest[i];
+    }
+
+public:
+#endif
 
     template <class Body> TARVO_INLINE static void forOrder(int n, int q, Body&& body) {
         if (q == n + 1) {
