@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cable/elementKernels.h"
 #include "io/dimensionMap.h"
 #include "io/globals.h"
 #include "numerics/basis.h"
@@ -48,11 +49,14 @@ void cableBC::set_rqv(int N, const double* modes, const dimensionMap& map, const
     const int d = m_size / 3;
     if (const double* e = endVector(b, m_evalEnd)) {
         const int n = b.m_p + 1;
-        for (int i = 0; i < d; ++i) {
-            r[i] = matrixOp::dot(n, e, modes + i * N);
-            q[i] = m_side * matrixOp::dot(n, e, modes + (d + i) * N);
-            v[i] = matrixOp::dot(n, e, modes + (2 * d + i) * N);
-        }
+        elementKernels::forOrder(n, n + 1, [&](auto NN, auto) {
+            constexpr int Nc = decltype(NN)::value;
+            for (int i = 0; i < d; ++i) {
+                r[i] = elementKernels::dotFirst<Nc>(n, e, modes + i * N);
+                q[i] = m_side * elementKernels::dotFirst<Nc>(n, e, modes + (d + i) * N);
+                v[i] = elementKernels::dotFirst<Nc>(n, e, modes + (2 * d + i) * N);
+            }
+        });
     } else {
         for (int i = 0; i < d; ++i) {
             r[i] = (b.*m_evalEnd)(modes + i * N);
@@ -101,8 +105,11 @@ void cableBC::set_T(int N, const double* modes, const dimensionMap& map, const b
     const int d = m_size / 3;
     const double scale = map.m_forceScale;
     if (const double* e = endVector(b, m_evalEnd))
-        for (int i = 0; i < d; ++i)
-            out[i] = m_side * matrixOp::dot(b.m_p + 1, e, modes + i * N) * scale;
+        elementKernels::forOrder(b.m_p + 1, b.m_p + 2, [&](auto NN, auto) {
+            constexpr int Nc = decltype(NN)::value;
+            for (int i = 0; i < d; ++i)
+                out[i] = m_side * elementKernels::dotFirst<Nc>(b.m_p + 1, e, modes + i * N) * scale;
+        });
     else
         for (int i = 0; i < d; ++i)
             out[i] = m_side * (b.*m_evalEnd)(modes + i * N) * scale;
