@@ -88,6 +88,54 @@ public:
         }
     }
 
+    /// op(out_i, a_i, b_i, c_i) for i < N (n at run time): out_i set from the others.
+    /// With a fixed size of four or more, op runs on blocks of four values (vectors of
+    /// four doubles; scalars stand for all four) and on the single rest, so op must be
+    /// written for either: the same operations per value either way.
+    template <int N, class Op>
+    TARVO_INLINE static void lanes(int n, Op&& op, double* TARVO_RESTRICT out,
+                                   const double* TARVO_RESTRICT a, const double* TARVO_RESTRICT b,
+                                   const double* TARVO_RESTRICT c) {
+        int i = 0;
+#if TARVO_VECTOR_KERNELS
+        if constexpr (N >= 4) {
+            for (; i + 4 <= N; i += 4) {
+                v4d x, y, z, r;
+                load4(x, a + i);
+                load4(y, b + i);
+                load4(z, c + i);
+                op(r, x, y, z);
+                store4(out + i, r);
+            }
+        }
+#endif
+        for (; i < (N ? N : n); ++i)
+            op(out[i], a[i], b[i], c[i]);
+    }
+    /// As lanes above with four inputs.
+    template <int N, class Op>
+    TARVO_INLINE static void lanes(int n, Op&& op, double* TARVO_RESTRICT out,
+                                   const double* TARVO_RESTRICT a, const double* TARVO_RESTRICT b,
+                                   const double* TARVO_RESTRICT c,
+                                   const double* TARVO_RESTRICT d) {
+        int i = 0;
+#if TARVO_VECTOR_KERNELS
+        if constexpr (N >= 4) {
+            for (; i + 4 <= N; i += 4) {
+                v4d x, y, z, w, r;
+                load4(x, a + i);
+                load4(y, b + i);
+                load4(z, c + i);
+                load4(w, d + i);
+                op(r, x, y, z, w);
+                store4(out + i, r);
+            }
+        }
+#endif
+        for (; i < (N ? N : n); ++i)
+            op(out[i], a[i], b[i], c[i], d[i]);
+    }
+
     /// Sum a_i b_i from 0.0 over N values.
     template <int N> TARVO_INLINE static double dot(int n, const double* a, const double* b) {
         const int m = N ? N : n;

@@ -126,10 +126,13 @@ struct riemannSolver::positionEquation {
     template <int Nc, int Qc>
     TARVO_INLINE void elementTerms(const elementOperators& e, int c, int off, int, double fR,
                                    double fL) const {
-        const double* pk = p + c * e.N + off;
-        double* o = out + c * e.N + off;
-        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
-            o[i] = pk[i] / gamma0 + (fR * e.liftDown[i] - fL * e.liftUp[i]);
+        const double g = gamma0;
+        elementKernels::lanes<Nc>(
+            e.n,
+            [&](auto& o, const auto& pk, const auto& down, const auto& up) TARVO_INLINE {
+                o = pk / g + (fR * down - fL * up);
+            },
+            out + c * e.N + off, p + c * e.N + off, e.liftDown, e.liftUp);
     }
 };
 
@@ -162,9 +165,12 @@ struct riemannSolver::tangentEquation {
         double* Dp = Nc ? fixed : work;
         elementKernels::mvFromZero<Nc, Nc>(e.n, e.n, e.D, F + c * e.N + off, Dp);
         const double a = e.scale / gamma0;
-        double* o = out + c * e.N + off;
-        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
-            o[i] = a * Dp[i] + fR * e.liftDown[i] - fL * e.liftUp[i];
+        elementKernels::lanes<Nc>(
+            e.n,
+            [&](auto& o, const auto& D, const auto& down, const auto& up) TARVO_INLINE {
+                o = a * D + fR * down - fL * up;
+            },
+            out + c * e.N + off, Dp, e.liftDown, e.liftUp);
     }
 };
 
@@ -195,9 +201,12 @@ struct riemannSolver::momentumEquation {
         double* DT = Nc ? fixed + Nc : work + e.n;
         elementKernels::mvFromZero<Nc, Qc>(e.n, e.Q, e.fwdTrans, force + c * nq + offQ, Ff);
         elementKernels::mvFromZero<Nc, Nc>(e.n, e.n, e.D, F + c * e.N + off, DT);
-        double* o = out + c * e.N + off;
-        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
-            o[i] = Ff[i] + (e.scale * DT[i] + fR * e.liftDown[i] - fL * e.liftUp[i]);
+        const double a = e.scale;
+        elementKernels::lanes<Nc>(
+            e.n,
+            [&](auto& o, const auto& f, const auto& D, const auto& down, const auto& up)
+                TARVO_INLINE { o = f + (a * D + fR * down - fL * up); },
+            out + c * e.N + off, Ff, DT, e.liftDown, e.liftUp);
     }
 };
 
