@@ -908,16 +908,27 @@ TARVO_INLINE inline void addedMassRun(int n, int q, int count, int N, int nq, co
         for (int c = 0; c < D; ++c)
             elementKernels::mv<Qc, Nc>(q, n, V, pDot + c * N, f + c * fs);
         // f = (f - t f_t h / (h + g)) / g
-        for (int j = 0; j < (Qc ? Qc : q); ++j) {
-            double ft = t[j] * f[j];
-            for (int c = 1; c < D; ++c)
-                ft += t[c * nq + j] * f[c * fs + j];
-            const double g = 1.0 + rho[j] * an;
-            const double h = rho[j] * ad;
-            const double tangential = ft * h / (h + g);
-            for (int c = 0; c < D; ++c)
-                f[c * fs + j] = (f[c * fs + j] - t[c * nq + j] * tangential) / g;
-        }
+        elementKernels::blocks<Qc>(q, [&](auto lane, int j) TARVO_INLINE {
+            using V = typename decltype(lane)::type;
+            V tc, fc, r;
+            elementKernels::get(tc, t + j);
+            elementKernels::get(fc, f + j);
+            V ft = tc * fc;
+            for (int c = 1; c < D; ++c) {
+                elementKernels::get(tc, t + c * nq + j);
+                elementKernels::get(fc, f + c * fs + j);
+                ft = ft + tc * fc;
+            }
+            elementKernels::get(r, rho + j);
+            const V g = 1.0 + r * an;
+            const V h = r * ad;
+            const V tangential = ft * h / (h + g);
+            for (int c = 0; c < D; ++c) {
+                elementKernels::get(tc, t + c * nq + j);
+                elementKernels::get(fc, f + c * fs + j);
+                elementKernels::put(f + c * fs + j, (fc - tc * tangential) / g);
+            }
+        });
         for (int c = 0; c < D; ++c)
             elementKernels::mv<Nc, Qc>(n, q, Fw, f + c * fs, pDot + c * N);
     }

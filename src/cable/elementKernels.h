@@ -88,6 +88,38 @@ public:
         }
     }
 
+    /// A value of one point, or of four points side by side (a vector of four doubles).
+    struct scalarLane {
+        using type = double;
+    };
+#if TARVO_VECTOR_KERNELS
+    typedef double v4d __attribute__((vector_size(32)));
+    struct vectorLane {
+        using type = v4d;
+    };
+    // Unaligned loads and stores; the vectors go by reference, so that no function
+    // signature carries one (its calling convention differs between the two builds).
+    TARVO_INLINE static void get(v4d& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+    TARVO_INLINE static void put(double* p, const v4d& v) { std::memcpy(p, &v, sizeof v); }
+#endif
+    TARVO_INLINE static void get(double& v, const double* p) { v = *p; }
+    TARVO_INLINE static void put(double* p, const double& v) { *p = v; }
+
+    /// body(lane, i) for i < N (n at run time) in steps of the lane's width: with a fixed
+    /// size of four or more, blocks of four (vectorLane) and then single values
+    /// (scalarLane). The body reads and writes values with get and put on
+    /// decltype(lane)::type and uses only operations that act on each value alone.
+    template <int N, class Body> TARVO_INLINE static void blocks(int n, Body&& body) {
+        int i = 0;
+#if TARVO_VECTOR_KERNELS
+        if constexpr (N >= 4)
+            for (; i + 4 <= N; i += 4)
+                body(vectorLane(), i);
+#endif
+        for (; i < (N ? N : n); ++i)
+            body(scalarLane(), i);
+    }
+
     /// op(out_i, a_i, b_i, c_i) for i < N (n at run time): out_i set from the others.
     /// With a fixed size of four or more, op runs on blocks of four values (vectors of
     /// four doubles; scalars stand for all four) and on the single rest, so op must be
@@ -156,11 +188,8 @@ public:
 
 #if TARVO_VECTOR_KERNELS
 private:
-    typedef double v4d __attribute__((vector_size(32)));
-    // Unaligned loads and stores; the vectors go by reference, so that no function
-    // signature carries one (its calling convention differs between the two builds).
-    TARVO_INLINE static void load4(v4d& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-    TARVO_INLINE static void store4(double* p, const v4d& v) { std::memcpy(p, &v, sizeof v); }
+    TARVO_INLINE static void load4(v4d& v, const double* p) { get(v, p); }
+    TARVO_INLINE static void store4(double* p, const v4d& v) { put(p, v); }
 
     /// mv and mvFromZero of fixed sizes with the outputs in blocks of four: every output
     /// is still its own sum in the same order (no fused multiply-add in either build),
