@@ -631,19 +631,43 @@ TARVO_INLINE inline void strainRun(int n, int q, int count, int nq, const double
                                    double* TARVO_RESTRICT eps, double* TARVO_RESTRICT rate,
                                    double* TARVO_RESTRICT modes) {
     for (int e = 0; e < count; ++e, qn += q, lag += q, t += q, eps += q, rate += q, modes += n) {
-        for (int j = 0; j < (Qc ? Qc : q); ++j) {
-            double s2 = qn[j] * qn[j];
-            for (int c = 1; c < D; ++c)
-                s2 += qn[c * nq + j] * qn[c * nq + j];
-            const double s = D == 1 ? std::fabs(qn[j]) : std::sqrt(s2);
-            double r = 0.0;
-            for (int c = 0; c < D; ++c) {
-                t[c * nq + j] = qn[c * nq + j] / s;
-                r = c == 0 ? t[j] * lag[j] : r + t[c * nq + j] * lag[c * nq + j];
-            }
-            eps[j] = s + -1.0;
-            rate[j] = r;
+        // |q| first (eps holds it until the second pass), then the rest in blocks of
+        // four points.
+        if constexpr (D == 1) {
+            for (int j = 0; j < (Qc ? Qc : q); ++j)
+                eps[j] = std::fabs(qn[j]);
+        } else {
+            elementKernels::blocks<Qc>(q, [&](auto lane, int j) TARVO_INLINE {
+                using Vt = typename decltype(lane)::type;
+                Vt a, s2;
+                elementKernels::get(a, qn + j);
+                s2 = a * a;
+                for (int c = 1; c < D; ++c) {
+                    elementKernels::get(a, qn + c * nq + j);
+                    s2 = s2 + a * a;
+                }
+                elementKernels::put(eps + j, s2);
+            });
+            for (int j = 0; j < (Qc ? Qc : q); ++j)
+                eps[j] = std::sqrt(eps[j]);
         }
+        elementKernels::blocks<Qc>(q, [&](auto lane, int j) TARVO_INLINE {
+            using Vt = typename decltype(lane)::type;
+            Vt s, a, tc, l, r;
+            elementKernels::get(s, eps + j);
+            for (int c = 0; c < D; ++c) {
+                elementKernels::get(a, qn + c * nq + j);
+                elementKernels::get(l, lag + c * nq + j);
+                tc = a / s;
+                elementKernels::put(t + c * nq + j, tc);
+                if (c == 0)
+                    r = tc * l;
+                else
+                    r = r + tc * l;
+            }
+            elementKernels::put(eps + j, s + -1.0);
+            elementKernels::put(rate + j, r);
+        });
         elementKernels::mv<Nc, Qc>(n, q, Fw, eps, modes);
         elementKernels::mv<Qc, Nc>(q, n, V, modes, eps);
     }
