@@ -861,25 +861,75 @@ namespace {
 // t (t . u) and the normal part u - t (t . u), which u keeps. The arithmetic is
 // that of splitInComponents followed by the drag formula, term for term.
 template <int D>
-TARVO_INLINE inline void dragPoints(int n, const double* t, const double* eps, const double* rho, double diameter,
-                double CDn, double CDt, double CDnLinear, double CDtLinear, double* u, double* f) {
-    for (int j = 0; j < n; ++j) {
-        double ut = t[j] * u[j];
-        for (int c = 1; c < D; ++c)
-            ut += t[c * n + j] * u[c * n + j];
-        double uTangential[D];
-        double un2 = 0.0;
-        for (int c = 0; c < D; ++c) {
-            uTangential[c] = t[c * n + j] * ut;
-            u[c * n + j] -= uTangential[c];
-            un2 += u[c * n + j] * u[c * n + j];
+TARVO_INLINE inline void dragPoints(int n, const double* TARVO_RESTRICT t,
+                                    const double* TARVO_RESTRICT eps,
+                                    const double* TARVO_RESTRICT rho, double diameter, double CDn,
+                                    double CDt, double CDnLinear, double CDtLinear,
+                                    double* TARVO_RESTRICT u, double* TARVO_RESTRICT f) {
+    using kernels = elementKernels;
+    // Chunks of eight points: the products in blocks of four points, the square roots
+    // and absolute values one point at a time in between.
+    constexpr int chunk = 8;
+    double ut[chunk], uTangential[D * chunk], un2[chunk], s[chunk], speedN[chunk], speedT[chunk];
+    const double halfDiameter = 0.5 * diameter;
+    for (int j0 = 0; j0 < n; j0 += chunk) {
+        const int m = n - j0 < chunk ? n - j0 : chunk;
+        auto split = [&](auto lane, int i) TARVO_INLINE {
+            using V = typename decltype(lane)::type;
+            const int j = j0 + i;
+            V tc, uc, a;
+            kernels::get(tc, t + j);
+            kernels::get(uc, u + j);
+            a = tc * uc;
+            for (int c = 1; c < D; ++c) {
+                kernels::get(tc, t + c * n + j);
+                kernels::get(uc, u + c * n + j);
+                a = a + tc * uc;
+            }
+            kernels::put(ut + i, a);
+            V sum = {};
+            for (int c = 0; c < D; ++c) {
+                kernels::get(tc, t + c * n + j);
+                kernels::get(uc, u + c * n + j);
+                const V tangential = tc * a;
+                uc = uc - tangential;
+                kernels::put(uTangential + c * chunk + i, tangential);
+                kernels::put(u + c * n + j, uc);
+                sum = (c == 0 ? 0.0 + uc * uc : sum + uc * uc);
+            }
+            kernels::put(un2 + i, sum);
+        };
+        auto force = [&](auto lane, int i) TARVO_INLINE {
+            using V = typename decltype(lane)::type;
+            const int j = j0 + i;
+            V r, sq, ua, stretch, uc, tangential, fc;
+            kernels::get(r, rho + j);
+            kernels::get(sq, speedN + i);
+            kernels::get(ua, speedT + i);
+            kernels::get(stretch, s + i);
+            const V normal = r * CDn * sq + CDnLinear;
+            const V along = r * CDt * ua + CDtLinear;
+            for (int c = 0; c < D; ++c) {
+                kernels::get(uc, u + c * n + j);
+                kernels::get(tangential, uTangential + c * chunk + i);
+                kernels::get(fc, f + c * n + j);
+                kernels::put(f + c * n + j, fc + stretch * (normal * uc + along * tangential));
+            }
+        };
+        if (m == chunk)
+            kernels::blocks<chunk>(m, split);
+        else
+            kernels::blocks<0>(m, split);
+        for (int i = 0; i < m; ++i) {
+            // sqrt(1 + eps): stretched diameter times stretch at constant volume.
+            s[i] = halfDiameter * std::sqrt(1.0 + eps[j0 + i]);
+            speedN[i] = std::sqrt(un2[i]);
+            speedT[i] = std::fabs(ut[i]);
         }
-        // sqrt(1 + eps): stretched diameter times stretch at constant volume.
-        const double s = 0.5 * diameter * std::sqrt(1.0 + eps[j]);
-        const double normal = rho[j] * CDn * std::sqrt(un2) + CDnLinear;
-        const double tangential = rho[j] * CDt * std::fabs(ut) + CDtLinear;
-        for (int c = 0; c < D; ++c)
-            f[c * n + j] += s * (normal * u[c * n + j] + tangential * uTangential[c]);
+        if (m == chunk)
+            kernels::blocks<chunk>(m, force);
+        else
+            kernels::blocks<0>(m, force);
     }
 }
 
