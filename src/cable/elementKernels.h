@@ -188,8 +188,11 @@ public:
 
 #if TARVO_VECTOR_KERNELS
 private:
+    typedef double v2d __attribute__((vector_size(16)));
     TARVO_INLINE static void load4(v4d& v, const double* p) { get(v, p); }
     TARVO_INLINE static void store4(double* p, const v4d& v) { put(p, v); }
+    TARVO_INLINE static void load2(v2d& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+    TARVO_INLINE static void store2(double* p, const v2d& v) { std::memcpy(p, &v, sizeof v); }
 
     /// mv and mvFromZero of fixed sizes with the outputs in blocks of four: every output
     /// is still its own sum in the same order (no fused multiply-add in either build),
@@ -197,35 +200,50 @@ private:
     template <int R, int C, bool fromZero>
     TARVO_INLINE static void mvFixed(const double* TARVO_RESTRICT At,
                                      const double* TARVO_RESTRICT x, double* TARVO_RESTRICT y) {
-        constexpr int B = R / 4, T = R % 4;
+        // Blocks of four rows, then a pair, then a single row.
+        constexpr int B = R / 4, P = (R % 4) / 2, T = R % 2;
         v4d acc[B];
+        v2d pair[P ? P : 1];
         double rest[T ? T : 1];
-        const v4d zero = {0.0, 0.0, 0.0, 0.0};
         const double x0 = x[0];
         const v4d x0v = {x0, x0, x0, x0};
+        const v2d x0p = {x0, x0};
         for (int b = 0; b < B; ++b) {
             v4d a;
             load4(a, At + 4 * b);
-            acc[b] = fromZero ? zero + a * x0v : a * x0v;
+            acc[b] = fromZero ? 0.0 + a * x0v : a * x0v;
+        }
+        for (int p = 0; p < P; ++p) {
+            v2d a;
+            load2(a, At + 4 * B + 2 * p);
+            pair[p] = fromZero ? 0.0 + a * x0p : a * x0p;
         }
         for (int i = 0; i < T; ++i)
-            rest[i] = fromZero ? 0.0 + At[4 * B + i] * x0 : At[4 * B + i] * x0;
+            rest[i] = fromZero ? 0.0 + At[R - T + i] * x0 : At[R - T + i] * x0;
         for (int j = 1; j < C; ++j) {
             const double xj = x[j];
             const v4d xv = {xj, xj, xj, xj};
+            const v2d xp = {xj, xj};
             const double* Aj = At + j * R;
             for (int b = 0; b < B; ++b) {
                 v4d a;
                 load4(a, Aj + 4 * b);
                 acc[b] += a * xv;
             }
+            for (int p = 0; p < P; ++p) {
+                v2d a;
+                load2(a, Aj + 4 * B + 2 * p);
+                pair[p] += a * xp;
+            }
             for (int i = 0; i < T; ++i)
-                rest[i] += Aj[4 * B + i] * xj;
+                rest[i] += Aj[R - T + i] * xj;
         }
         for (int b = 0; b < B; ++b)
             store4(y + 4 * b, acc[b]);
+        for (int p = 0; p < P; ++p)
+            store2(y + 4 * B + 2 * p, pair[p]);
         for (int i = 0; i < T; ++i)
-            y[4 * B + i] = rest[i];
+            y[R - T + i] = rest[i];
     }
 
 public:

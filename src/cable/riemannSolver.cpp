@@ -337,8 +337,14 @@ void riemannSolver::externalForce(cable& line, environment& env, double t) {
     double* force = m_force.data();
     env.evaluate(t, &line, force, m_envWork.data()); // sets every value
 
-    // The environment works in N/m; a non-dimensional cable needs its own units.
-    if (!line.m_isDimensional) line.m_scales.makeNonDimForcePerMeter(dnq, force);
+    // The environment works in N/m; a non-dimensional cable needs its own units (the
+    // factor of dimensionMap::makeNonDimForcePerMeter, applied here in one vector loop).
+    if (!line.m_isDimensional) {
+        const double factor = line.m_scales.m_lengthScale / line.m_scales.m_forceScale;
+        double* TARVO_RESTRICT f = force;
+        for (int i = 0; i < dnq; ++i)
+            f[i] = factor * f[i];
+    }
 }
 
 void riemannSolver::solve(cable* line, const double& t, environment& env) {
