@@ -120,6 +120,18 @@ public:
             body(scalarLane(), i);
     }
 
+    /// body(lane, i) for i < n in blocks of four values and then single ones, for point
+    /// loops of any length (the rules of blocks).
+    template <class Body> TARVO_INLINE static void blocksOf(int n, Body&& body) {
+        int i = 0;
+#if TARVO_VECTOR_KERNELS
+        for (; i + 4 <= n; i += 4)
+            body(vectorLane(), i);
+#endif
+        for (; i < n; ++i)
+            body(scalarLane(), i);
+    }
+
     /// op(out_i, a_i, b_i, c_i) for i < N (n at run time): out_i set from the others.
     /// With a fixed size of four or more, op runs on blocks of four values (vectors of
     /// four doubles; scalars stand for all four) and on the single rest, so op must be

@@ -341,9 +341,11 @@ void riemannSolver::externalForce(cable& line, environment& env, double t) {
     // factor of dimensionMap::makeNonDimForcePerMeter, applied here in one vector loop).
     if (!line.m_isDimensional) {
         const double factor = line.m_scales.m_lengthScale / line.m_scales.m_forceScale;
-        double* TARVO_RESTRICT f = force;
-        for (int i = 0; i < dnq; ++i)
-            f[i] = factor * f[i];
+        elementKernels::blocksOf(dnq, [&](auto lane, int i) TARVO_INLINE {
+            typename decltype(lane)::type f;
+            elementKernels::get(f, force + i);
+            elementKernels::put(force + i, factor * f);
+        });
     }
 }
 

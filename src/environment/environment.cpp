@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cable/cable.h"
+#include "cable/elementKernels.h"
 #include "environment/exponentialGround.h"
 #include "environment/groundModel.h"
 #include "environment/springDampGround.h"
@@ -12,7 +13,6 @@
 #include "io/globals.h"
 #include "io/printer.h"
 #include "io/reader.h"
-#include "numerics/matrixOp.h"
 #include "system/tarvoObject.h"
 
 environment::environment() : m_groundLevel(-1e32), m_globals(std::make_shared<const globals>()) {}
@@ -41,7 +41,7 @@ std::unique_ptr<groundModel> environment::groundFactory(reader& input) {
                         " (ground.type). Choices are: \n\t springDampGround\n\t exponentialGround");
 }
 
-void environment::evaluate(double t, cable* line, double* force, double* work) {
+TARVO_HOT_CLONES void environment::evaluate(double t, cable* line, double* force, double* work) {
     const globals& settings = *m_globals;
     const int d = settings.m_dimensionNumber;
     const int n = line->m_state.m_nQuad;
@@ -52,16 +52,20 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
     // Probe positions in metres from the position block of the current stage (the
     // first block of m_nodal, which holds exactly those nodal values) and the line
     // velocity v = p / gamma0 in the cable's units times the velocity scale, in one pass.
-    double* TARVO_RESTRICT positions = fluid.m_positions.data();
-    double* TARVO_RESTRICT velocity = work;
-    const double* TARVO_RESTRICT r = line->m_nodal.data();
-    const double* TARVO_RESTRICT p = line->m_nodal.data() + 2 * dn;
+    using kernels = elementKernels;
+    double* positions = fluid.m_positions.data();
+    double* velocity = work;
+    const double* r = line->m_nodal.data();
+    const double* p = line->m_nodal.data() + 2 * dn;
     const double lengthScale = scales.m_lengthScale;
     const double toVelocity = scales.m_velocityScale / line->m_gamma0;
-    for (int j = 0; j < dn; ++j) {
-        positions[j] = r[j] * lengthScale;
-        velocity[j] = p[j] * toVelocity;
-    }
+    kernels::blocksOf(dn, [&](auto lane, int j) TARVO_INLINE {
+        typename decltype(lane)::type x;
+        kernels::get(x, r + j);
+        kernels::put(positions + j, x * lengthScale);
+        kernels::get(x, p + j);
+        kernels::put(velocity + j, x * toVelocity);
+    });
 
     m_waves->evaluate(t, fluid);
 
@@ -70,24 +74,29 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
     const double gamma0 = scales.m_extraValue;
     const double gv = settings.m_g[d - 1];
     const double area = line->m_area;
-    const double* TARVO_RESTRICT rho = fluid.m_density.data();
-    double* TARVO_RESTRICT f = force;
-    for (int j = 0; j < (d - 1) * n; ++j)
-        f[j] = 0.0;
-    double* TARVO_RESTRICT fv = force + (d - 1) * n;
-    for (int i = 0; i < n; ++i)
-        fv[i] = (gamma0 - rho[i] * area) * gv;
+    const double* rho = fluid.m_density.data();
+    std::fill(force, force + (d - 1) * n, 0.0);
+    double* fv = force + (d - 1) * n;
+    kernels::blocksOf(n, [&](auto lane, int i) TARVO_INLINE {
+        typename decltype(lane)::type x;
+        kernels::get(x, rho + i);
+        kernels::put(fv + i, (gamma0 - x * area) * gv);
+    });
 
     m_ground->evaluate(line, positions, work, force, d, work + dn);
 
     if (line->m_CDt + line->m_CDn + line->m_CDnLinear + line->m_CDtLinear > 0.0) {
-        const double* TARVO_RESTRICT uf = fluid.m_velocity.data();
+        const double* uf = fluid.m_velocity.data();
         // the static loop loads the lines with the drag of the fluid on a line at rest
         if (m_staticLoads)
             std::copy(uf, uf + dn, work);
         else
-            for (int j = 0; j < dn; ++j)
-                velocity[j] = uf[j] - velocity[j];
+            kernels::blocksOf(dn, [&](auto lane, int j) TARVO_INLINE {
+                typename decltype(lane)::type a, b;
+                kernels::get(a, uf + j);
+                kernels::get(b, velocity + j);
+                kernels::put(velocity + j, a - b);
+            });
         line->dragForce(work, rho, force);
     }
     if (line->m_CMn + line->m_CMt > 0.0 && fluid.m_hasAcceleration) {
