@@ -682,26 +682,26 @@ TARVO_HOT_CLONES void cable::getStrain() {
     bwdTrans(m_numLib, elements, 3 * d, m_nodal.data(), m_state.m_q[m_state.m_k]);
     updateLagNodal();
     const double* q = m_nodal.data() + d * nq;
-    forEachOrderRun(
-        m_numLib, elements, [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
-            const double* V = b.m_vandermondeColumns.data();
-            const double* Fw = b.m_fwdTransColumns.data();
-            elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
-                constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
-                auto run = [&](auto DD) TARVO_INLINE {
-                    strainRun<decltype(DD)::value, Nc, Qc>(
-                        n, Q, count, nq, V, Fw, q + x0, m_lagNodal.data() + x0,
-                        m_tangent.data() + x0, m_strain.data() + x0, m_strainRate.data() + x0,
-                        m_modeWork1.data() + m0);
-                };
-                if (d == 3)
-                    run(std::integral_constant<int, 3>());
-                else if (d == 2)
-                    run(std::integral_constant<int, 2>());
-                else
-                    run(std::integral_constant<int, 1>());
-            });
-        });
+    forEachOrderRun(m_numLib, elements,
+                    [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+                        const double* V = b.m_vandermondeColumns.data();
+                        const double* Fw = b.m_fwdTransColumns.data();
+                        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                            auto run = [&](auto DD) TARVO_INLINE {
+                                strainRun<decltype(DD)::value, Nc, Qc>(
+                                    n, Q, count, nq, V, Fw, q + x0, m_lagNodal.data() + x0,
+                                    m_tangent.data() + x0, m_strain.data() + x0,
+                                    m_strainRate.data() + x0, m_modeWork1.data() + m0);
+                            };
+                            if (d == 3)
+                                run(std::integral_constant<int, 3>());
+                            else if (d == 2)
+                                run(std::integral_constant<int, 2>());
+                            else
+                                run(std::integral_constant<int, 1>());
+                        });
+                    });
 }
 
 bool cable::lagNodalIsCurrent() const {
@@ -761,9 +761,8 @@ namespace {
 // operations of componentMultiply and fwdTrans, in their order.
 template <int D, int Nc, int Qc>
 TARVO_INLINE inline void tensionRun(int n, int q, int count, int N, int nq, const double* Fw,
-                                    const double* TARVO_RESTRICT t,
-                                    const double* TARVO_RESTRICT T, double* TARVO_RESTRICT work,
-                                    double* TARVO_RESTRICT modes) {
+                                    const double* TARVO_RESTRICT t, const double* TARVO_RESTRICT T,
+                                    double* TARVO_RESTRICT work, double* TARVO_RESTRICT modes) {
     double local[Qc ? Qc : 1];
     for (int e = 0; e < count; ++e, t += q, T += q, work += q, modes += n) {
         for (int c = 0; c < D; ++c) {
@@ -789,25 +788,25 @@ TARVO_HOT_CLONES void cable::getTension(double t) {
         return;
     }
     const int N = m_state.m_nModes;
-    forEachOrderRun(
-        m_numLib, m_state.m_elements,
-        [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
-            const double* Fw = b.m_fwdTransColumns.data();
-            elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
-                constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
-                auto run = [&](auto DD) TARVO_INLINE {
-                    tensionRun<decltype(DD)::value, Nc, Qc>(
-                        n, Q, count, N, nq, Fw, m_tangent.data() + x0, m_tension.data() + x0,
-                        m_work1.data() + x0, m_tensionModes.data() + m0);
-                };
-                if (d == 3)
-                    run(std::integral_constant<int, 3>());
-                else if (d == 2)
-                    run(std::integral_constant<int, 2>());
-                else
-                    run(std::integral_constant<int, 1>());
-            });
-        });
+    forEachOrderRun(m_numLib, m_state.m_elements,
+                    [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+                        const double* Fw = b.m_fwdTransColumns.data();
+                        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                            auto run = [&](auto DD) TARVO_INLINE {
+                                tensionRun<decltype(DD)::value, Nc, Qc>(
+                                    n, Q, count, N, nq, Fw, m_tangent.data() + x0,
+                                    m_tension.data() + x0, m_work1.data() + x0,
+                                    m_tensionModes.data() + m0);
+                            };
+                            if (d == 3)
+                                run(std::integral_constant<int, 3>());
+                            else if (d == 2)
+                                run(std::integral_constant<int, 2>());
+                            else
+                                run(std::integral_constant<int, 1>());
+                        });
+                    });
 }
 
 void cable::updateTensionMagnitude() {
@@ -861,11 +860,10 @@ namespace {
 // t (t . u) and the normal part u - t (t . u), which u keeps. The arithmetic is
 // that of splitInComponents followed by the drag formula, term for term.
 template <int D>
-TARVO_INLINE inline void dragPoints(int n, const double* TARVO_RESTRICT t,
-                                    const double* TARVO_RESTRICT eps,
-                                    const double* TARVO_RESTRICT rho, double diameter, double CDn,
-                                    double CDt, double CDnLinear, double CDtLinear,
-                                    double* TARVO_RESTRICT u, double* TARVO_RESTRICT f) {
+TARVO_INLINE inline void
+dragPoints(int n, const double* TARVO_RESTRICT t, const double* TARVO_RESTRICT eps,
+           const double* TARVO_RESTRICT rho, double diameter, double CDn, double CDt,
+           double CDnLinear, double CDtLinear, double* TARVO_RESTRICT u, double* TARVO_RESTRICT f) {
     using kernels = elementKernels;
     // Chunks of eight points: the products in blocks of four points, the square roots
     // and absolute values one point at a time in between.
@@ -1022,26 +1020,25 @@ TARVO_HOT_CLONES void cable::correctForAddedMass() {
     const double* t = m_tangent.data();
     const double* rho = m_fluid.m_density.data();
     double* work = m_work2.data();
-    forEachOrderRun(
-        m_numLib, m_state.m_elements,
-        [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
-            const double* V = b.m_vandermondeColumns.data();
-            const double* Fw = b.m_fwdTransColumns.data();
-            elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
-                constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
-                auto run = [&](auto DD) TARVO_INLINE {
-                    addedMassRun<decltype(DD)::value, Nc, Qc>(n, Q, count, N, nq, V, Fw, t + x0,
-                                                              rho + x0, an, ad, work + x0,
-                                                              pDot + m0);
-                };
-                if (d == 3)
-                    run(std::integral_constant<int, 3>());
-                else if (d == 2)
-                    run(std::integral_constant<int, 2>());
-                else
-                    run(std::integral_constant<int, 1>());
-            });
-        });
+    forEachOrderRun(m_numLib, m_state.m_elements,
+                    [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+                        const double* V = b.m_vandermondeColumns.data();
+                        const double* Fw = b.m_fwdTransColumns.data();
+                        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                            auto run = [&](auto DD) TARVO_INLINE {
+                                addedMassRun<decltype(DD)::value, Nc, Qc>(n, Q, count, N, nq, V, Fw,
+                                                                          t + x0, rho + x0, an, ad,
+                                                                          work + x0, pDot + m0);
+                            };
+                            if (d == 3)
+                                run(std::integral_constant<int, 3>());
+                            else if (d == 2)
+                                run(std::integral_constant<int, 2>());
+                            else
+                                run(std::integral_constant<int, 1>());
+                        });
+                    });
 }
 
 namespace {

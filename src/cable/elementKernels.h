@@ -99,11 +99,19 @@ public:
     };
     // Unaligned loads and stores; the vectors go by reference, so that no function
     // signature carries one (its calling convention differs between the two builds).
-    TARVO_INLINE static void get(v4d& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-    TARVO_INLINE static void put(double* p, const v4d& v) { std::memcpy(p, &v, sizeof v); }
+    TARVO_INLINE static void get(v4d& v, const double* p) {
+        std::memcpy(&v, p, sizeof v);
+    }
+    TARVO_INLINE static void put(double* p, const v4d& v) {
+        std::memcpy(p, &v, sizeof v);
+    }
 #endif
-    TARVO_INLINE static void get(double& v, const double* p) { v = *p; }
-    TARVO_INLINE static void put(double* p, const double& v) { *p = v; }
+    TARVO_INLINE static void get(double& v, const double* p) {
+        v = *p;
+    }
+    TARVO_INLINE static void put(double* p, const double& v) {
+        *p = v;
+    }
 
     /// body(lane, i) for i < N (n at run time) in steps of the lane's width: with a fixed
     /// size of four or more, blocks of four (vectorLane) and then single values
@@ -160,8 +168,7 @@ public:
     template <int N, class Op>
     TARVO_INLINE static void lanes(int n, Op&& op, double* TARVO_RESTRICT out,
                                    const double* TARVO_RESTRICT a, const double* TARVO_RESTRICT b,
-                                   const double* TARVO_RESTRICT c,
-                                   const double* TARVO_RESTRICT d) {
+                                   const double* TARVO_RESTRICT c, const double* TARVO_RESTRICT d) {
         int i = 0;
 #if TARVO_VECTOR_KERNELS
         if constexpr (N >= 4) {
@@ -201,10 +208,18 @@ public:
 #if TARVO_VECTOR_KERNELS
 private:
     typedef double v2d __attribute__((vector_size(16)));
-    TARVO_INLINE static void load4(v4d& v, const double* p) { get(v, p); }
-    TARVO_INLINE static void store4(double* p, const v4d& v) { put(p, v); }
-    TARVO_INLINE static void load2(v2d& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-    TARVO_INLINE static void store2(double* p, const v2d& v) { std::memcpy(p, &v, sizeof v); }
+    TARVO_INLINE static void load4(v4d& v, const double* p) {
+        get(v, p);
+    }
+    TARVO_INLINE static void store4(double* p, const v4d& v) {
+        put(p, v);
+    }
+    TARVO_INLINE static void load2(v2d& v, const double* p) {
+        std::memcpy(&v, p, sizeof v);
+    }
+    TARVO_INLINE static void store2(double* p, const v2d& v) {
+        std::memcpy(p, &v, sizeof v);
+    }
 
     /// mv and mvFromZero of fixed sizes with the outputs in blocks of four: every output
     /// is still its own sum in the same order (no fused multiply-add in either build),

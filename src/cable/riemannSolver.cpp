@@ -129,9 +129,8 @@ struct riemannSolver::positionEquation {
         const double g = gamma0;
         elementKernels::lanes<Nc>(
             e.n,
-            [&](auto& o, const auto& pk, const auto& down, const auto& up) TARVO_INLINE {
-                o = pk / g + (fR * down - fL * up);
-            },
+            [&](auto& o, const auto& pk, const auto& down, const auto& up)
+                TARVO_INLINE { o = pk / g + (fR * down - fL * up); },
             out + c * e.N + off, p + c * e.N + off, e.liftDown, e.liftUp);
     }
 };
@@ -167,9 +166,8 @@ struct riemannSolver::tangentEquation {
         const double a = e.scale / gamma0;
         elementKernels::lanes<Nc>(
             e.n,
-            [&](auto& o, const auto& D, const auto& down, const auto& up) TARVO_INLINE {
-                o = a * D + fR * down - fL * up;
-            },
+            [&](auto& o, const auto& D, const auto& down, const auto& up)
+                TARVO_INLINE { o = a * D + fR * down - fL * up; },
             out + c * e.N + off, Dp, e.liftDown, e.liftUp);
     }
 };
