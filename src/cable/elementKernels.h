@@ -93,7 +93,7 @@ public:
         using type = double;
     };
 #if TARVO_VECTOR_KERNELS
-    typedef double v4d __attribute__((vector_size(32)));
+    using v4d = double __attribute__((vector_size(32)));
     struct vectorLane {
         using type = v4d;
     };
@@ -207,7 +207,7 @@ public:
 
 #if TARVO_VECTOR_KERNELS
 private:
-    typedef double v2d __attribute__((vector_size(16)));
+    using v2d = double __attribute__((vector_size(16)));
     TARVO_INLINE static void load4(v4d& v, const double* p) {
         get(v, p);
     }
