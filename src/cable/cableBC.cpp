@@ -32,6 +32,16 @@ const double* endVector(const basis& b, cableBC::endEvaluator e) {
 
 namespace {
 
+// out[i] = factor dot(e, u_i) for the d components u_i = modes + i N (n modes each, summed
+// first term first): the values at one end of an element times factor. The pointers do
+// not overlap, which spares the compiler its overlap tests for so few values.
+template <int Nc>
+inline void endDots(int d, int N, int n, const double* TARVO_RESTRICT e,
+                    const double* TARVO_RESTRICT modes, double factor, double* TARVO_RESTRICT out) {
+    for (int i = 0; i < d; ++i)
+        out[i] = factor * elementKernels::dotFirst<Nc>(n, e, modes + i * N);
+}
+
 // Length of the d-component vector q (d = 1 to 3), as the norm kernels compute it.
 inline double vectorLength(int d, const double* q) {
     if (d == 3) return std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
@@ -105,10 +115,10 @@ void cableBC::set_T(int N, const double* modes, const dimensionMap& map, const b
     const int d = m_size / 3;
     const double scale = map.m_forceScale;
     if (const double* e = endVector(b, m_evalEnd))
+        // (side dot) scale is (side scale) dot exactly, the side being +-1.
         elementKernels::forOrder(b.m_p + 1, b.m_p + 2, [&](auto NN, auto) {
             constexpr int Nc = decltype(NN)::value;
-            for (int i = 0; i < d; ++i)
-                out[i] = m_side * elementKernels::dotFirst<Nc>(b.m_p + 1, e, modes + i * N) * scale;
+            endDots<Nc>(d, N, b.m_p + 1, e, modes, m_side * scale, out);
         });
     else
         for (int i = 0; i < d; ++i)
