@@ -10,6 +10,12 @@
 // matrixOp::MV does, so the results are bitwise those of the plain row loops.
 // Pointers must not overlap. Nothing here allocates.
 //
+// With GCC or clang the fixed-size products and the point loops (blocks, blocksOf,
+// lanes) work on explicit vectors of four doubles: each lane does the operations
+// of one value in the scalar order, so a vector form gives the scalar results
+// bit for bit (no fused multiply-add is formed in either build). Without vector
+// types everything runs one value at a time.
+//
 // forOrder(n, q, body) calls body(N, Q) with std::integral_constant sizes for
 // the common pairs (q = n + 1, orders 1 to 10) and with zeros otherwise.
 
