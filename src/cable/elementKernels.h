@@ -13,7 +13,7 @@
 // With GCC or clang the fixed-size products and the point loops (blocks, blocksOf,
 // lanes) work on explicit vectors of four doubles: each lane does the operations
 // of one value in the scalar order, so a vector form gives the scalar results
-// bit for bit (no fused multiply-add is formed in either build). Without vector
+// bit for bit (on x86-64 neither build forms fused multiply-adds). Without vector
 // types everything runs one value at a time.
 //
 // forOrder(n, q, body) calls body(N, Q) with std::integral_constant sizes for
