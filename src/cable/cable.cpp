@@ -616,20 +616,92 @@ std::vector<double> cable::sPlot() const {
 // Field evaluation
 // ---------------------------------------------------------------------------
 
-void cable::getStrain() {
+namespace {
+
+// The strain of the elements of one run of one order (Nc modes, Qc points; 0: sizes given
+// at run time), element by element: at each point |q|, the unit tangent q / |q| and
+// |q| - 1, with the strain rate t . lag; then the strain projected onto the element's
+// modes and back to its points. The operations and their order are those of the
+// whole-field passes (the norm kernel, componentDivide, addConstant, fwdTrans, bwdTrans,
+// scalarProd), so the values are bitwise theirs. q, t, lag: component stride nq.
+template <int D, int Nc, int Qc>
+TARVO_INLINE inline void strainRun(int n, int q, int count, int nq, const double* V,
+                                   const double* Fw, const double* TARVO_RESTRICT qn,
+                                   const double* TARVO_RESTRICT lag, double* TARVO_RESTRICT t,
+                                   double* TARVO_RESTRICT eps, double* TARVO_RESTRICT rate,
+                                   double* TARVO_RESTRICT modes) {
+    for (int e = 0; e < count; ++e, qn += q, lag += q, t += q, eps += q, rate += q, modes += n) {
+        // |q| first (eps holds it until the second pass), then the rest in blocks of
+        // four points.
+        if constexpr (D == 1) {
+            for (int j = 0; j < (Qc ? Qc : q); ++j)
+                eps[j] = std::fabs(qn[j]);
+        } else {
+            elementKernels::blocks<Qc>(q, [&](auto lane, int j) TARVO_INLINE {
+                using Vt = typename decltype(lane)::type;
+                Vt a, s2;
+                elementKernels::get(a, qn + j);
+                s2 = a * a;
+                for (int c = 1; c < D; ++c) {
+                    elementKernels::get(a, qn + c * nq + j);
+                    s2 = s2 + a * a;
+                }
+                elementKernels::put(eps + j, s2);
+            });
+            for (int j = 0; j < (Qc ? Qc : q); ++j)
+                eps[j] = std::sqrt(eps[j]);
+        }
+        elementKernels::blocks<Qc>(q, [&](auto lane, int j) TARVO_INLINE {
+            using Vt = typename decltype(lane)::type;
+            Vt s, a, tc, l, r;
+            elementKernels::get(s, eps + j);
+            for (int c = 0; c < D; ++c) {
+                elementKernels::get(a, qn + c * nq + j);
+                elementKernels::get(l, lag + c * nq + j);
+                tc = a / s;
+                elementKernels::put(t + c * nq + j, tc);
+                if (c == 0)
+                    r = tc * l;
+                else
+                    r = r + tc * l;
+            }
+            elementKernels::put(eps + j, s + -1.0);
+            elementKernels::put(rate + j, r);
+        });
+        elementKernels::mv<Nc, Qc>(n, q, Fw, eps, modes);
+        elementKernels::mv<Qc, Nc>(q, n, V, modes, eps);
+    }
+}
+
+} // namespace
+
+TARVO_HOT_CLONES void cable::getStrain() {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
     const std::vector<element>& elements = m_state.m_elements;
     bwdTrans(m_numLib, elements, 3 * d, m_nodal.data(), m_state.m_q[m_state.m_k]);
+    updateLagNodal();
     const double* q = m_nodal.data() + d * nq;
-    double* strain = m_strain.data();
-    m_globals->m_l2Norm(nq, q, strain);
-    matrixOp::componentDivide(d, nq, q, strain, m_tangent.data());
-    matrixOp::addConstant(nq, -1.0, strain);
-    // The strain is projected onto the polynomial space of the elements.
-    fwdTrans(m_numLib, elements, 1, m_modeWork1.data(), strain);
-    bwdTrans(m_numLib, elements, 1, strain, m_modeWork1.data());
-    getStrainRate();
+    forEachOrderRun(m_numLib, elements,
+                    [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+                        const double* V = b.m_vandermondeColumns.data();
+                        const double* Fw = b.m_fwdTransColumns.data();
+                        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                            auto run = [&](auto DD) TARVO_INLINE {
+                                strainRun<decltype(DD)::value, Nc, Qc>(
+                                    n, Q, count, nq, V, Fw, q + x0, m_lagNodal.data() + x0,
+                                    m_tangent.data() + x0, m_strain.data() + x0,
+                                    m_strainRate.data() + x0, m_modeWork1.data() + m0);
+                            };
+                            if (d == 3)
+                                run(std::integral_constant<int, 3>());
+                            else if (d == 2)
+                                run(std::integral_constant<int, 2>());
+                            else
+                                run(std::integral_constant<int, 1>());
+                        });
+                    });
 }
 
 bool cable::lagNodalIsCurrent() const {
@@ -641,21 +713,24 @@ bool cable::lagNodalIsCurrent() const {
     return std::memcmp(m_lagSeen.data(), m_state.m_lag.data(), n * sizeof(double)) == 0;
 }
 
-void cable::getStrainRate() {
-    const int d = m_state.m_dim;
-    const int nq = m_state.m_nQuad;
+void cable::updateLagNodal() {
     // The lag changes once per step (at its end), the strain rate is evaluated
     // at every stage: its point values are transformed again only when its
     // modes or the mesh differ from those of the last transform.
-    if (!lagNodalIsCurrent()) {
-        bwdTrans(m_numLib, m_state.m_elements, d, m_lagNodal.data(), m_state.m_lag.data());
-        const std::size_t n = std::size_t(d) * std::size_t(m_state.m_nModes);
-        std::copy(m_state.m_lag.data(), m_state.m_lag.data() + n, m_lagSeen.data());
-        m_lagSeenOrders.resize(m_state.m_elements.size()); // within its reserve: no allocation
-        for (std::size_t e = 0; e < m_state.m_elements.size(); ++e)
-            m_lagSeenOrders[e] = m_state.m_elements[e].m_polyOrder;
-    }
-    matrixOp::scalarProd(d, nq, m_tangent.data(), m_lagNodal.data(), m_strainRate.data());
+    if (lagNodalIsCurrent()) return;
+    const int d = m_state.m_dim;
+    bwdTrans(m_numLib, m_state.m_elements, d, m_lagNodal.data(), m_state.m_lag.data());
+    const std::size_t n = std::size_t(d) * std::size_t(m_state.m_nModes);
+    std::copy(m_state.m_lag.data(), m_state.m_lag.data() + n, m_lagSeen.data());
+    m_lagSeenOrders.resize(m_state.m_elements.size()); // within its reserve: no allocation
+    for (std::size_t e = 0; e < m_state.m_elements.size(); ++e)
+        m_lagSeenOrders[e] = m_state.m_elements[e].m_polyOrder;
+}
+
+void cable::getStrainRate() {
+    updateLagNodal();
+    matrixOp::scalarProd(m_state.m_dim, m_state.m_nQuad, m_tangent.data(), m_lagNodal.data(),
+                         m_strainRate.data());
 }
 
 void cable::getMoment() {
@@ -679,14 +754,59 @@ void cable::getMoment() {
     matrixOp::scale(d * nq, stiffness, m_moment.data());
 }
 
-void cable::getTension(double t) {
+namespace {
+
+// The tension vector t T at the points of the elements of one run of one order and its
+// modes, element by element (component stride nq at the points, N in the modes): the
+// operations of componentMultiply and fwdTrans, in their order.
+template <int D, int Nc, int Qc>
+TARVO_INLINE inline void tensionRun(int n, int q, int count, int N, int nq, const double* Fw,
+                                    const double* TARVO_RESTRICT t, const double* TARVO_RESTRICT T,
+                                    double* TARVO_RESTRICT work, double* TARVO_RESTRICT modes) {
+    double local[Qc ? Qc : 1];
+    for (int e = 0; e < count; ++e, t += q, T += q, work += q, modes += n) {
+        for (int c = 0; c < D; ++c) {
+            double* x = Qc ? local : work + c * nq;
+            for (int j = 0; j < (Qc ? Qc : q); ++j)
+                x[j] = t[c * nq + j] * T[j];
+            elementKernels::mv<Nc, Qc>(n, q, Fw, x, modes + c * N);
+        }
+    }
+}
+
+} // namespace
+
+TARVO_HOT_CLONES void cable::getTension(double t) {
     const int d = m_state.m_dim;
     const int nq = m_state.m_nQuad;
     m_material->getForce(nq, t / m_state.m_timeScale, m_strain.data(), m_strainRate.data(),
                          m_tension.data());
-    matrixOp::componentMultiply(d, nq, m_tangent.data(), m_tension.data(), m_work1.data());
-    if (m_material->m_EI > 0.0) updateShearForce(m_work1.data(), -m_bendingBeta);
-    fwdTrans(m_numLib, m_state.m_elements, d, m_tensionModes.data(), m_work1.data());
+    if (m_material->m_EI > 0.0) {
+        matrixOp::componentMultiply(d, nq, m_tangent.data(), m_tension.data(), m_work1.data());
+        updateShearForce(m_work1.data(), -m_bendingBeta);
+        fwdTrans(m_numLib, m_state.m_elements, d, m_tensionModes.data(), m_work1.data());
+        return;
+    }
+    const int N = m_state.m_nModes;
+    forEachOrderRun(m_numLib, m_state.m_elements,
+                    [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+                        const double* Fw = b.m_fwdTransColumns.data();
+                        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                            auto run = [&](auto DD) TARVO_INLINE {
+                                tensionRun<decltype(DD)::value, Nc, Qc>(
+                                    n, Q, count, N, nq, Fw, m_tangent.data() + x0,
+                                    m_tension.data() + x0, m_work1.data() + x0,
+                                    m_tensionModes.data() + m0);
+                            };
+                            if (d == 3)
+                                run(std::integral_constant<int, 3>());
+                            else if (d == 2)
+                                run(std::integral_constant<int, 2>());
+                            else
+                                run(std::integral_constant<int, 1>());
+                        });
+                    });
 }
 
 void cable::updateTensionMagnitude() {
@@ -740,25 +860,74 @@ namespace {
 // t (t . u) and the normal part u - t (t . u), which u keeps. The arithmetic is
 // that of splitInComponents followed by the drag formula, term for term.
 template <int D>
-void dragPoints(int n, const double* t, const double* eps, const double* rho, double diameter,
-                double CDn, double CDt, double CDnLinear, double CDtLinear, double* u, double* f) {
-    for (int j = 0; j < n; ++j) {
-        double ut = t[j] * u[j];
-        for (int c = 1; c < D; ++c)
-            ut += t[c * n + j] * u[c * n + j];
-        double uTangential[D];
-        double un2 = 0.0;
-        for (int c = 0; c < D; ++c) {
-            uTangential[c] = t[c * n + j] * ut;
-            u[c * n + j] -= uTangential[c];
-            un2 += u[c * n + j] * u[c * n + j];
+TARVO_INLINE inline void
+dragPoints(int n, const double* TARVO_RESTRICT t, const double* TARVO_RESTRICT eps,
+           const double* TARVO_RESTRICT rho, double diameter, double CDn, double CDt,
+           double CDnLinear, double CDtLinear, double* TARVO_RESTRICT u, double* TARVO_RESTRICT f) {
+    using kernels = elementKernels;
+    // Chunks of eight points: the products in blocks of four points, the square roots
+    // and absolute values one point at a time in between.
+    constexpr int chunk = 8;
+    double ut[chunk], uTangential[D * chunk], un2[chunk], s[chunk], speedN[chunk], speedT[chunk];
+    const double halfDiameter = 0.5 * diameter;
+    for (int j0 = 0; j0 < n; j0 += chunk) {
+        const int m = n - j0 < chunk ? n - j0 : chunk;
+        auto split = [&](auto lane, int i) TARVO_INLINE {
+            using V = typename decltype(lane)::type;
+            const int j = j0 + i;
+            V tc, uc, a;
+            kernels::get(tc, t + j);
+            kernels::get(uc, u + j);
+            a = tc * uc;
+            for (int c = 1; c < D; ++c) {
+                kernels::get(tc, t + c * n + j);
+                kernels::get(uc, u + c * n + j);
+                a = a + tc * uc;
+            }
+            kernels::put(ut + i, a);
+            V sum = {};
+            for (int c = 0; c < D; ++c) {
+                kernels::get(tc, t + c * n + j);
+                kernels::get(uc, u + c * n + j);
+                const V tangential = tc * a;
+                uc = uc - tangential;
+                kernels::put(uTangential + c * chunk + i, tangential);
+                kernels::put(u + c * n + j, uc);
+                sum = (c == 0 ? 0.0 + uc * uc : sum + uc * uc);
+            }
+            kernels::put(un2 + i, sum);
+        };
+        auto force = [&](auto lane, int i) TARVO_INLINE {
+            using V = typename decltype(lane)::type;
+            const int j = j0 + i;
+            V r, sq, ua, stretch, uc, tangential, fc;
+            kernels::get(r, rho + j);
+            kernels::get(sq, speedN + i);
+            kernels::get(ua, speedT + i);
+            kernels::get(stretch, s + i);
+            const V normal = r * CDn * sq + CDnLinear;
+            const V along = r * CDt * ua + CDtLinear;
+            for (int c = 0; c < D; ++c) {
+                kernels::get(uc, u + c * n + j);
+                kernels::get(tangential, uTangential + c * chunk + i);
+                kernels::get(fc, f + c * n + j);
+                kernels::put(f + c * n + j, fc + stretch * (normal * uc + along * tangential));
+            }
+        };
+        if (m == chunk)
+            kernels::blocks<chunk>(m, split);
+        else
+            kernels::blocks<0>(m, split);
+        for (int i = 0; i < m; ++i) {
+            // sqrt(1 + eps): stretched diameter times stretch at constant volume.
+            s[i] = halfDiameter * std::sqrt(1.0 + eps[j0 + i]);
+            speedN[i] = std::sqrt(un2[i]);
+            speedT[i] = std::fabs(ut[i]);
         }
-        // sqrt(1 + eps): stretched diameter times stretch at constant volume.
-        const double s = 0.5 * diameter * std::sqrt(1.0 + eps[j]);
-        const double normal = rho[j] * CDn * std::sqrt(un2) + CDnLinear;
-        const double tangential = rho[j] * CDt * std::fabs(ut) + CDtLinear;
-        for (int c = 0; c < D; ++c)
-            f[c * n + j] += s * (normal * u[c * n + j] + tangential * uTangential[c]);
+        if (m == chunk)
+            kernels::blocks<chunk>(m, force);
+        else
+            kernels::blocks<0>(m, force);
     }
 }
 
@@ -792,6 +961,53 @@ void cable::addedMass(const double* a, const double* rho, double* f) {
     }
 }
 
+namespace {
+
+// The added-mass correction of the elements of one run of one order, element by element:
+// the momentum rates at the element's points (modes N apart per component, points nq
+// apart), the normal part divided by 1 + rho A CMn / gamma0 and the tangential part by
+// 1 + rho A CMt / gamma0, then the modes again. The operations and their order are those
+// of bwdTrans, scalarProd, the point formula and fwdTrans over the whole field.
+template <int D, int Nc, int Qc>
+TARVO_INLINE inline void addedMassRun(int n, int q, int count, int N, int nq, const double* V,
+                                      const double* Fw, const double* TARVO_RESTRICT t,
+                                      const double* TARVO_RESTRICT rho, double an, double ad,
+                                      double* TARVO_RESTRICT work, double* TARVO_RESTRICT pDot) {
+    double local[D * (Qc ? Qc : 1)];
+    const int fs = Qc ? Qc : nq; // component stride of f
+    for (int e = 0; e < count; ++e, t += q, rho += q, work += q, pDot += n) {
+        double* f = Qc ? local : work;
+        for (int c = 0; c < D; ++c)
+            elementKernels::mv<Qc, Nc>(q, n, V, pDot + c * N, f + c * fs);
+        // f = (f - t f_t h / (h + g)) / g
+        elementKernels::blocks<Qc>(q, [&](auto lane, int j) TARVO_INLINE {
+            using V = typename decltype(lane)::type;
+            V tc, fc, r;
+            elementKernels::get(tc, t + j);
+            elementKernels::get(fc, f + j);
+            V ft = tc * fc;
+            for (int c = 1; c < D; ++c) {
+                elementKernels::get(tc, t + c * nq + j);
+                elementKernels::get(fc, f + c * fs + j);
+                ft = ft + tc * fc;
+            }
+            elementKernels::get(r, rho + j);
+            const V g = 1.0 + r * an;
+            const V h = r * ad;
+            const V tangential = ft * h / (h + g);
+            for (int c = 0; c < D; ++c) {
+                elementKernels::get(tc, t + c * nq + j);
+                elementKernels::get(fc, f + c * fs + j);
+                elementKernels::put(f + c * fs + j, (fc - tc * tangential) / g);
+            }
+        });
+        for (int c = 0; c < D; ++c)
+            elementKernels::mv<Nc, Qc>(n, q, Fw, f + c * fs, pDot + c * N);
+    }
+}
+
+} // namespace
+
 TARVO_HOT_CLONES void cable::correctForAddedMass() {
     if (!(m_CMn + m_CMt > 0.0)) return;
     const int d = m_state.m_dim;
@@ -801,22 +1017,28 @@ TARVO_HOT_CLONES void cable::correctForAddedMass() {
     const double an = m_area * m_CMn / gamma0;
     const double ad = (m_CMt - m_CMn) * m_area / gamma0;
     double* pDot = m_state.m_qDot[m_state.m_kDot] + 2 * d * N;
-    double* f = m_work2.data();
-    double* ft = m_work3.data();
     const double* t = m_tangent.data();
     const double* rho = m_fluid.m_density.data();
-    bwdTrans(m_numLib, m_state.m_elements, d, f, pDot);
-    matrixOp::scalarProd(d, nq, t, f, ft);
-    // f = (f - t f_t h / (h + g)) / g: the normal part divided by 1 + rho A CMn / gamma0,
-    // the tangential part by 1 + rho A CMt / gamma0.
-    for (int j = 0; j < nq; ++j) {
-        const double g = 1.0 + rho[j] * an;
-        const double h = rho[j] * ad;
-        const double tangential = ft[j] * h / (h + g);
-        for (int c = 0; c < d; ++c)
-            f[c * nq + j] = (f[c * nq + j] - t[c * nq + j] * tangential) / g;
-    }
-    fwdTrans(m_numLib, m_state.m_elements, d, pDot, f);
+    double* work = m_work2.data();
+    forEachOrderRun(m_numLib, m_state.m_elements,
+                    [&](int m0, int x0, int count, const basis& b, int n, int Q) TARVO_INLINE {
+                        const double* V = b.m_vandermondeColumns.data();
+                        const double* Fw = b.m_fwdTransColumns.data();
+                        elementKernels::forOrder(n, Q, [&](auto NN, auto NQ) TARVO_INLINE {
+                            constexpr int Nc = decltype(NN)::value, Qc = decltype(NQ)::value;
+                            auto run = [&](auto DD) TARVO_INLINE {
+                                addedMassRun<decltype(DD)::value, Nc, Qc>(n, Q, count, N, nq, V, Fw,
+                                                                          t + x0, rho + x0, an, ad,
+                                                                          work + x0, pDot + m0);
+                            };
+                            if (d == 3)
+                                run(std::integral_constant<int, 3>());
+                            else if (d == 2)
+                                run(std::integral_constant<int, 2>());
+                            else
+                                run(std::integral_constant<int, 1>());
+                        });
+                    });
 }
 
 namespace {

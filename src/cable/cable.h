@@ -120,6 +120,8 @@ public:
     void getStrain();
     /// m_strainRate = unit tangent . nodal values of m_lag.
     void getStrainRate();
+    /// m_lagNodal = the point values of m_lag, transformed only when m_lag or the mesh changed.
+    void updateLagNodal();
     /// True when m_lagNodal holds the point values of the current m_lag and mesh.
     bool lagNodalIsCurrent() const;
     /// m_moment = EI t x dt/ds at the points; nothing when EI = 0.

@@ -110,6 +110,7 @@ void riemannSolver::reserve(const cable& line) {
 // the element's ends and f the external force projected to the element's modes.
 struct riemannSolver::positionEquation {
     static constexpr bool hasFlux = false;
+    bool usesJumps() const { return true; }
     const double* u; // position modes
     const double* p; // momentum modes (the source p / gamma0)
     double* out;     // position derivatives
@@ -125,10 +126,12 @@ struct riemannSolver::positionEquation {
     template <int Nc, int Qc>
     TARVO_INLINE void elementTerms(const elementOperators& e, int c, int off, int, double fR,
                                    double fL) const {
-        const double* pk = p + c * e.N + off;
-        double* o = out + c * e.N + off;
-        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
-            o[i] = pk[i] / gamma0 + (fR * e.liftDown[i] - fL * e.liftUp[i]);
+        const double g = gamma0;
+        elementKernels::lanes<Nc>(
+            e.n,
+            [&](auto& o, const auto& pk, const auto& down, const auto& up)
+                TARVO_INLINE { o = pk / g + (fR * down - fL * up); },
+            out + c * e.N + off, p + c * e.N + off, e.liftDown, e.liftUp);
     }
 };
 
@@ -142,9 +145,14 @@ struct riemannSolver::tangentEquation {
     int d;
     double* work; // n values for orders without fixed sizes
 
+    // Without a penalty (betaFactor2 = 0, the default) the tangent jumps drop out of the
+    // flux: (u+ - u-) 0 + (F- + F+) is F- + F+ exactly, because the velocity traces are
+    // summed from +0 and so never -0. Their traces are then not evaluated.
+    bool usesJumps() const { return kappa != 0.0; }
     double fluxTrace(double pTrace) const { return pTrace / gamma0; }
     // Mean velocity plus kappa/2 times the tangent jump; the records' velocity at the ends.
     double interfaceFlux(double uMinus, double uPlus, double FMinus, double FPlus) const {
+        if (kappa == 0.0) return 0.5 * (FMinus + FPlus);
         return 0.5 * ((uPlus - uMinus) * kappa + (FMinus + FPlus));
     }
     double startFlux(int c, double) const { return start->m_rqv[2 * d + c] / gamma0; }
@@ -156,14 +164,17 @@ struct riemannSolver::tangentEquation {
         double* Dp = Nc ? fixed : work;
         elementKernels::mvFromZero<Nc, Nc>(e.n, e.n, e.D, F + c * e.N + off, Dp);
         const double a = e.scale / gamma0;
-        double* o = out + c * e.N + off;
-        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
-            o[i] = a * Dp[i] + fR * e.liftDown[i] - fL * e.liftUp[i];
+        elementKernels::lanes<Nc>(
+            e.n,
+            [&](auto& o, const auto& D, const auto& down, const auto& up)
+                TARVO_INLINE { o = a * D + fR * down - fL * up; },
+            out + c * e.N + off, Dp, e.liftDown, e.liftUp);
     }
 };
 
 struct riemannSolver::momentumEquation {
     static constexpr bool hasFlux = true;
+    bool usesJumps() const { return true; }
     const double* u; // momentum modes
     const double* F; // tension modes
     double* out;     // momentum derivatives
@@ -188,9 +199,12 @@ struct riemannSolver::momentumEquation {
         double* DT = Nc ? fixed + Nc : work + e.n;
         elementKernels::mvFromZero<Nc, Qc>(e.n, e.Q, e.fwdTrans, force + c * nq + offQ, Ff);
         elementKernels::mvFromZero<Nc, Nc>(e.n, e.n, e.D, F + c * e.N + off, DT);
-        double* o = out + c * e.N + off;
-        for (int i = 0; i < (Nc ? Nc : e.n); ++i)
-            o[i] = Ff[i] + (e.scale * DT[i] + fR * e.liftDown[i] - fL * e.liftUp[i]);
+        const double a = e.scale;
+        elementKernels::lanes<Nc>(
+            e.n,
+            [&](auto& o, const auto& f, const auto& D, const auto& down, const auto& up)
+                TARVO_INLINE { o = f + (a * D + fR * down - fL * up); },
+            out + c * e.N + off, Ff, DT, e.liftDown, e.liftUp);
     }
 };
 
@@ -210,6 +224,7 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
     const basis& first = bases[elements[0].m_polyOrder];
     for (int c = 0; c < d; ++c)
         fluxL[c] = eq.startFlux(c, trace(first.m_p + 1, first.m_upValues.data(), eq.u + c * N));
+    const bool jumps = eq.usesJumps();
     int offQ = 0;
     forEachRun(elements, [&](int k0, int k1, int off0, int P) TARVO_INLINE {
         const basis& b = bases[P];
@@ -232,7 +247,7 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
                 e.scale = 2.0 / elements[k].m_deltax;
                 for (int c = 0; c < d; ++c) {
                     const double* u = eq.u + c * N + off;
-                    const double uMinus = elementKernels::dot<Nc>(n, down, u);
+                    const double uMinus = jumps ? elementKernels::dot<Nc>(n, down, u) : 0.0;
                     double fluxR;
                     if (k + 1 < k1) {
                         // The next element of this run: fixed sizes.
@@ -242,8 +257,9 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
                             FMinus = eq.fluxTrace(elementKernels::dot<Nc>(n, down, f));
                             FPlus = eq.fluxTrace(elementKernels::dot<Nc>(n, up, f + n));
                         }
-                        fluxR = eq.interfaceFlux(uMinus, elementKernels::dot<Nc>(n, up, u + n),
-                                                 FMinus, FPlus);
+                        fluxR = eq.interfaceFlux(
+                            uMinus, jumps ? elementKernels::dot<Nc>(n, up, u + n) : 0.0, FMinus,
+                            FPlus);
                     } else if (after) {
                         // The first element of the next run, of another order.
                         const int m = after->m_p + 1;
@@ -254,7 +270,8 @@ TARVO_INLINE inline void riemannSolver::equationLoop(const cable& line, const Eq
                             FMinus = eq.fluxTrace(trace(n, down, f));
                             FPlus = eq.fluxTrace(trace(m, nextUp, f + n));
                         }
-                        fluxR = eq.interfaceFlux(uMinus, trace(m, nextUp, u + n), FMinus, FPlus);
+                        fluxR = eq.interfaceFlux(uMinus, jumps ? trace(m, nextUp, u + n) : 0.0,
+                                                 FMinus, FPlus);
                     } else {
                         fluxR = eq.endFlux(c, uMinus);
                     }
@@ -316,11 +333,18 @@ TARVO_HOT_CLONES void riemannSolver::nuEquation(cable* line, environment& env, c
 void riemannSolver::externalForce(cable& line, environment& env, double t) {
     const int dnq = line.m_state.m_dim * line.m_state.m_nQuad;
     double* force = m_force.data();
-    for (int i = 0; i < dnq; ++i)
-        force[i] = 0.0;
-    env.evaluate(t, &line, force, m_envWork.data());
-    // The environment works in N/m; a non-dimensional cable needs its own units.
-    if (!line.m_isDimensional) line.m_scales.makeNonDimForcePerMeter(dnq, force);
+    env.evaluate(t, &line, force, m_envWork.data()); // sets every value
+
+    // The environment works in N/m; a non-dimensional cable needs its own units (the
+    // factor of dimensionMap::makeNonDimForcePerMeter, applied here in one vector loop).
+    if (!line.m_isDimensional) {
+        const double factor = line.m_scales.m_lengthScale / line.m_scales.m_forceScale;
+        elementKernels::blocksOf(dnq, [&](auto lane, int i) TARVO_INLINE {
+            typename decltype(lane)::type f;
+            elementKernels::get(f, force + i);
+            elementKernels::put(force + i, factor * f);
+        });
+    }
 }
 
 void riemannSolver::solve(cable* line, const double& t, environment& env) {

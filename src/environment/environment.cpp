@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cable/cable.h"
+#include "cable/elementKernels.h"
 #include "environment/exponentialGround.h"
 #include "environment/groundModel.h"
 #include "environment/springDampGround.h"
@@ -40,7 +41,7 @@ std::unique_ptr<groundModel> environment::groundFactory(reader& input) {
                         " (ground.type). Choices are: \n\t springDampGround\n\t exponentialGround");
 }
 
-void environment::evaluate(double t, cable* line, double* force, double* work) {
+TARVO_HOT_CLONES void environment::evaluate(double t, cable* line, double* force, double* work) {
     const globals& settings = *m_globals;
     const int d = settings.m_dimensionNumber;
     const int n = line->m_state.m_nQuad;
@@ -48,31 +49,39 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
     fluidState& fluid = line->m_fluid;
     const dimensionMap& scales = line->m_scales;
 
-    std::fill(force, force + dn, 0.0);
-
-    // Probe positions in metres from the position block of the current stage: the
-    // first block of m_nodal, which holds exactly those nodal values.
+    // Probe positions in metres from the position block of the current stage (the
+    // first block of m_nodal, which holds exactly those nodal values) and the line
+    // velocity v = p / gamma0 in the cable's units times the velocity scale, in one pass.
+    using kernels = elementKernels;
     double* positions = fluid.m_positions.data();
+    double* velocity = work;
     const double* r = line->m_nodal.data();
+    const double* p = line->m_nodal.data() + 2 * dn;
     const double lengthScale = scales.m_lengthScale;
-    for (int j = 0; j < dn; ++j)
-        positions[j] = r[j] * lengthScale;
+    const double toVelocity = scales.m_velocityScale / line->m_gamma0;
+    kernels::blocksOf(dn, [&](auto lane, int j) TARVO_INLINE {
+        typename decltype(lane)::type x;
+        kernels::get(x, r + j);
+        kernels::put(positions + j, x * lengthScale);
+        kernels::get(x, p + j);
+        kernels::put(velocity + j, x * toVelocity);
+    });
 
     m_waves->evaluate(t, fluid);
 
-    // Line velocity v = p / gamma0 in the cable's units, times the velocity scale.
-    const double* p = line->m_nodal.data() + 2 * dn;
-    const double toVelocity = scales.m_velocityScale / line->m_gamma0;
-    for (int j = 0; j < dn; ++j)
-        work[j] = p[j] * toVelocity;
-
-    // Net weight, vertical only; gamma0 in kg/m is the scaling map's extra value.
+    // Net weight, vertical only (the other components start at zero); gamma0 in kg/m is
+    // the scaling map's extra value.
     const double gamma0 = scales.m_extraValue;
     const double gv = settings.m_g[d - 1];
+    const double area = line->m_area;
     const double* rho = fluid.m_density.data();
+    std::fill(force, force + (d - 1) * n, 0.0);
     double* fv = force + (d - 1) * n;
-    for (int i = 0; i < n; ++i)
-        fv[i] = (gamma0 - rho[i] * line->m_area) * gv;
+    kernels::blocksOf(n, [&](auto lane, int i) TARVO_INLINE {
+        typename decltype(lane)::type x;
+        kernels::get(x, rho + i);
+        kernels::put(fv + i, (gamma0 - x * area) * gv);
+    });
 
     m_ground->evaluate(line, positions, work, force, d, work + dn);
 
@@ -82,8 +91,12 @@ void environment::evaluate(double t, cable* line, double* force, double* work) {
         if (m_staticLoads)
             std::copy(uf, uf + dn, work);
         else
-            for (int j = 0; j < dn; ++j)
-                work[j] = uf[j] - work[j];
+            kernels::blocksOf(dn, [&](auto lane, int j) TARVO_INLINE {
+                typename decltype(lane)::type a, b;
+                kernels::get(a, uf + j);
+                kernels::get(b, velocity + j);
+                kernels::put(velocity + j, a - b);
+            });
         line->dragForce(work, rho, force);
     }
     if (line->m_CMn + line->m_CMt > 0.0 && fluid.m_hasAcceleration) {
