@@ -25,6 +25,9 @@ VARIANTS = {
     "uniform (the bench case)": ([], False, {}),
     "graded around the touchdown (cable1.mesh.grading touchdown)":
         (["cable1.mesh.grading", "touchdown"], False, {}),
+    "graded, the tight zone at every element count (cable1.mesh.touchdownZone [0.2 0.15])":
+        (["cable1.mesh.grading", "touchdown", "cable1.mesh.touchdownZone", "[0.2 0.15]"], False,
+         {}),
     "seabed 10x softer": (["ground.stiffness", "3.0e5"], True, {}),
     "seabed 10x stiffer": (["ground.stiffness", "3.0e7"], True, {}),
     "no seabed (ground.level -1e4): line fully suspended": (["ground.level", "-1e4"], True, {}),
