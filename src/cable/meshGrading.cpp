@@ -9,37 +9,22 @@ struct part {
     double begin;
     double end;
     double weight;
-    bool zone;
 };
 
-/// Weights per unit length of the three kinds of part: the grounded line is
-/// straight and carries only axial motion, the suspended part is a smooth
-/// catenary, the zones hold the moving kink.
-struct weights {
-    double grounded;
-    double zone;
-    double suspended;
-};
-
-// A zone of one or two elements: its suspended side ends just past the
-// touchdown's reach, the rest of the suspended part gets half the zone's density.
-constexpr weights coarseWeights{0.15, 1.0, 0.5};
-constexpr double coarseReach = 0.15;
-// From three elements over every zone on: the zone reaches further into the
-// suspended part and the suspended part gets more elements. On the bench line the
-// error of the 0.5 s-average max then sits at the level that the coarse layout
-// reaches only with twice as many zone elements.
-constexpr weights fineWeights{0.15, 1.0, 0.75};
-constexpr double fineReach = 0.25;
-constexpr int fineZoneElements = 3;
+// Weights per unit length of the three kinds of part: the grounded line is
+// straight and carries only axial motion, the suspended part is a smooth
+// catenary, the zones hold the moving kink.
+constexpr double groundedWeight = 0.15;
+constexpr double zoneWeight = 1.0;
+constexpr double suspendedWeight = 0.5;
 
 /// Drops parts shorter than a tiny fraction of the line and joins neighbours of
-/// the same kind.
+/// the same weight.
 std::vector<part> tidy(const std::vector<part>& parts, double L) {
     std::vector<part> out;
     for (const part& p : parts) {
         if (!(p.end - p.begin > 1e-9 * L)) continue;
-        if (!out.empty() && out.back().weight == p.weight && out.back().zone == p.zone)
+        if (!out.empty() && out.back().weight == p.weight)
             out.back().end = p.end;
         else
             out.push_back(p);
@@ -47,10 +32,9 @@ std::vector<part> tidy(const std::vector<part>& parts, double L) {
     return out;
 }
 
-/// Elements per part for N elements over the parts, in proportion to weighted
-/// length, at least one per part (largest remainders first; ties to the earlier
-/// part).
-std::vector<int> distribute(int N, const std::vector<part>& parts) {
+/// N elements over the parts, in proportion to weighted length, at least one per
+/// part (largest remainders first; ties to the earlier part).
+std::vector<double> distribute(int N, const std::vector<part>& parts) {
     double total = 0.0;
     for (const part& p : parts)
         total += (p.end - p.begin) * p.weight;
@@ -84,45 +68,12 @@ std::vector<int> distribute(int N, const std::vector<part>& parts) {
         --count[best];
         --used;
     }
-    return count;
-}
-
-std::vector<double> lengthsOf(const std::vector<part>& parts, const std::vector<int>& count) {
     std::vector<double> lengths;
-    for (std::size_t k = 0; k < parts.size(); ++k)
+    lengths.reserve(N);
+    for (std::size_t k = 0; k < n; ++k)
         for (int e = 0; e < count[k]; ++e)
             lengths.push_back((parts[k].end - parts[k].begin) / count[k]);
     return lengths;
-}
-
-/// The parts of a line grounded on [g0, g1] with zones reaching `grounded` and
-/// `reach` of the suspended length on either side of each touchdown.
-std::vector<part> partsOf(double L, double g0, double g1, bool startTouchdown, bool endTouchdown,
-                          double grounded, double reach, const weights& w) {
-    // Zone ends, clipped to the line and to the grounded part on its grounded side.
-    double a0 = g0, a1 = g0, b0 = g1, b1 = g1;
-    if (startTouchdown) {
-        a0 = std::max(0.0, g0 - reach * g0);
-        a1 = std::min(g1, g0 + grounded * g0);
-    }
-    if (endTouchdown) {
-        b0 = std::max(g0, g1 - grounded * (L - g1));
-        b1 = std::min(L, g1 + reach * (L - g1));
-    }
-    std::vector<part> parts;
-    if (startTouchdown) {
-        parts.push_back({0.0, a0, w.suspended, false});
-        parts.push_back({a0, a1, w.zone, true});
-    }
-    if (endTouchdown) {
-        // Zones that meet over a short grounded part become one.
-        parts.push_back({a1, std::max(a1, b0), w.grounded, false});
-        parts.push_back({std::max(a1, b0), b1, w.zone, true});
-        parts.push_back({b1, L, w.suspended, false});
-    } else {
-        parts.push_back({a1, L, w.grounded, false});
-    }
-    return tidy(parts, L);
 }
 
 } // namespace
@@ -140,28 +91,38 @@ std::vector<double> meshGrading::touchdownLengths(int N, double L, double g0, do
     const bool endTouchdown = g1 < L * (1.0 - 1e-9);
     if (N < 2 || !(g1 > g0) || !(L > 0.0) || (!startTouchdown && !endTouchdown)) return uniform;
 
-    if (!z.suspended) {
-        const std::vector<part> fine =
-            partsOf(L, g0, g1, startTouchdown, endTouchdown, z.grounded, fineReach, fineWeights);
-        if (int(fine.size()) <= N) {
-            const std::vector<int> count = distribute(N, fine);
-            bool enough = true;
-            for (std::size_t k = 0; k < fine.size(); ++k)
-                if (fine[k].zone && count[k] < fineZoneElements) enough = false;
-            if (enough) return lengthsOf(fine, count);
-        }
+    // Zone ends, clipped to the line and to the grounded part on its grounded side.
+    double a0 = g0, a1 = g0, b0 = g1, b1 = g1;
+    if (startTouchdown) {
+        a0 = std::max(0.0, g0 - z.suspended * g0);
+        a1 = std::min(g1, g0 + z.grounded * g0);
     }
-    const std::vector<part> parts =
-        partsOf(L, g0, g1, startTouchdown, endTouchdown, z.grounded,
-                z.suspended ? *z.suspended : coarseReach, coarseWeights);
-    if (int(parts.size()) <= N) return lengthsOf(parts, distribute(N, parts));
+    if (endTouchdown) {
+        b0 = std::max(g0, g1 - z.grounded * (L - g1));
+        b1 = std::min(L, g1 + z.suspended * (L - g1));
+    }
+    std::vector<part> parts;
+    if (startTouchdown) {
+        parts.push_back({0.0, a0, suspendedWeight});
+        parts.push_back({a0, a1, zoneWeight});
+    }
+    if (endTouchdown) {
+        // Zones that meet over a short grounded part become one.
+        parts.push_back({a1, std::max(a1, b0), groundedWeight});
+        parts.push_back({std::max(a1, b0), b1, zoneWeight});
+        parts.push_back({b1, L, suspendedWeight});
+    } else {
+        parts.push_back({a1, L, groundedWeight});
+    }
+    parts = tidy(parts, L);
+    if (int(parts.size()) <= N) return distribute(N, parts);
 
     // Too few elements for every part: element ends at the touchdown points only.
     std::vector<part> plain;
-    if (startTouchdown) plain.push_back({0.0, g0, 1.0, false});
-    plain.push_back({g0, g1, 1.0 - 1e-3, false}); // a different weight keeps it a part of its own
-    if (endTouchdown) plain.push_back({g1, L, 1.0, false});
+    if (startTouchdown) plain.push_back({0.0, g0, 1.0});
+    plain.push_back({g0, g1, 1.0 - 1e-3}); // a different weight keeps it a part of its own
+    if (endTouchdown) plain.push_back({g1, L, 1.0});
     plain = tidy(plain, L);
-    if (int(plain.size()) <= N) return lengthsOf(plain, distribute(N, plain));
+    if (int(plain.size()) <= N) return distribute(N, plain);
     return uniform;
 }

@@ -10,19 +10,15 @@
 // rest of the suspended part and fewest over the grounded part, which is
 // straight.
 
-#include <optional>
 #include <vector>
 
 class meshGrading {
 public:
     /// Part of the suspended length S on either side of a touchdown that the zone
     /// around it covers: into the grounded part, and into the suspended part.
-    /// Without a suspended extent the layout follows the element count: 0.15 S
-    /// with weights 0.15, 1 and 0.5 while a zone gets fewer than three elements,
-    /// else 0.25 S with weights 0.15, 1 and 0.75.
     struct zone {
         double grounded = 0.2;
-        std::optional<double> suspended;
+        double suspended = 0.15;
     };
 
     /// Lengths of N elements over [0, L] for a line grounded on [g0, g1]
@@ -32,9 +28,7 @@ public:
     /// g1 < L) spans zone.grounded S into the grounded part and zone.suspended S
     /// into the suspended part, S the suspended length on that side; zones that
     /// meet are merged. The elements go to the parts (grounded, zone, suspended)
-    /// in proportion to their lengths weighted 0.15, 1 and 0.5 (0.75 for the
-    /// suspended part of the layout for three or more zone elements), at least
-    /// one each.
+    /// in proportion to their lengths weighted 0.15, 1 and 0.5, at least one each.
     /// With fewer elements than parts, the touchdown points alone are element
     /// ends; with fewer than those parts too, or without a touchdown, the mesh
     /// is uniform.

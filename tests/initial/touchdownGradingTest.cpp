@@ -39,73 +39,29 @@ struct gradingCase {
     double g0, g1;
     std::vector<double> zoneEnds; // element ends expected (zone ends or touchdowns)
     bool uniform;
-    meshGrading::zone zone;
 };
-
-meshGrading::zone given(double grounded, double suspended) {
-    meshGrading::zone z;
-    z.grounded = grounded;
-    z.suspended = suspended;
-    return z;
-}
 
 TEST(meshGrading, touchdownLengthsCoverTheLineWithZonesOfSmallEqualElements) {
     const double L = 350.0;
-    // Bench line: grounded from the anchor to 161.626 m, suspended length 188.374 m.
-    // The default zone reaches 0.2 S into the grounded part and, while it has fewer
-    // than three elements, 0.15 S into the suspended part; with three or more, 0.25 S.
+    // Bench line: grounded from the anchor to 161.626 m, suspended length 188.374 m;
+    // zone from 161.626 - 0.2 x 188.374 to 161.626 + 0.15 x 188.374.
     const double td = 161.626, S = L - td;
     const gradingCase cases[] = {
-        {"end touchdown, zone of one element",
-         4,
-         0.0,
-         td,
-         {td - 0.2 * S, td + 0.15 * S},
-         false,
-         {}},
-        {"end touchdown, zone of two elements",
-         6,
-         0.0,
-         td,
-         {td - 0.2 * S, td + 0.15 * S},
-         false,
-         {}},
-        {"end touchdown, three zone elements: the wider zone",
-         7,
-         0.0,
-         td,
-         {td - 0.2 * S, td + 0.25 * S},
-         false,
-         {}},
-        {"end touchdown, finer", 12, 0.0, td, {td - 0.2 * S, td + 0.25 * S}, false, {}},
-        {"end touchdown, zone given",
-         12,
-         0.0,
-         td,
-         {td - 0.2 * S, td + 0.15 * S},
-         false,
-         given(0.2, 0.15)},
+        {"end touchdown", 4, 0.0, td, {td - 0.2 * S, td + 0.15 * S}, false},
+        {"end touchdown, finer", 12, 0.0, td, {td - 0.2 * S, td + 0.15 * S}, false},
         {"both ends suspended",
          9,
          60.0,
          250.0,
          {60.0 - 0.15 * 60.0, 60.0 + 0.2 * 60.0, 250.0 - 0.2 * 100.0, 250.0 + 0.15 * 100.0},
-         false,
-         {}},
-        {"both ends suspended, finer",
-         24,
-         60.0,
-         250.0,
-         {60.0 - 0.25 * 60.0, 60.0 + 0.2 * 60.0, 250.0 - 0.2 * 100.0, 250.0 + 0.25 * 100.0},
-         false,
-         {}},
-        {"too few elements for the zones: the touchdown alone", 2, 0.0, td, {td}, false, {}},
-        {"no touchdown (grounded at both ends)", 5, 0.0, L, {}, true, {}},
-        {"fully suspended", 5, 200.0, 100.0, {}, true, {}},
-        {"one element", 1, 0.0, td, {}, true, {}},
+         false},
+        {"too few elements for the zones: the touchdown alone", 2, 0.0, td, {td}, false},
+        {"no touchdown (grounded at both ends)", 5, 0.0, L, {}, true},
+        {"fully suspended", 5, 200.0, 100.0, {}, true},
+        {"one element", 1, 0.0, td, {}, true},
     };
     for (const gradingCase& c : cases) {
-        const std::vector<double> l = meshGrading::touchdownLengths(c.N, L, c.g0, c.g1, c.zone);
+        const std::vector<double> l = meshGrading::touchdownLengths(c.N, L, c.g0, c.g1);
         ASSERT_EQ(int(l.size()), c.N) << c.name;
         EXPECT_NEAR(std::accumulate(l.begin(), l.end(), 0.0), L, 1e-9 * L) << c.name;
         for (double x : l)
