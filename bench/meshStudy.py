@@ -20,11 +20,26 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runBench  # noqa: E402
 
-# name: (extra KEY VALUE pairs, needs its own reference, options: time.cfl, fit window)
+# name: (extra KEY VALUE pairs, needs its own reference, options: time.cfl, fit window,
+# the KEY VALUE pairs of the reference run when they differ from the variant's)
 VARIANTS = {
     "uniform (the bench case)": ([], False, {}),
     "graded around the touchdown (cable1.mesh.grading touchdown)":
         (["cable1.mesh.grading", "touchdown"], False, {}),
+    "graded, zone reaching 0.25 into the suspended part (cable1.mesh.touchdownZone [0.2 0.25])":
+        (["cable1.mesh.grading", "touchdown", "cable1.mesh.touchdownZone", "[0.2 0.25]"], False,
+         {}),
+    "graded, 340 m line (cable1.length 340)":
+        (["cable1.mesh.grading", "touchdown", "cable1.length", "340"], True, {}),
+    "graded, 340 m line, zone [0.2 0.25]":
+        (["cable1.mesh.grading", "touchdown", "cable1.length", "340",
+          "cable1.mesh.touchdownZone", "[0.2 0.25]"], True,
+         {"reference": ["cable1.mesh.grading", "touchdown", "cable1.length", "340"]}),
+    "graded, 360 m line (cable1.length 360)":
+        (["cable1.mesh.grading", "touchdown", "cable1.length", "360"], True, {}),
+    "graded, 360 m line, zone [0.2 0.25]":
+        (["cable1.mesh.grading", "touchdown", "cable1.length", "360",
+          "cable1.mesh.touchdownZone", "[0.2 0.25]"], True, {}),
     "seabed 10x softer": (["ground.stiffness", "3.0e5"], True, {}),
     "seabed 10x stiffer": (["ground.stiffness", "3.0e7"], True, {}),
     "no seabed (ground.level -1e4): line fully suspended": (["ground.level", "-1e4"], True, {}),
@@ -71,12 +86,18 @@ def main():
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
             jobs = {}
+            references = {}
             for name in names:
                 extra, own, opt = VARIANTS[name]
                 window = opt.get("window", (40.0, 60.0))
                 if own:
-                    jobs[(name, "ref")] = pool.submit(figures, a.build, work,
-                                                      a.reference_elements, extra, 0.5, window)
+                    ref_extra = opt.get("reference", extra)
+                    key = (tuple(ref_extra), window)
+                    if key not in references:  # variants with the same reference share it
+                        references[key] = pool.submit(figures, a.build, work,
+                                                      a.reference_elements, ref_extra, 0.5,
+                                                      window)
+                    jobs[(name, "ref")] = references[key]
                 for n in meshes:
                     jobs[(name, n)] = pool.submit(figures, a.build, work, n, extra,
                                                   opt.get("cfl", a.cfl), window)
