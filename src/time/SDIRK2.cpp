@@ -103,10 +103,10 @@ double SDIRK2::solve(mooringSystem& system) {
                   << m_krylovIterations << " Krylov iterations (" << m_krylovShort
                   << " short of their aim)" << std::endl;
         std::cout << "SDIRK2 Newton matrices: " << m_rebuilds[atStart]
-                  << " at the start of the run or of a coupled interval, " << m_rebuilds[afterSlowStage]
-                  << " after a slow stage solve, " << m_rebuilds[afterFailure]
-                  << " after an older matrix failed, " << m_rebuilds[atIterate]
-                  << " at an iterate that converged slowly" << std::endl;
+                  << " at the start of the run or of a coupled interval, "
+                  << m_rebuilds[afterSlowStage] << " after a slow stage solve, "
+                  << m_rebuilds[afterFailure] << " after an older matrix failed, "
+                  << m_rebuilds[atIterate] << " at an iterate that converged slowly" << std::endl;
         const std::string steps = stepReport();
         std::cout << steps << std::endl;
         system.m_summary.addNote(steps);

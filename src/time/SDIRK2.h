@@ -157,8 +157,8 @@ private:
                  const std::vector<double>& v) const;
 
     bool m_built = false;
-    int m_level = 0;    // halving level of the last piece of the last fixed step
-    int m_levelRun = 0; // pieces accepted in a row at that level
+    int m_level = 0;                     // halving level of the last piece of the last fixed step
+    int m_levelRun = 0;                  // pieces accepted in a row at that level
     long m_pieces = 0;                   // steps attempted (each solves two stages)
     double m_firstStep = 0.0;            // first controller step (time.dt)
     double m_h = 0.0;                    // next controller step

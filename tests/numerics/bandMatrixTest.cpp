@@ -29,8 +29,8 @@ TEST(bandMatrix, solvesWithAndWithoutRowInterchanges) {
         int n, kl, ku;
     };
     for (const double diagonal : {1e-3, 1e3})
-        for (const widths w : {widths{1, 0, 0}, widths{9, 1, 1}, widths{40, 5, 2},
-                               widths{40, 2, 7}, widths{12, 11, 11}}) {
+        for (const widths w : {widths{1, 0, 0}, widths{9, 1, 1}, widths{40, 5, 2}, widths{40, 2, 7},
+                               widths{12, 11, 11}}) {
             bandMatrix A;
             A.resize(w.n, w.kl, w.ku);
             std::vector<std::vector<double>> dense(w.n, std::vector<double>(w.n, 0.0));

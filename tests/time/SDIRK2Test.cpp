@@ -326,9 +326,9 @@ TEST(SDIRK2, refusesAdaptiveLinesAndBadNewtonKeys) {
                        "time.newtonTolerance");
     TARVO_EXPECT_FATAL(systemTest::run(base + "time.newtonIterations = 2.5;\n", true),
                        "time.newtonIterations");
-    for (const char* key : {"time.tolerance = 1", "time.absoluteTolerance = -1",
-                            "time.krylovDimension = -1", "time.krylovDimension = 2.5",
-                            "time.smoothStrain = -1e-6", "time.smoothDepth = 2"}) {
+    for (const char* key :
+         {"time.tolerance = 1", "time.absoluteTolerance = -1", "time.krylovDimension = -1",
+          "time.krylovDimension = 2.5", "time.smoothStrain = -1e-6", "time.smoothDepth = 2"}) {
         const std::string name(key, std::string(key).find(' '));
         TARVO_EXPECT_FATAL(systemTest::run(base + key + ";\n", true), name);
     }
