@@ -133,7 +133,7 @@ std::string SDIRK2::stepReport() const {
              << ", time.absoluteTolerance = " << m_absoluteTolerance << "), " << m_rejected
              << " rejected";
     else
-        text << " (time.dt = " << m_dt << " s, shorter only where a step was halved)";
+        text << " (time.dt = " << m_dt << " s, shorter where Newton needed halved pieces)";
     return text.str();
 }
 

@@ -22,10 +22,14 @@
 // across steps while Newton converges, rebuilt at the current iterate when the
 // observed convergence rate would not reach the tolerance in the iterations left,
 // and rebuilt at the start of every coupled interval (so that a repeated coupling
-// step starts from the same matrix and gives the same result). Updates that raise
-// the residual are halved (backtracking). Stage 1 starts from the rate of the last
-// accepted step, stage 2 from the extrapolation of stage 1. A step that fails with
-// a fresh matrix is taken as two half steps (at most 12 halvings). Since the strain
+// step starts from the same matrix and gives the same result). When Newton with the
+// matrix in use converges slowly, the updates come from GMRES preconditioned by it
+// (one right-hand side per iteration); the matrix is rebuilt only when these are slow
+// too. Updates that raise the residual are halved (backtracking). Stage 1 starts
+// from the rate of the last accepted step, stage 2 from the extrapolation of stage 1.
+// A step that fails with a fresh matrix is taken as two half steps (at most 12
+// halvings); the next step starts at the length the last one ended with and
+// doubles it after a run of successful pieces. Since the strain
 // rate of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
 // dL/d(strain rate), which give it for any step without new evaluations; on the
 // shortest piece the best iterate is taken when its update is below 1e-3 of its
