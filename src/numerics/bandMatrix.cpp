@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+// The factorisation and the solve are element-wise multiply-subtract loops over
+// band columns, bound by the vector width: on processors with AVX2 a wider version
+// is chosen at load time. Without fused multiply-add the arithmetic, and so every
+// result, is the same in both.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define BAND_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define BAND_KERNEL
+#endif
+
 void bandMatrix::resize(int n, int kl, int ku) {
     m_n = n;
     m_kl = kl;
@@ -11,13 +21,14 @@ void bandMatrix::resize(int n, int kl, int ku) {
     m_ldab = 2 * kl + ku + 1;
     m_band.assign(std::size_t(m_ldab) * std::size_t(std::max(n, 0)), 0.0);
     m_pivot.assign(std::max(n, 0), 0);
+    m_top.assign(std::max(n, 0), 0);
 }
 
 void bandMatrix::clear() {
     std::fill(m_band.begin(), m_band.end(), 0.0);
 }
 
-bool bandMatrix::factorise() {
+BAND_KERNEL bool bandMatrix::factorise() {
     const int n = m_n;
     int ju = 0; // last column touched by the row interchanges so far
     for (int j = 0; j < n; ++j) {
@@ -52,10 +63,18 @@ bool bandMatrix::factorise() {
             }
         }
     }
+    // The first row of each column of U that holds a nonzero: rows above it are
+    // the room for row interchanges that did not happen, which the solve skips.
+    for (int j = 0; j < n; ++j) {
+        int i = std::max(0, j - m_kv);
+        while (i < j && at(i, j) == 0.0)
+            ++i;
+        m_top[j] = i;
+    }
     return true;
 }
 
-void bandMatrix::solve(double* b) const {
+BAND_KERNEL void bandMatrix::solve(double* b) const {
     const int n = m_n;
     for (int j = 0; j + 1 < n; ++j) {
         const int km = std::min(m_kl, n - 1 - j);
@@ -71,8 +90,7 @@ void bandMatrix::solve(double* b) const {
         b[j] /= get(j, j);
         const double bj = b[j];
         if (bj == 0.0) continue;
-        const int i0 = std::max(0, j - m_kv);
-        for (int i = i0; i < j; ++i)
+        for (int i = m_top[j]; i < j; ++i)
             b[i] -= get(i, j) * bj;
     }
 }

@@ -38,4 +38,5 @@ private:
     int m_ldab = 1;
     std::vector<double> m_band;
     std::vector<int> m_pivot;
+    std::vector<int> m_top; // first nonzero row of each column of U
 };

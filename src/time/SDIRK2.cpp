@@ -26,6 +26,12 @@ constexpr int slowIterations = 15;
 constexpr int maxRefreshes = 2;
 // Halvings of an update that increased the residual.
 constexpr int maxCuts = 4;
+// Pieces in a row at one halving level before a piece twice as long is tried.
+constexpr int coarsenAfter = 8;
+// Convergence rate of the Newton updates above which a stage solve goes on by
+// Krylov iterations, and the residual reduction those aim at per Newton update.
+constexpr double krylovRate = 0.2;
+constexpr double krylovForcing = 0.1;
 } // namespace
 
 SDIRK2::SDIRK2() : timeStepScheme(), m_gamma(1.0 - std::sqrt(0.5)) {
@@ -44,6 +50,11 @@ SDIRK2::SDIRK2(reader& in) : timeStepScheme(in), m_gamma(1.0 - std::sqrt(0.5)) {
         printer::fatalBadValue("time.newtonIterations", iterations,
                                "a whole number from 1 to 1000");
     m_maxIterations = int(iterations);
+    const double krylov = reader::read(file, "time.krylovDimension", double(m_krylovDimension));
+    if (!(krylov >= 0.0 && krylov <= 200.0) || krylov != std::floor(krylov))
+        printer::fatalBadValue("time.krylovDimension", krylov,
+                               "a whole number from 0 (no Krylov iterations) to 200");
+    m_krylovDimension = int(krylov);
     m_smoothStrain = reader::read(file, "time.smoothStrain", double(m_smoothStrain));
     if (!(m_smoothStrain >= 0.0 && m_smoothStrain < 0.1))
         printer::fatalBadValue("time.smoothStrain", m_smoothStrain,
@@ -77,6 +88,8 @@ double SDIRK2::solve(mooringSystem& system) {
         m_refresh = true;
         m_freshIterations = 0;
         m_h = m_firstStep; // the controller too starts afresh: repeats give the same steps
+        m_level = 0;       // and so do the halvings of fixed steps
+        m_levelRun = 0;
         std::fill(m_Kprev.begin(), m_Kprev.end(), 0.0); // and so does the predictor
     }
     const long stalled = m_stalled;
@@ -86,7 +99,14 @@ double SDIRK2::solve(mooringSystem& system) {
                   << m_iterations << " Newton iterations, " << m_evaluations
                   << " right-hand sides, " << m_failures << " pieces halved, " << m_factorisations
                   << " factorisations (" << m_factorSeconds << " s), " << m_lineSearchCuts
-                  << " Newton updates shortened" << std::endl;
+                  << " Newton updates shortened, " << m_krylovSolves << " stage solves on by "
+                  << m_krylovIterations << " Krylov iterations (" << m_krylovShort
+                  << " short of their aim)" << std::endl;
+        std::cout << "SDIRK2 Newton matrices: " << m_rebuilds[atStart]
+                  << " at the start of the run or of a coupled interval, "
+                  << m_rebuilds[afterSlowStage] << " after a slow stage solve, "
+                  << m_rebuilds[afterFailure] << " after an older matrix failed, "
+                  << m_rebuilds[atIterate] << " at an iterate that converged slowly" << std::endl;
         const std::string steps = stepReport();
         std::cout << steps << std::endl;
         system.m_summary.addNote(steps);
@@ -116,7 +136,7 @@ std::string SDIRK2::stepReport() const {
         text << " (time.cfl = " << m_cfl
              << " times the explicit stable step, shorter only where a step was halved)";
     else
-        text << " (time.dt = " << m_dt << " s, shorter only where a step was halved)";
+        text << " (time.dt = " << m_dt << " s, shorter where Newton needed halved pieces)";
     return text.str();
 }
 
@@ -226,6 +246,14 @@ void SDIRK2::build(mooringSystem& system, double t) {
     m_blockScale.assign(blocks, 0.0);
     m_blockDelta.assign(blocks, 0.0);
     m_normScale.assign(blocks, 1.0);
+    const int m = std::max(m_krylovDimension, 1);
+    m_krylovV.assign(std::size_t(m + 1) * m_n, 0.0);
+    m_krylovZ.assign(m_n, 0.0);
+    m_krylovH.assign(std::size_t(m + 1) * m, 0.0);
+    m_krylovG.assign(m + 1, 0.0);
+    m_krylovCos.assign(m, 0.0);
+    m_krylovSin.assign(m, 0.0);
+    m_krylovY.assign(m, 0.0);
 
     // Which groups each group reaches: perturb it alone at the current state. The
     // neighbours along a line are always taken: a coupling through a velocity or
@@ -436,6 +464,109 @@ double SDIRK2::residualNorm(const std::vector<double>& F) const {
     return std::sqrt(sum / std::max(1, m_n));
 }
 
+bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                    const std::vector<double>& U, const std::vector<double>& F,
+                    std::vector<double>& delta) {
+    // GMRES on J delta = F with the factorised Newton matrix M as right
+    // preconditioner, in unknowns scaled by their block scales (so that positions,
+    // tangents and momenta weigh alike). J z comes from one right-hand side,
+    // (F(U + s z) - F(U)) / s. Where M differs from J only at the few points whose
+    // slack or contact state changed since it was built, J M^-1 is the identity
+    // plus a correction of low rank and a few iterations give the Newton update.
+    const int n = m_n;
+    double beta = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double v = F[i] / m_normScale[m_block[i]];
+        m_krylovV[i] = v;
+        beta += v * v;
+    }
+    beta = std::sqrt(beta);
+    std::fill(delta.begin(), delta.end(), 0.0);
+    if (!(beta > 0.0) || !std::isfinite(beta)) return beta == 0.0;
+    for (int i = 0; i < n; ++i)
+        m_krylovV[i] /= beta;
+    const int m = m_krylovDimension;
+    std::fill(m_krylovG.begin(), m_krylovG.end(), 0.0);
+    m_krylovG[0] = beta;
+    int k = 0;
+    bool reached = false;
+    for (; k < m; ++k) {
+        double* v = m_krylovV.data() + std::size_t(k) * n;
+        // z = M^-1 (scale^-1 v); J z by one difference.
+        double zmax = 0.0;
+        for (int i = 0; i < n; ++i) {
+            m_Up[i] = v[i] * m_normScale[m_block[i]];
+        }
+        m_matrix.solve(m_Up.data());
+        for (int i = 0; i < n; ++i)
+            zmax = std::max(zmax, std::fabs(m_Up[i]) / m_normScale[m_block[i]]);
+        if (!(zmax > 0.0) || !std::isfinite(zmax)) break;
+        const double sigma = 1.5e-8 / zmax;
+        for (int i = 0; i < n; ++i)
+            m_krylovZ[i] = U[i] + sigma * m_Up[i];
+        residual(system, t, c, base, m_krylovZ, m_Fp);
+        ++m_krylovIterations;
+        double* w = m_krylovV.data() + std::size_t(k + 1) * n;
+        for (int i = 0; i < n; ++i)
+            w[i] = (m_Fp[i] - F[i]) / (sigma * m_normScale[m_block[i]]);
+        // Modified Gram-Schmidt.
+        double* h = m_krylovH.data() + std::size_t(k) * (m + 1);
+        for (int j = 0; j <= k; ++j) {
+            const double* vj = m_krylovV.data() + std::size_t(j) * n;
+            double dot = 0.0;
+            for (int i = 0; i < n; ++i)
+                dot += w[i] * vj[i];
+            h[j] = dot;
+            for (int i = 0; i < n; ++i)
+                w[i] -= dot * vj[i];
+        }
+        double norm = 0.0;
+        for (int i = 0; i < n; ++i)
+            norm += w[i] * w[i];
+        norm = std::sqrt(norm);
+        h[k + 1] = norm;
+        if (norm > 0.0)
+            for (int i = 0; i < n; ++i)
+                w[i] /= norm;
+        // Givens rotations of the Hessenberg column.
+        for (int j = 0; j < k; ++j) {
+            const double a = m_krylovCos[j] * h[j] + m_krylovSin[j] * h[j + 1];
+            h[j + 1] = -m_krylovSin[j] * h[j] + m_krylovCos[j] * h[j + 1];
+            h[j] = a;
+        }
+        const double r = std::hypot(h[k], h[k + 1]);
+        if (!(r > 0.0) || !std::isfinite(r)) break;
+        m_krylovCos[k] = h[k] / r;
+        m_krylovSin[k] = h[k + 1] / r;
+        h[k] = r;
+        h[k + 1] = 0.0;
+        m_krylovG[k + 1] = -m_krylovSin[k] * m_krylovG[k];
+        m_krylovG[k] = m_krylovCos[k] * m_krylovG[k];
+        if (std::fabs(m_krylovG[k + 1]) <= krylovForcing * beta || norm == 0.0) {
+            reached = true;
+            ++k;
+            break;
+        }
+    }
+    if (k == 0) return false;
+    // y from the triangle, then delta = M^-1 scale^-1 (V y).
+    for (int j = k - 1; j >= 0; --j) {
+        double sum = m_krylovG[j];
+        for (int l = j + 1; l < k; ++l)
+            sum -= m_krylovH[std::size_t(l) * (m + 1) + j] * m_krylovY[l];
+        m_krylovY[j] = sum / m_krylovH[std::size_t(j) * (m + 1) + j];
+    }
+    for (int j = 0; j < k; ++j) {
+        const double* vj = m_krylovV.data() + std::size_t(j) * n;
+        for (int i = 0; i < n; ++i)
+            delta[i] += m_krylovY[j] * vj[i];
+    }
+    for (int i = 0; i < n; ++i)
+        delta[i] *= m_normScale[m_block[i]];
+    m_matrix.solve(delta.data());
+    return reached;
+}
+
 bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector<double>& base,
                     std::vector<double>& U, bool lastResort) {
     // A matrix built during this step counts as fresh: a new one would be built
@@ -443,6 +574,8 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
     bool fresh = m_jacobianStep == m_pieces;
     m_guess = U;
     if (m_refresh) {
+        ++m_rebuilds[m_refreshReason];
+        m_refreshReason = atStart;
         if (!jacobian(system, t, c, base, U)) return false;
         m_jacobianStep = m_pieces;
         fresh = true;
@@ -461,6 +594,11 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
     double previous = 0.0, best = HUGE_VAL;
     double norm = HUGE_VAL, lambda = 1.0;
     int refreshes = 0, cuts = 0;
+    bool krylovOn = false;
+    // Iteration from which the Krylov updates ran (none yet: far ahead; none at all
+    // without Krylov iterations, so that slow convergence rebuilds the matrix at once).
+    const int never = 1 << 20;
+    int krylovFrom = m_krylovDimension > 0 ? never : -2;
     for (int it = 0; it < m_maxIterations; ++it) {
         residual(system, t, c, base, U, m_F);
         ++m_iterations;
@@ -481,8 +619,12 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         norm = trial;
         m_Uprev = U;
         lambda = 1.0;
-        m_delta = m_F;
-        m_matrix.solve(m_delta.data());
+        if (krylovOn) {
+            if (!krylov(system, t, c, base, U, m_F, m_delta)) ++m_krylovShort;
+        } else {
+            m_delta = m_F;
+            m_matrix.solve(m_delta.data());
+        }
         std::fill(m_blockDelta.begin(), m_blockDelta.end(), 0.0);
         bool finite = true;
         for (int i = 0; i < m_n; ++i) {
@@ -501,7 +643,10 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         if (worst <= m_newtonTolerance) {
             const int used = it + 1;
             if (fresh) m_freshIterations = used;
-            if (used > std::max(slowIterations, m_freshIterations + 2)) m_refresh = true;
+            if (used > std::max(slowIterations, m_freshIterations + 2)) {
+                m_refresh = true;
+                m_refreshReason = afterSlowStage;
+            }
             return true;
         }
         if (lastResort && worst < best) {
@@ -517,18 +662,33 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         const double rate = worst / previous;
         const double needed =
             rate < 1.0 ? std::log(m_newtonTolerance / worst) / std::log(rate) : HUGE_VAL;
-        if (it >= 1 && needed > m_maxIterations - 1 - it && refreshes < maxRefreshes) {
+        // Before a new matrix, Krylov iterations on the one in use: where it differs from
+        // the Jacobian at the iterate only where a few points went slack or touched the
+        // seabed, a few right-hand sides give the Newton update instead of a matrix's
+        // (about 180). Rebuilt only when these too converge slowly.
+        if (krylovFrom == never && it >= 1 && rate > krylovRate) {
+            krylovOn = true;
+            krylovFrom = it;
+            ++m_krylovSolves;
+            norm = HUGE_VAL;
+        } else if (it >= 2 && it >= krylovFrom + 2 && needed > m_maxIterations - 1 - it &&
+                   refreshes < maxRefreshes) {
+            ++m_rebuilds[atIterate];
             if (!jacobian(system, t, c, base, U)) return false;
             m_jacobianStep = m_pieces;
             fresh = true;
             ++refreshes;
             norm = HUGE_VAL; // the residual is measured afresh with the new matrix
+            // Plain Newton updates again with the new matrix, Krylov ones if they are slow.
+            krylovOn = false;
+            krylovFrom = m_krylovDimension > 0 ? never : -2;
         }
         previous = worst;
     }
     // A matrix from an earlier state: once more with a new one.
     if (!fresh) {
         m_refresh = true;
+        m_refreshReason = afterFailure;
         U = m_guess;
         return newton(system, t, c, base, U, lastResort);
     }
@@ -651,36 +811,48 @@ void SDIRK2::stages(mooringSystem& system, const double& t, const double& dt) {
         finishStep(system, m_gamma * controlledSteps(system, t, dt));
         return;
     }
-    // Pieces of the step still to take, as halvings: a failed piece is replaced
-    // by two of half its length.
-    double done = 0.0;
-    int level = 0;
-    int piecesLeft = 1;
-    while (piecesLeft > 0) {
-        const double piece = dt * std::ldexp(1.0, -level);
+    // The step in pieces of dt / 2^level, counted in units of the shortest piece so
+    // that the pieces tile dt exactly. A failed piece is taken again at half its
+    // length. The next step starts at the level the last one ended at: a switch at
+    // the seabed or a slack point that needs short pieces needs them for a while,
+    // and finding the level again by failures costs new Newton matrices each time.
+    // After coarsenAfter pieces in a row at one level, the next piece tries twice
+    // the length where the pieces so far tile it.
+    const long units = 1L << maxHalvings;
+    long position = 0;
+    int level = m_level;
+    double piece = 0.0;
+    while (position < units) {
+        const long pieceUnits = units >> level;
+        piece = dt * std::ldexp(1.0, -level);
         m_before = m_u0; // sized once: no allocation
-        if (step(system, t + done, piece, level == maxHalvings)) {
+        const double start = position == 0 ? 0.0 : dt * std::ldexp(double(position), -maxHalvings);
+        if (step(system, t + start, piece, level == maxHalvings)) {
             m_Kprev.swap(m_Knew);
-            done += piece;
-            --piecesLeft;
+            position += pieceUnits;
             ++m_accepted;
             m_shortestStep = std::min(m_shortestStep, piece);
             m_longestStep = std::max(m_longestStep, piece);
+            if (level > 0 && ++m_levelRun >= coarsenAfter && position % (2 * pieceUnits) == 0) {
+                --level;
+                m_levelRun = 0;
+            }
             continue;
         }
         ++m_failures;
+        m_levelRun = 0;
         m_u0 = m_before;
         if (level == maxHalvings) {
             std::ostringstream message;
-            message << "SDIRK2: Newton's method does not converge at t = " << t + done
+            message << "SDIRK2: Newton's method does not converge at t = " << t + start
                     << " s, even with the step " << dt << " s halved " << maxHalvings
                     << " times. Choose a shorter time.dt or check the line properties.";
             printer::fatalError(message.str());
         }
         ++level;
-        piecesLeft = 2 * piecesLeft; // this piece as two halves, the rest halved as well
     }
-    finishStep(system, m_gamma * dt * std::ldexp(1.0, -level));
+    m_level = level;
+    finishStep(system, m_gamma * piece);
 }
 
 void SDIRK2::finishStep(mooringSystem& system, double c) {

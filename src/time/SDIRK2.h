@@ -22,10 +22,14 @@
 // across steps while Newton converges, rebuilt at the current iterate when the
 // observed convergence rate would not reach the tolerance in the iterations left,
 // and rebuilt at the start of every coupled interval (so that a repeated coupling
-// step starts from the same matrix and gives the same result). Updates that raise
-// the residual are halved (backtracking). Stage 1 starts from the rate of the last
-// accepted step, stage 2 from the extrapolation of stage 1. A step that fails with
-// a fresh matrix is taken as two half steps (at most 12 halvings). Since the strain
+// step starts from the same matrix and gives the same result). When Newton with the
+// matrix in use converges slowly, the updates come from GMRES preconditioned by it
+// (one right-hand side per iteration); the matrix is rebuilt only when these are slow
+// too. Updates that raise the residual are halved (backtracking). Stage 1 starts
+// from the rate of the last accepted step, stage 2 from the extrapolation of stage 1.
+// A step that fails with a fresh matrix is taken as two half steps (at most 12
+// halvings); the next step starts at the length the last one ended with and
+// doubles it after a run of successful pieces. Since the strain
 // rate of a stage is (U - base) / (gamma h), the matrix is kept as dL/dU and
 // dL/d(strain rate), which give it for any step without new evaluations; on the
 // shortest piece the best iterate is taken when its update is below 1e-3 of its
@@ -93,6 +97,17 @@ public:
     /// The step range in words, as the console and the run summary show it.
     std::string stepReport() const;
     double m_worstStalled = 0.0;
+    /// Stage solves that went on by Krylov iterations, the iterations (one right-hand
+    /// side each), and Krylov solves that stopped short of their forcing term.
+    long m_krylovSolves = 0;
+    long m_krylovIterations = 0;
+    long m_krylovShort = 0;
+    /// Newton matrices by the reason they were built (indices below).
+    enum rebuildReason { atStart, afterSlowStage, afterFailure, atIterate };
+    long m_rebuilds[4] = {0, 0, 0, 0};
+    /// "time.krylovDimension": Krylov iterations allowed per Newton update before a
+    /// new matrix is built (0: none, a new matrix whenever Newton converges slowly).
+    int m_krylovDimension = 20;
 
 protected:
     void stages(mooringSystem& system, const double& t, const double& dt) override;
@@ -133,6 +148,11 @@ private:
     double residualNorm(const std::vector<double>& F) const;
     /// Largest |U| of every block into m_blockScale.
     void blockScales(const std::vector<double>& U);
+    /// Newton update delta of the residual F at U by GMRES, preconditioned by the
+    /// factorised matrix; false when it stopped short of its forcing term.
+    bool krylov(mooringSystem& system, double t, double c, const std::vector<double>& base,
+                const std::vector<double>& U, const std::vector<double>& F,
+                std::vector<double>& delta);
     /// Finite-difference increment of unknown i.
     double increment(const std::vector<double>& U, int i) const;
 
@@ -141,6 +161,8 @@ private:
                  const std::vector<double>& v) const;
 
     bool m_built = false;
+    int m_level = 0;                     // halving level of the last piece of the last fixed step
+    int m_levelRun = 0;                  // pieces accepted in a row at that level
     long m_pieces = 0;                   // steps attempted (each solves two stages)
     double m_firstStep = 0.0;            // first controller step (time.dt)
     double m_h = 0.0;                    // next controller step
@@ -148,6 +170,7 @@ private:
     std::vector<double> m_est;           // its error estimate
     std::vector<double> m_Kprev, m_Knew; // stage-2 rate of the last accepted step, of this one
     bool m_refresh = true;               // build a new Newton matrix before the next solve
+    int m_refreshReason = atStart;       // why (an index of m_rebuilds)
     double m_jacobianC = 0.0;            // gamma dt of the matrix in use
     int m_freshIterations = 0;           // iterations of the last solve with a fresh matrix
     long m_jacobianStep = -1;            // step count when the matrix was built
@@ -171,4 +194,6 @@ private:
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
     std::vector<double> m_blockScale, m_blockDelta, m_Uprev, m_normScale;
     std::vector<double> m_eps; // increments of the current colour
+    std::vector<double> m_krylovV, m_krylovZ, m_krylovH, m_krylovG, m_krylovCos, m_krylovSin,
+        m_krylovY; // Krylov basis and its Hessenberg matrix, sized once
 };

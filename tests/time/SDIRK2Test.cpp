@@ -115,28 +115,38 @@ TEST(SDIRK2, errorControlledStepsFollowTheTolerance) {
 // at 20 ms runs through without a stage solve stopping short and without running
 // into the step's last halvings, and its fairlead tension follows an RK3 run,
 // sampled every 0.25 s.
-TEST(SDIRK2, slackGroundedChainRunsAndFollowsRK3) {
+// A slack-prone chain on a spring-damper seabed, its fairlead moved sideways.
+std::string slackChain(const std::string& scheme, const std::string& dt, const std::string& cfl,
+                       const std::string& keys = "") {
     const std::string extra = "bc2.amplitude = [2 0 0];\nbc2.frequency = 0.2;\nbc2.rampTime = 1;\n"
                               "ground.type = springDampGround;\nground.level = -40;\n"
                               "ground.stiffness = 3e6;\nground.dampingCoeff = 1;\n"
                               "ground.keepGravity = 1;\ncableType1.CDn = 1.2;\n"
                               "cableType1.CDt = 0.2;\ncableType1.CMn = 1;\n";
-    auto deckWith = [&extra](const std::string& scheme, const std::string& dt,
-                             const std::string& cfl) {
-        return systemTest::deck({{"SCHEME", scheme},
-                                 {"DT", dt},
-                                 {"CFL", cfl},
-                                 {"START", "0 0 -40"},
-                                 {"FINISH", "80 0 -10"},
-                                 {"BC2", "sine"},
-                                 {"GAMMA0", "50"},
-                                 {"DIAMETER", "0.1"},
-                                 {"EA", "5e7"},
-                                 {"XI", "1e4"},
-                                 {"LENGTH", "100"},
-                                 {"NEL", "6"},
-                                 {"IC", "catenary"}},
-                                extra);
+    return systemTest::deck({{"SCHEME", scheme},
+                             {"DT", dt},
+                             {"CFL", cfl},
+                             {"START", "0 0 -40"},
+                             {"FINISH", "80 0 -10"},
+                             {"BC2", "sine"},
+                             {"GAMMA0", "50"},
+                             {"DIAMETER", "0.1"},
+                             {"EA", "5e7"},
+                             {"XI", "1e4"},
+                             {"LENGTH", "100"},
+                             {"NEL", "6"},
+                             {"IC", "catenary"}},
+                            extra + keys);
+}
+
+double fairleadTension(systemTest::run& sim) {
+    const std::vector<double> f = sim.conditionForce(1);
+    return std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+}
+
+TEST(SDIRK2, slackGroundedChainRunsAndFollowsRK3) {
+    auto deckWith = [](const std::string& scheme, const std::string& dt, const std::string& cfl) {
+        return slackChain(scheme, dt, cfl);
     };
     systemTest::run explicitRun(deckWith("RK3", "0.001", "0.8"));
     systemTest::run implicitRun(deckWith("SDIRK2", "0.02", "0"));
@@ -172,6 +182,38 @@ TEST(SDIRK2, slackGroundedChainRunsAndFollowsRK3) {
     EXPECT_LT(std::fabs(meanImplicit - mean), 0.01 * mean) << "fairlead tension " << mean;
     EXPECT_LT(spread, 0.04 * mean) << "fairlead tension " << mean;
     EXPECT_LT(worst, 0.1 * mean) << "fairlead tension " << mean;
+}
+
+// Where slack and contact switch, Newton with the matrix in use converges slowly;
+// Krylov iterations preconditioned by it stand in for most new matrices. The two
+// runs halve different steps, so the snatches of the first seconds differ in
+// detail (as they do against RK3); the mean and the settled motion agree.
+TEST(SDIRK2, krylovUpdatesStandInForNewtonMatrices) {
+    systemTest::run withKrylov(slackChain("SDIRK2", "0.02", "0"));
+    systemTest::run matricesOnly(slackChain("SDIRK2", "0.02", "0", "time.krylovDimension = 0;\n"));
+    tarvoTest::coutCapture quiet;
+    double settled = 0.0, meanKrylov = 0.0, mean = 0.0;
+    int samples = 0;
+    for (double t = 0.0; t < 4.0 - 1e-9; t += 0.25) {
+        withKrylov.m_scheme->solve(withKrylov.m_system, t, t + 0.25);
+        matricesOnly.m_scheme->solve(matricesOnly.m_system, t, t + 0.25);
+        const double a = fairleadTension(withKrylov), b = fairleadTension(matricesOnly);
+        if (t >= 3.0) settled = std::max(settled, std::fabs(a - b));
+        meanKrylov += a;
+        mean += b;
+        ++samples;
+    }
+    mean /= samples;
+    meanKrylov /= samples;
+    EXPECT_LT(std::fabs(meanKrylov - mean), 5e-3 * mean) << "fairlead tension " << mean;
+    EXPECT_LT(settled, 5e-3 * mean) << "fairlead tension " << mean;
+    const auto* krylov = dynamic_cast<const SDIRK2*>(withKrylov.m_scheme.get());
+    const auto* plain = dynamic_cast<const SDIRK2*>(matricesOnly.m_scheme.get());
+    ASSERT_TRUE(krylov && plain);
+    EXPECT_EQ(plain->m_krylovIterations, 0);
+    EXPECT_GT(krylov->m_krylovSolves, 0);
+    EXPECT_LT(krylov->m_jacobians, plain->m_jacobians);
+    EXPECT_EQ(krylov->m_stalled, 0);
 }
 
 // A stiff, strongly damped line (EA 1e8 N, xi 1e6 N s on 10 kg/m, 8 elements):
@@ -284,8 +326,9 @@ TEST(SDIRK2, refusesAdaptiveLinesAndBadNewtonKeys) {
                        "time.newtonTolerance");
     TARVO_EXPECT_FATAL(systemTest::run(base + "time.newtonIterations = 2.5;\n", true),
                        "time.newtonIterations");
-    for (const char* key : {"time.tolerance = 1", "time.absoluteTolerance = -1",
-                            "time.smoothStrain = -1e-6", "time.smoothDepth = 2"}) {
+    for (const char* key :
+         {"time.tolerance = 1", "time.absoluteTolerance = -1", "time.krylovDimension = -1",
+          "time.krylovDimension = 2.5", "time.smoothStrain = -1e-6", "time.smoothDepth = 2"}) {
         const std::string name(key, std::string(key).find(' '));
         TARVO_EXPECT_FATAL(systemTest::run(base + key + ";\n", true), name);
     }

@@ -8,6 +8,7 @@
 #include "allocationCounter.h"
 
 #include "system/systemDeck.h"
+#include "time/SDIRK2.h"
 
 namespace {
 
@@ -39,6 +40,39 @@ TEST_P(schemeAllocation, steppingAllocatesNothing) {
     const long before = tarvoTest::heapAllocations();
     sim.m_scheme->solve(sim.m_system, 0.01, 0.05);
     EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
+}
+
+// The implicit scheme at long steps on the same line, where Newton goes on by
+// Krylov iterations: their basis and work arrays are sized once.
+TEST(schemeAllocationImplicit, krylovUpdatesAllocateNothing) {
+    systemTest::run sim(systemTest::deck(
+        {{"SCHEME", "SDIRK2"},
+         {"END", "4"},
+         {"CFL", "0"},
+         {"DT", "0.05"},
+         {"PRINT", "0.05"},
+         {"START", "0 0 -100"},
+         {"FINISH", "320 0 -10"},
+         {"GAMMA0", "110"},
+         {"DIAMETER", "0.14"},
+         {"EA", "5e8"},
+         {"XI", "2e5"},
+         {"LENGTH", "350"},
+         {"NEL", "10"},
+         {"IC", "catenary"},
+         {"BC2", "sine"}},
+        "bc2.amplitude = [5 0 0];\nbc2.frequency = 0.1;\nAPI.syncOutput = 0;\n"
+        "cableType1.CDn = 1.2;\ncableType1.CDt = 0.2;\ncableType1.CMn = 1;\n"
+        "ground.type = springDampGround;\nground.level = -100;\nground.stiffness = 3e6;\n"
+        "ground.keepGravity = 1;\n"));
+    sim.m_scheme->solve(sim.m_system, 0.0, 0.05);
+    const auto* scheme = dynamic_cast<const SDIRK2*>(sim.m_scheme.get());
+    ASSERT_NE(scheme, nullptr);
+    const long krylov = scheme->m_krylovIterations;
+    const long before = tarvoTest::heapAllocations();
+    sim.m_scheme->solve(sim.m_system, 0.05, 2.0);
+    EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
+    EXPECT_GT(scheme->m_krylovIterations, krylov) << "no Krylov iterations in the interval";
 }
 
 // Two lines on two threads: once each worker's solver is sized for every line,
