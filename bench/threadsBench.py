@@ -3,8 +3,8 @@
 side 50 m apart, each between its own anchor and surging fairlead, run with
 bench_case at several thread counts (driver option -j). Prints a markdown table of
 the time loop's wall time per simulated second, the speed-up over one thread and
-the CPU time, and checks that the fairlead tension files of every count are
-bitwise those of one thread. The output is a dated section for bench/results.md,
+the CPU time, and checks that the tension files (or, with channel output, the
+channel file) of every count are bitwise those of one thread. The output is a dated section for bench/results.md,
 ready to paste: the command, the machine's load before and after, the table and
 the speed-up of the largest thread count per case.
 
@@ -60,8 +60,11 @@ cable{i}.IC.type = catenary;
 """
 
 
-def deck(lines, nel, scheme, cfl, end, print_dt):
+def deck(lines, nel, scheme, cfl, end, print_dt, mode="full"):
     text = HEAD.format(scheme=scheme, cfl=cfl, end=end, print_dt=print_dt)
+    if mode == "channels":
+        # Line-end forces of every line in one file, instants by dense output.
+        text += "print.mode = channels;\nprint.interpolate = 1;\n"
     vertices = []
     for i in range(1, lines + 1):
         a, f = 2 * i - 1, 2 * i
@@ -93,8 +96,11 @@ def main():
     p.add_argument("--lines", type=int, default=30)
     p.add_argument("--threads", default="1,2,4,8,15")
     p.add_argument("--repeat", type=int, default=3)
-    p.add_argument("--cases", default="4:RK45:2.3:10:0.01,4:RK45:2.3:10:1,20:RK3:1.1:4:0.01,20:RK3:1.1:4:1",
-                   help="elements:scheme:time.cfl:end:print.dt, comma-separated")
+    p.add_argument("--cases", default="4:RK45:2.3:10:0.01,4:RK45:2.3:10:0.01:channels,"
+                   "4:RK45:2.3:10:1,20:RK3:1.1:4:0.01,20:RK3:1.1:4:0.01:channels,20:RK3:1.1:4:1",
+                   help="elements:scheme:time.cfl:end:print.dt[:channels], comma-separated "
+                        "(channels: the line-end forces in channels.csv with interpolated "
+                        "instants instead of every field of every line)")
     args = p.parse_args()
     counts = [int(t) for t in args.threads.split(",")]
     work = os.path.join(args.build, "threadsBench")
@@ -112,39 +118,44 @@ def main():
     print("Load average (1, 5, 15 min) at the start: %.1f, %.1f, %.1f on %d logical CPUs" %
           (start[0], start[1], start[2], os.cpu_count()))
     print()
-    print("| elements | scheme, time.cfl | print.dt [s] | threads | wall per simulated s [s] "
+    print("| elements | scheme, time.cfl | output | print.dt [s] | threads | wall per simulated s [s] "
           "| fastest [s] | speed-up (median) | caller's CPU per simulated s [s] | results as 1 thread |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     speedups = []
     for case_text in args.cases.split(","):
-        nel, scheme, cfl, end, print_dt = case_text.split(":")
-        case = os.path.join(work, "lines%d_%s_%s_%s.m" % (args.lines, nel, scheme, print_dt))
+        fields = case_text.split(":")
+        nel, scheme, cfl, end, print_dt = fields[:5]
+        mode = fields[5] if len(fields) > 5 else "full"
+        tag = "%s_%s_%s" % (nel, print_dt, mode)
+        case = os.path.join(work, "lines%d_%s_%s.m" % (args.lines, scheme, tag))
         with open(case, "w") as f:
-            f.write(deck(args.lines, int(nel), scheme, cfl, end, print_dt))
+            f.write(deck(args.lines, int(nel), scheme, cfl, end, print_dt, mode))
         walls = {t: [] for t in counts}
         cpus = {t: [] for t in counts}
         same = {}
         # Interleaved repetitions, so that a change of load spreads over every count.
         for r in range(args.repeat):
             for t in counts:
-                out = os.path.join(work, "out_%s_%s_%d" % (nel, print_dt, t))
+                out = os.path.join(work, "out_%s_%d" % (tag, t))
                 fig = run(args.build, case, out, t)
                 walls[t].append(fig["loop_s"] / float(end))
                 cpus[t].append(fig["loop_cpu_s"] / float(end))
-        ref = os.path.join(work, "out_%s_%s_%d" % (nel, print_dt, counts[0]))
+        ref = os.path.join(work, "out_%s_%d" % (tag, counts[0]))
+        files = (["channels.csv"] if mode == "channels" else
+                 ["cable%d_tension.dat" % i for i in range(1, args.lines + 1)])
         for t in counts:
-            out = os.path.join(work, "out_%s_%s_%d" % (nel, print_dt, t))
-            same[t] = all(filecmp.cmp(os.path.join(ref, "cable%d_tension.dat" % i),
-                                      os.path.join(out, "cable%d_tension.dat" % i), shallow=False)
-                          for i in range(1, args.lines + 1)) if print_dt != "1" else None
+            out = os.path.join(work, "out_%s_%d" % (tag, t))
+            same[t] = all(filecmp.cmp(os.path.join(ref, name), os.path.join(out, name),
+                                      shallow=False)
+                          for name in files) if print_dt != "1" else None
         base = statistics.median(walls[counts[0]])
         top = counts[-1]
-        speedups.append("%s elements, print.dt %s: %.2f at %d threads" %
-                        (nel, print_dt, base / statistics.median(walls[top]), top))
+        speedups.append("%s elements, %s output, print.dt %s: %.2f at %d threads" %
+                        (nel, mode, print_dt, base / statistics.median(walls[top]), top))
         for t in counts:
             m = statistics.median(walls[t])
-            print("| %s | %s %s | %s | %d | %.3f | %.3f | %.2f | %.3f | %s |" %
-                  (nel, scheme, cfl, print_dt, t, m, min(walls[t]), base / m,
+            print("| %s | %s %s | %s | %s | %d | %.3f | %.3f | %.2f | %.3f | %s |" %
+                  (nel, scheme, cfl, mode, print_dt, t, m, min(walls[t]), base / m,
                    statistics.median(cpus[t]),
                    "-" if same[t] is None else ("bitwise" if same[t] else "DIFFERENT")))
     end = os.getloadavg()
