@@ -29,6 +29,7 @@
 #include "system/runSummary.h"
 #include "system/stageOperation.h"
 #include "system/staticRelaxation.h"
+#include "system/threadPool.h"
 #include "system/vertex.h"
 
 class boundaryCondition;
@@ -39,7 +40,6 @@ class globals;
 class initialCondition;
 class reader;
 class tarvoObject;
-class threadPool;
 class vertexMap;
 
 class mooringSystem {
@@ -123,6 +123,10 @@ public:
     void setThreads(int threads);
     /// True when evaluations run on independent groups of lines (see setThreads).
     bool grouped() const { return m_grouped; }
+    /// f(o) for every staged object o (an index into m_stagedObjects), on the pool
+    /// when there is one and parallel holds; f must touch object o and data of its
+    /// own only.
+    template <class F> void forEachStagedObject(F& f, bool parallel);
     /// Number of independent groups of lines (objects that no vertex joins).
     int groupCount() const { return int(m_groups.size()); }
     /// The thread count asked for (input key "threads" or the command line's -j).
@@ -307,3 +311,14 @@ private:
     /// Solvers of workers 1 to size - 1: their own work arrays and operators.
     std::vector<std::unique_ptr<riemannSolver>> m_workerSolvers;
 };
+
+template <class F> void mooringSystem::forEachStagedObject(F& f, bool parallel) {
+    const int n = int(m_stagedObjects.size());
+    if (parallel && m_pool && n > 1) {
+        auto task = [&f](int o, int) { f(o); };
+        m_pool->run(n, task);
+    } else {
+        for (int o = 0; o < n; ++o)
+            f(o);
+    }
+}

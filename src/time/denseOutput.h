@@ -6,6 +6,7 @@
 // system is evaluated on the interpolated state (conditions, limiter, strains
 // and tensions, no right-hand side), printed at tau, and put back to u1.
 
+#include <cstddef>
 #include <vector>
 
 class mooringSystem;
@@ -33,4 +34,8 @@ private:
     std::vector<std::vector<double>> m_u1;
     double m_t0 = 0.0;
     bool m_valid = false;
+    /// Whether the copies run on the system's pool: states of at least parallelSize
+    /// values in all.
+    bool m_parallel = false;
+    static constexpr std::size_t parallelSize = 4096;
 };

@@ -122,6 +122,26 @@ cable4.IC.type = preStrain;
     return text + "time.scheme = " + scheme + ";\nthreads = " + std::to_string(threads) + ";\n";
 }
 
+// The chains on six times the elements (with less internal damping, whose step
+// limit falls with the square of the element length), over 0.05 s with
+// interpolated output every 0.01 s: a state large enough for the dense output to
+// copy it on the pool.
+std::string denseDeck(const std::string& deck) {
+    std::string text = deck;
+    for (const char* mesh : {"cable1.mesh.N = 5;", "cable2.mesh.N = 8;", "cable3.mesh.N = 3;"}) {
+        const std::string key(mesh);
+        const std::size_t at = text.find(key);
+        const int n = std::stoi(key.substr(key.find('=') + 1));
+        text.replace(at, key.size(),
+                     key.substr(0, key.find('=') + 2) + std::to_string(6 * n) + ";");
+    }
+    for (const char* key :
+         {"time.end = 0.2;", "print.dt = 0.1;", "cableType1.materialModel.xi = 1.0e5;"})
+        text.replace(text.find(key), std::strlen(key), "");
+    return text + "cableType1.materialModel.xi = 1.0e3;\ntime.end = 0.05;\nprint.dt = 0.01;\n"
+                  "print.interpolate = 1;\n";
+}
+
 std::vector<char> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -137,6 +157,7 @@ struct threadCase {
     bool bending;
     bool joined;
     const char* scheme;
+    bool dense = false;
 };
 
 class threadCounts : public ::testing::TestWithParam<threadCase> {};
@@ -148,7 +169,8 @@ TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
     std::vector<double> start;
     for (int threads : {1, 2, 3, 7}) {
         SCOPED_TRACE("threads = " + std::to_string(threads));
-        systemTest::run r(multiLineDeck(threads, c.bending, c.joined, c.scheme));
+        const std::string deck = multiLineDeck(threads, c.bending, c.joined, c.scheme);
+        systemTest::run r(c.dense ? denseDeck(deck) : deck);
         ASSERT_EQ(r.m_system.m_nCables, cables);
         ASSERT_EQ(r.m_system.m_nBodies, 1);
         // Workers beyond the cables have nothing to do and are not started.
@@ -161,7 +183,10 @@ TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
             EXPECT_EQ(r.m_system.grouped(), !c.joined || workers <= 3);
         }
         if (threads == 1) start = r.unknowns();
-        EXPECT_DOUBLE_EQ(r.solve(), 0.2);
+        if (c.dense) {
+            ASSERT_GE(start.size(), 4096u); // the size from which the copies go to the pool
+        }
+        EXPECT_DOUBLE_EQ(r.solve(), c.dense ? 0.05 : 0.2);
         const std::vector<double> state = r.unknowns();
         const std::vector<char> file = readBytes(r.results("cable2.dat"));
         const std::vector<char> force = bytes(r.conditionForce(1));
@@ -185,10 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
     mooringSystemThreads, threadCounts,
     ::testing::Values(threadCase{false, false, "RK3"}, threadCase{true, false, "RK3"},
                       threadCase{false, true, "RK3"}, threadCase{true, true, "RK3"},
-                      threadCase{false, false, "RK45"}, threadCase{true, true, "RK45"}),
+                      threadCase{false, false, "RK45"}, threadCase{true, true, "RK45"},
+                      threadCase{false, false, "RK45", true}),
     [](const ::testing::TestParamInfo<threadCase>& info) {
         return std::string(info.param.bending ? "withBending" : "withoutBending") +
-               (info.param.joined ? "Joined" : "Independent") + info.param.scheme;
+               (info.param.joined ? "Joined" : "Independent") + info.param.scheme +
+               (info.param.dense ? "Interpolated" : "");
     });
 
 TEST(mooringSystemThreads, aBlowUpIsStoppedWithTheMessageOfOneThread) {
