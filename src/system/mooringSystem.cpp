@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -1243,7 +1244,18 @@ void mooringSystem::print(const double& t) {
     stopIfNotFinite(t);
     // Every record is flushed by its writer, so a record that did not reach the
     // file shows in the stream's state at once.
-    m_timeFile << t << "\n";
+    // The stream's own "%g" text at its precision, formatted without the stream's
+    // locale and facet machinery, which cost as much as the rest of a small record.
+    char text[64];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, t,
+                                                 std::chars_format::general,
+                                                 int(m_timeFile.precision()));
+    if (r.ec == std::errc()) {
+        *r.ptr = '\n';
+        m_timeFile.write(text, r.ptr + 1 - text);
+    } else {
+        m_timeFile << t << "\n"; // a precision too large for the buffer
+    }
     m_timeFile.flush();
     if (!m_timeFile.good()) stopOnWriteFailure("time.dat", t);
     // Files of a removed (or moved) results directory still take writes that
