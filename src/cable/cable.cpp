@@ -1058,20 +1058,13 @@ double cable::cflCondition() {
     const double nu = m_material->dampingCoefficient() / m_gamma0;
     int j = 0;
     for (const element& e : elements) {
-        // The largest of the squared speeds, and one root per element: the root is
-        // monotone and correctly rounded, so this is the largest of the point speeds
-        // exactly. A point whose axial square is negative or not a number has no
-        // speed and is passed over; a transverse square that is not a number leaves
-        // the axial one.
-        double speed2 = -1.0;
+        double speed = -1.0;
         for (int i = 0; i < e.m_quadOrder; ++i, ++j) {
             const double eps = m_strain[j];
-            const double transverse2 = std::fabs(m_tension[j] / ((1.0 + eps) * m_gamma0));
-            const double axial2 = m_material->dTdEpsilon(eps) / m_gamma0;
-            if (!(axial2 >= 0.0)) continue;
-            speed2 = std::max(speed2, std::max(axial2, transverse2));
+            const double transverse = std::sqrt(std::fabs(m_tension[j] / ((1.0 + eps) * m_gamma0)));
+            const double axial = std::sqrt(m_material->dTdEpsilon(eps) / m_gamma0);
+            speed = std::max(speed, std::max(axial, transverse));
         }
-        const double speed = speed2 >= 0.0 ? std::sqrt(speed2) : -1.0;
         const double h = e.cflCondition();
         dt = std::min(dt, h / speed);
         if (nu > 0.0) dt = std::min(dt, dampingLimit * h * h / nu);

@@ -13,6 +13,34 @@
 
 namespace {
 
+// out = P in for n connections of s components each (s = d for values, 2d for
+// forces). P is (n s) x (n s) row-major and couples only equal components, so
+// row (a, j) is read at the columns (b, j) alone. N and S fix the sizes at
+// compile time (0: given at run time) so that the loops of the common small
+// vertices unroll; the sums are the same in every form.
+template <int N, int S>
+void mapProductOf(int n, int s, const double* P, const double* in, double* out) {
+    const int nn = N ? N : n, ss = S ? S : s;
+    const int m = nn * ss;
+    for (int a = 0; a < nn; ++a)
+        for (int j = 0; j < ss; ++j) {
+            const double* row = P + (a * ss + j) * m + j;
+            const double* x = in + j;
+            double r = 0.0;
+            for (int b = 0; b < nn; ++b)
+                r += row[b * ss] * x[b * ss];
+            out[a * ss + j] = r;
+        }
+}
+
+void mapProduct(int n, int s, const double* P, const double* in, double* out) {
+    if (n == 2 && s == 3) return mapProductOf<2, 3>(n, s, P, in, out);
+    if (n == 2 && s == 6) return mapProductOf<2, 6>(n, s, P, in, out);
+    if (n == 3 && s == 3) return mapProductOf<3, 3>(n, s, P, in, out);
+    if (n == 3 && s == 6) return mapProductOf<3, 6>(n, s, P, in, out);
+    mapProductOf<0, 0>(n, s, P, in, out);
+}
+
 // Entry (row of connection a, column of connection b) of component j of a map
 // over n connections with s components each.
 double& entry(std::vector<double>& P, int n, int s, int a, int b, int j) {
@@ -20,39 +48,6 @@ double& entry(std::vector<double>& P, int n, int s, int a, int b, int j) {
 }
 
 } // namespace
-
-void vertex::sparseMap::build(const std::vector<double>& P, int n, int s) {
-    // P couples only equal components, so row (a, j) is read at the columns (b, j)
-    // alone, in the order of b.
-    const int m = n * s;
-    m_rowBegin.assign(1, 0);
-    m_column.clear();
-    m_entry.clear();
-    for (int a = 0; a < n; ++a)
-        for (int j = 0; j < s; ++j) {
-            for (int b = 0; b < n; ++b) {
-                const double p = P[std::size_t(a * s + j) * m + b * s + j];
-                if (p == 0.0) continue;
-                m_column.push_back(b * s + j);
-                m_entry.push_back(p);
-            }
-            m_rowBegin.push_back(int(m_column.size()));
-        }
-}
-
-void vertex::sparseMap::apply(const double* in, double* out) const {
-    // The dense sum with its zero terms left out: from 0.0, the other terms in the
-    // same order, so the sums of finite values are the same bit for bit.
-    const int rows = int(m_rowBegin.size()) - 1;
-    const int* column = m_column.data();
-    const double* entry = m_entry.data();
-    for (int i = 0, k = 0; i < rows; ++i) {
-        double r = 0.0;
-        for (const int end = m_rowBegin[i + 1]; k < end; ++k)
-            r += entry[k] * in[column[k]];
-        out[i] = r;
-    }
-}
 
 vertex::vertex(int id, std::vector<boundaryCondition*>& conditions, std::vector<cable*>& cables,
                std::vector<vertexMap*>& bodies, int d)
@@ -204,9 +199,6 @@ void vertex::updateConnectionMaps() {
         }
     }
 
-    m_sparseRv.build(m_Prv, n, d);
-    m_sparseQ.build(m_Pq, n, d);
-    m_sparseF.build(m_PF, n, 2 * d);
     for (cable* c : m_cableObjects)
         c->setConnectionType(m_id, m_type);
 }
@@ -223,9 +215,9 @@ void vertex::collectValues() {
         c->vertexValues(m_id, m_rIn.data() + k, m_qIn.data() + k, m_vIn.data() + k);
         k += d;
     }
-    m_sparseRv.apply(m_rIn.data(), m_rOut.data());
-    m_sparseRv.apply(m_vIn.data(), m_vOut.data());
-    m_sparseQ.apply(m_qIn.data(), m_qOut.data());
+    mapProduct(m_n, d, m_Prv.data(), m_rIn.data(), m_rOut.data());
+    mapProduct(m_n, d, m_Prv.data(), m_vIn.data(), m_vOut.data());
+    mapProduct(m_n, d, m_Pq.data(), m_qIn.data(), m_qOut.data());
 }
 
 void vertex::projectValues() {
@@ -259,7 +251,7 @@ void vertex::updateT() {
         c->vertexForces(m_id, m_FIn.data() + k);
         k += s;
     }
-    m_sparseF.apply(m_FIn.data(), m_FOut.data());
+    mapProduct(m_n, s, m_PF.data(), m_FIn.data(), m_FOut.data());
     if (m_conditionObject)
         m_conditionObject->setVertexForces(m_id, m_FOut.data());
     else if (m_bodyMap)
@@ -282,8 +274,8 @@ void vertex::setPosition(const double* p) {
     for (int k = firstCable(); k < m_n; ++k)
         for (int j = 0; j < d; ++j)
             m_rIn[k * d + j] = p[j];
-    m_sparseRv.apply(m_rIn.data(), m_rOut.data());
-    m_sparseRv.apply(m_vIn.data(), m_vOut.data());
-    m_sparseQ.apply(m_qIn.data(), m_qOut.data());
+    mapProduct(m_n, d, m_Prv.data(), m_rIn.data(), m_rOut.data());
+    mapProduct(m_n, d, m_Prv.data(), m_vIn.data(), m_vOut.data());
+    mapProduct(m_n, d, m_Pq.data(), m_qIn.data(), m_qOut.data());
     projectValues();
 }

@@ -81,18 +81,6 @@ public:
     bool m_connected;
 
 private:
-    /// The nonzero entries of a map row after row: the products of every exchange.
-    struct sparseMap {
-        std::vector<int> m_rowBegin; // row i: entries m_rowBegin[i] to m_rowBegin[i + 1]
-        std::vector<int> m_column;
-        std::vector<double> m_entry;
-        /// From P over n connections of s components each.
-        void build(const std::vector<double>& P, int n, int s);
-        /// out = P in.
-        void apply(const double* in, double* out) const;
-    };
-    sparseMap m_sparseRv, m_sparseQ, m_sparseF;
-
     /// First buffer index of connection 0's block: 1 when a condition or body is attached.
     int firstCable() const { return m_nConditions + m_nBodies > 0 ? 1 : 0; }
 };
