@@ -180,10 +180,19 @@ namespace {
 // True when all n values are finite: x * 0 is 0 for every finite x and NaN
 // otherwise, and the sum keeps a NaN (one pass, no branch per value).
 bool allFinite(const double* x, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i)
-        s += x[i] * 0.0;
-    return s == 0.0;
+    // Four independent sums, which the compiler runs as vectors (a single sum is a
+    // chain of dependent additions).
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += x[i] * 0.0;
+        s1 += x[i + 1] * 0.0;
+        s2 += x[i + 2] * 0.0;
+        s3 += x[i + 3] * 0.0;
+    }
+    for (; i < n; ++i)
+        s0 += x[i] * 0.0;
+    return (s0 + s1) + (s2 + s3) == 0.0;
 }
 
 // Begins (workers + 1 values) of contiguous runs of tasks of about equal cost:
