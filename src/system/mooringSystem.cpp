@@ -1256,9 +1256,8 @@ void mooringSystem::print(const double& t) {
     // The stream's own "%g" text at its precision, formatted without the stream's
     // locale and facet machinery, which cost as much as the rest of a small record.
     char text[64];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, t,
-                                                 std::chars_format::general,
-                                                 int(m_timeFile.precision()));
+    const std::to_chars_result r = std::to_chars(
+        text, text + sizeof text - 1, t, std::chars_format::general, int(m_timeFile.precision()));
     if (r.ec == std::errc()) {
         *r.ptr = '\n';
         m_timeFile.write(text, r.ptr + 1 - text);
