@@ -1251,10 +1251,8 @@ void mooringSystem::stopIfNotFinite(const double& t) {
 
 void mooringSystem::print(const double& t) {
     stopIfNotFinite(t);
-    // Every record is flushed by its writer, so a record that did not reach the
-    // file shows in the stream's state at once.
     // The stream's own "%g" text at its precision, formatted without the stream's
-    // locale and facet machinery, which cost as much as the rest of a small record.
+    // locale and facet machinery (a third of the instructions).
     char text[64];
     const std::to_chars_result r = std::to_chars(
         text, text + sizeof text - 1, t, std::chars_format::general, int(m_timeFile.precision()));
@@ -1264,6 +1262,8 @@ void mooringSystem::print(const double& t) {
     } else {
         m_timeFile << t << "\n"; // a precision too large for the buffer
     }
+    // Every record is flushed by its writer, so a record that did not reach the
+    // file shows in the stream's state at once.
     m_timeFile.flush();
     if (!m_timeFile.good()) stopOnWriteFailure("time.dat", t);
     // Files of a removed (or moved) results directory still take writes that
