@@ -80,7 +80,9 @@ def instructions(build, elements, work):
     parts = {
         "output": output,
         "stable step": callee(tree, "timeStepScheme::run", "setTimeStep")[0],
-        "step end (stage arithmetic)": callee(tree, "RK45::stages", "endStep")[0],
+        # The step's end is reached through finishStep (or, in older builds, directly).
+        "step end (stage arithmetic)": max(callee(tree, "RK45::stages", "finishStep")[0],
+                                           callee(tree, "RK45::stages", "endStep")[0]),
         "finite check": callee(tree, "timeStepScheme::run", "stopIfNotFinite")[0],
     }
     return {"loop": loop, "steps": steps, "evaluations": evaluations,

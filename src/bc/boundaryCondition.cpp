@@ -114,6 +114,11 @@ std::vector<double> boundaryCondition::readExactlyThree(reader& r, const std::st
 }
 
 int boundaryCondition::localIndex(int vertex) const {
+    // Most conditions hold one vertex: its entry is the map's first, with no search.
+    if (m_vertexIndex.size() == 1) {
+        const auto& only = *m_vertexIndex.begin();
+        return only.first == vertex ? only.second : -1;
+    }
     auto it = m_vertexIndex.find(vertex);
     return it == m_vertexIndex.end() ? -1 : it->second;
 }

@@ -5,6 +5,9 @@
 // start and from the damp time on. Without ".centerValue" the Dirichlet
 // components oscillate about the vertex's own location.
 
+#include <cstdint>
+#include <vector>
+
 #include "bc/boundaryCondition.h"
 
 class sineBC : public boundaryCondition {
@@ -22,4 +25,14 @@ public:
     std::vector<double> m_frequency;   // omega, rad/s (input in cycles per second)
     std::vector<double> m_centerValue; // c
     bool m_centerGiven;
+
+private:
+    /// Sine and cosine of the argument (its bits) a component used last.
+    struct harmonic {
+        std::uint64_t argBits = 0;
+        double sin = 0.0;
+        double cos = 0.0;
+        bool valid = false;
+    };
+    std::vector<harmonic> m_harmonics; // one per component (three)
 };

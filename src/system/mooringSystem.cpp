@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -179,10 +180,19 @@ namespace {
 // True when all n values are finite: x * 0 is 0 for every finite x and NaN
 // otherwise, and the sum keeps a NaN (one pass, no branch per value).
 bool allFinite(const double* x, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i)
-        s += x[i] * 0.0;
-    return s == 0.0;
+    // Four independent sums, which the compiler runs as vectors (a single sum is a
+    // chain of dependent additions).
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += x[i] * 0.0;
+        s1 += x[i + 1] * 0.0;
+        s2 += x[i + 2] * 0.0;
+        s3 += x[i + 3] * 0.0;
+    }
+    for (; i < n; ++i)
+        s0 += x[i] * 0.0;
+    return (s0 + s1) + (s2 + s3) == 0.0;
 }
 
 // Begins (workers + 1 values) of contiguous runs of tasks of about equal cost:
@@ -1241,9 +1251,19 @@ void mooringSystem::stopIfNotFinite(const double& t) {
 
 void mooringSystem::print(const double& t) {
     stopIfNotFinite(t);
+    // The stream's own "%g" text at its precision, formatted without the stream's
+    // locale and facet machinery (a third of the instructions).
+    char text[64];
+    const std::to_chars_result r = std::to_chars(
+        text, text + sizeof text - 1, t, std::chars_format::general, int(m_timeFile.precision()));
+    if (r.ec == std::errc()) {
+        *r.ptr = '\n';
+        m_timeFile.write(text, r.ptr + 1 - text);
+    } else {
+        m_timeFile << t << "\n"; // a precision too large for the buffer
+    }
     // Every record is flushed by its writer, so a record that did not reach the
     // file shows in the stream's state at once.
-    m_timeFile << t << "\n";
     m_timeFile.flush();
     if (!m_timeFile.good()) stopOnWriteFailure("time.dat", t);
     // Files of a removed (or moved) results directory still take writes that

@@ -33,6 +33,25 @@ void mapProductOf(int n, int s, const double* P, const double* in, double* out) 
         }
 }
 
+// The three value products of an exchange in one pass: r and v by Prv, q by Pq.
+template <int N, int S>
+void valueProductsOf(int n, int s, const double* Prv, const double* Pq, const double* r,
+                     const double* v, const double* q, double* rOut, double* vOut, double* qOut) {
+    mapProductOf<N, S>(n, s, Prv, r, rOut);
+    mapProductOf<N, S>(n, s, Prv, v, vOut);
+    mapProductOf<N, S>(n, s, Pq, q, qOut);
+}
+
+} // namespace
+
+vertex::valueProducts vertex::chooseValueProducts(int n, int d) {
+    if (n == 2 && d == 3) return &valueProductsOf<2, 3>;
+    if (n == 3 && d == 3) return &valueProductsOf<3, 3>;
+    return &valueProductsOf<0, 0>;
+}
+
+namespace {
+
 void mapProduct(int n, int s, const double* P, const double* in, double* out) {
     if (n == 2 && s == 3) return mapProductOf<2, 3>(n, s, P, in, out);
     if (n == 2 && s == 6) return mapProductOf<2, 6>(n, s, P, in, out);
@@ -199,6 +218,7 @@ void vertex::updateConnectionMaps() {
         }
     }
 
+    m_valueProducts = chooseValueProducts(n, d);
     for (cable* c : m_cableObjects)
         c->setConnectionType(m_id, m_type);
 }
@@ -215,9 +235,8 @@ void vertex::collectValues() {
         c->vertexValues(m_id, m_rIn.data() + k, m_qIn.data() + k, m_vIn.data() + k);
         k += d;
     }
-    mapProduct(m_n, d, m_Prv.data(), m_rIn.data(), m_rOut.data());
-    mapProduct(m_n, d, m_Prv.data(), m_vIn.data(), m_vOut.data());
-    mapProduct(m_n, d, m_Pq.data(), m_qIn.data(), m_qOut.data());
+    m_valueProducts(m_n, d, m_Prv.data(), m_Pq.data(), m_rIn.data(), m_vIn.data(), m_qIn.data(),
+                    m_rOut.data(), m_vOut.data(), m_qOut.data());
 }
 
 void vertex::projectValues() {

@@ -81,6 +81,13 @@ public:
     bool m_connected;
 
 private:
+    using valueProducts = void (*)(int n, int s, const double* Prv, const double* Pq,
+                                   const double* r, const double* v, const double* q, double* rOut,
+                                   double* vOut, double* qOut);
+    /// The value products for n connections of d components, unrolled for the common sizes.
+    static valueProducts chooseValueProducts(int n, int d);
+    valueProducts m_valueProducts = nullptr;
+
     /// First buffer index of connection 0's block: 1 when a condition or body is attached.
     int firstCable() const { return m_nConditions + m_nBodies > 0 ? 1 : 0; }
 };

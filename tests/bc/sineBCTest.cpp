@@ -68,6 +68,25 @@ TEST(sineBC, componentsOscillateIndependently) {
     EXPECT_TRUE(tarvoTest::near(bc->m_velocities[1], -3.0 * 2.0 * pi, 1e-12));
 }
 
+// Sine and cosine are reused between components of one argument and between calls
+// at one time: any sequence of times gives the values of the formula bit for bit.
+TEST(sineBC, reusedHarmonicsMatchTheFormulaAtEveryTime) {
+    auto bc = bcTest::make<sineBC>("bc1.vertex = 1;\nbc1.amplitude = [1 2 3];\n"
+                                   "bc1.frequency = [0.5 0.5 0.2];\nbc1.phase = [0 0 30];\n"
+                                   "bc1.centerValue = 0;\n");
+    const double location[3] = {0, 0, 0};
+    bc->setCoefficients(0.0, location);
+    for (double t : {0.3, 0.3, 1.7, 0.3, 2.0, 2.0, 0.0}) {
+        bc->evaluate(t);
+        for (int j = 0; j < 3; ++j) {
+            const double arg = bc->m_frequency[j] * t + bc->m_phase[j];
+            EXPECT_EQ(bc->m_values[j], bc->m_amplitude[j] * std::sin(arg)) << t << " " << j;
+            EXPECT_EQ(bc->m_velocities[j], bc->m_frequency[j] * bc->m_amplitude[j] * std::cos(arg))
+                << t << " " << j;
+        }
+    }
+}
+
 TEST(sineBC, inputListsOfOtherLengthsAreFatal) {
     TARVO_EXPECT_FATAL(bcTest::make<sineBC>("bc1.vertex = 1;\nbc1.amplitude = [1 2];\n"),
                        "Expected one or three numbers for input bc1\\.amplitude\\. Found length 2");

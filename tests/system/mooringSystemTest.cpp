@@ -9,6 +9,7 @@
 #include "allocationCounter.h"
 #include "bodies/dynamicRigidBody.h"
 #include "cable/cable.h"
+#include "io/tarvoError.h"
 #include "system/systemDeck.h"
 #include "system/tarvoObject.h"
 #include "testUtils.h"
@@ -223,12 +224,38 @@ TEST(mooringSystem, timeFileHasOneLinePerOutputInstant) {
     ASSERT_EQ(times.size(), 6u);
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(times[i], 0.1 * i, 1e-12);
+    // Each line is the "%g" text of 16 digits, which its value gives again.
+    std::istringstream texts(tarvoTest::readFile(sim.results("time.dat")));
+    for (std::string line; std::getline(texts, line);) {
+        std::ostringstream again;
+        again.precision(16);
+        again << std::stod(line);
+        EXPECT_EQ(line, again.str());
+    }
     std::istringstream records(tarvoTest::readFile(sim.results("cable1_position.dat")));
     int count = 0;
     for (std::string line; std::getline(records, line);)
         ++count;
     EXPECT_EQ(count, 6);
     EXPECT_FALSE(tarvoTest::readFile(sim.results("cable1_sPlot.dat")).empty());
+}
+
+// One value that is not finite, wherever it sits in a line's state, stops the run;
+// a finite state passes.
+TEST(mooringSystem, everyValueOfTheStateIsCheckedForFiniteness) {
+    systemTest::run sim(deck({{"END", "0.5"}, {"CFL", "0.5"}, {"PRINT", "0.1"}}));
+    tarvoObject& state = *sim.m_system.m_stagedObjects.front();
+    double* q = state.m_q[state.m_k];
+    EXPECT_NO_THROW(sim.m_system.stopIfNotFinite(0.0));
+    for (int i = 0; i < state.m_size; ++i)
+        for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            const double kept = q[i];
+            q[i] = bad;
+            tarvoTest::coutCapture capture;
+            EXPECT_THROW(sim.m_system.stopIfNotFinite(0.0), tarvoError) << i;
+            q[i] = kept;
+        }
+    EXPECT_NO_THROW(sim.m_system.stopIfNotFinite(0.0));
 }
 
 // A repeated output instant (as after a repeated coupling step) makes the files
