@@ -984,9 +984,7 @@ void mooringSystem::solve(const double& t, const stageOperation& before, bool st
     }
     if (groupedNow()) {
         // One hand-out per evaluation: every worker takes its groups through all of it.
-        bool bending = false;
-        for (const cable* line : m_cables)
-            bending = bending || line->m_material->m_EI != 0.0;
+        const bool bending = anyBending();
         for (int k : m_looseConditions)
             m_conditions[k]->evaluate(t);
         auto task = [&](int g, int worker) {
@@ -1075,9 +1073,7 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
     // evaluated: the stopIfNotFinite that follows ends the run.
     m_stableStepReady = false;
     m_finiteReady = false;
-    bool bending = false;
-    for (const cable* line : m_cables)
-        bending = bending || line->m_material->m_EI != 0.0;
+    const bool bending = anyBending();
     for (int k : m_looseConditions)
         m_conditions[k]->evaluate(t);
     auto task = [&](int g, int worker) {
@@ -1103,10 +1099,14 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
     return true;
 }
 
-void mooringSystem::tensionsInParallel(const double& t) {
-    bool bending = false;
+bool mooringSystem::anyBending() const {
     for (const cable* line : m_cables)
-        bending = bending || line->m_material->m_EI != 0.0;
+        if (line->m_material->m_EI != 0.0) return true;
+    return false;
+}
+
+void mooringSystem::tensionsInParallel(const double& t) {
+    const bool bending = anyBending();
     // The same sequence as on one thread: without bending the first force exchange
     // is left out, so strains, moments and tensions of a cable are one task.
     if (bending) {

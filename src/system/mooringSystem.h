@@ -270,6 +270,8 @@ private:
     std::vector<std::unique_ptr<cable>> m_cableStore;
     std::vector<std::unique_ptr<dynamicRigidBody>> m_bodyStore;
     // ---- threads ----
+    /// Whether any cable has bending stiffness (then the force exchange runs twice).
+    bool anyBending() const;
     /// Strains, moments and tensions of the cables on the pool, with the force exchanges.
     void tensionsInParallel(const double& t);
     /// The Riemann solver of a worker: the system's own for worker 0 (the caller).

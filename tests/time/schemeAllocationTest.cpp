@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "allocationCounter.h"
 
 #include "system/systemDeck.h"
@@ -12,29 +15,26 @@
 
 namespace {
 
+// The catenary line on the seabed with drag and added mass, its fairlead moving,
+// with the time keys given.
+std::string benchLineDeck(std::map<std::string, std::string> time) {
+    std::map<std::string, std::string> keys = {
+        {"START", "0 0 -100"}, {"FINISH", "320 0 -10"}, {"GAMMA0", "110"}, {"DIAMETER", "0.14"},
+        {"EA", "5e8"},         {"XI", "2e5"},           {"LENGTH", "350"}, {"NEL", "10"},
+        {"IC", "catenary"},    {"BC2", "sine"}};
+    keys.insert(time.begin(), time.end());
+    return systemTest::deck(
+        keys, "bc2.amplitude = [5 0 0];\nbc2.frequency = 0.1;\nAPI.syncOutput = 0;\n"
+              "cableType1.CDn = 1.2;\ncableType1.CDt = 0.2;\ncableType1.CMn = 1;\n"
+              "ground.type = springDampGround;\nground.level = -100;\nground.stiffness = 3e6;\n"
+              "ground.keepGravity = 1;\n");
+}
+
 class schemeAllocation : public ::testing::TestWithParam<const char*> {};
 
-// The catenary line on the seabed with drag and added mass, its fairlead moving.
 TEST_P(schemeAllocation, steppingAllocatesNothing) {
-    systemTest::run sim(systemTest::deck(
-        {{"SCHEME", GetParam()},
-         {"END", "1"},
-         {"CFL", "0.2"},
-         {"PRINT", "0.01"},
-         {"START", "0 0 -100"},
-         {"FINISH", "320 0 -10"},
-         {"GAMMA0", "110"},
-         {"DIAMETER", "0.14"},
-         {"EA", "5e8"},
-         {"XI", "2e5"},
-         {"LENGTH", "350"},
-         {"NEL", "10"},
-         {"IC", "catenary"},
-         {"BC2", "sine"}},
-        "bc2.amplitude = [5 0 0];\nbc2.frequency = 0.1;\nAPI.syncOutput = 0;\n"
-        "cableType1.CDn = 1.2;\ncableType1.CDt = 0.2;\ncableType1.CMn = 1;\n"
-        "ground.type = springDampGround;\nground.level = -100;\nground.stiffness = 3e6;\n"
-        "ground.keepGravity = 1;\n"));
+    systemTest::run sim(
+        benchLineDeck({{"SCHEME", GetParam()}, {"END", "1"}, {"CFL", "0.2"}, {"PRINT", "0.01"}}));
     sim.m_scheme->solve(sim.m_system, 0.0, 0.01);
     // Output instants 0.02, 0.03 and 0.04 lie inside the second interval.
     const long before = tarvoTest::heapAllocations();
@@ -45,26 +45,8 @@ TEST_P(schemeAllocation, steppingAllocatesNothing) {
 // The implicit scheme at long steps on the same line, where Newton goes on by
 // Krylov iterations: their basis and work arrays are sized once.
 TEST(schemeAllocationImplicit, krylovUpdatesAllocateNothing) {
-    systemTest::run sim(systemTest::deck(
-        {{"SCHEME", "SDIRK2"},
-         {"END", "4"},
-         {"CFL", "0"},
-         {"DT", "0.05"},
-         {"PRINT", "0.05"},
-         {"START", "0 0 -100"},
-         {"FINISH", "320 0 -10"},
-         {"GAMMA0", "110"},
-         {"DIAMETER", "0.14"},
-         {"EA", "5e8"},
-         {"XI", "2e5"},
-         {"LENGTH", "350"},
-         {"NEL", "10"},
-         {"IC", "catenary"},
-         {"BC2", "sine"}},
-        "bc2.amplitude = [5 0 0];\nbc2.frequency = 0.1;\nAPI.syncOutput = 0;\n"
-        "cableType1.CDn = 1.2;\ncableType1.CDt = 0.2;\ncableType1.CMn = 1;\n"
-        "ground.type = springDampGround;\nground.level = -100;\nground.stiffness = 3e6;\n"
-        "ground.keepGravity = 1;\n"));
+    systemTest::run sim(benchLineDeck(
+        {{"SCHEME", "SDIRK2"}, {"END", "4"}, {"CFL", "0"}, {"DT", "0.05"}, {"PRINT", "0.05"}}));
     sim.m_scheme->solve(sim.m_system, 0.0, 0.05);
     const auto* scheme = dynamic_cast<const SDIRK2*>(sim.m_scheme.get());
     ASSERT_NE(scheme, nullptr);
