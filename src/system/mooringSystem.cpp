@@ -332,13 +332,7 @@ bool mooringSystem::groupedNow() const {
     return m_grouped && !m_holdConditions && !(m_settings.m_limiter && m_settings.m_limiter->m_on);
 }
 
-void mooringSystem::evaluateGroup(const lineGroup& g, const double& t, const stageOperation& before,
-                                  bool bending, bool stableStep, riemannSolver& solver) {
-    // The steps of solve in their order, on the group's objects alone.
-    for (int c : g.m_cables)
-        before.apply(m_cables[c]->m_state);
-    for (int b : g.m_bodies)
-        before.apply(m_bodies[b]->m_state);
+void mooringSystem::groupFieldValues(const lineGroup& g, const double& t, bool bending) {
     for (int k : g.m_conditions)
         m_conditions[k]->evaluate(t);
     for (int v : g.m_vertices)
@@ -360,6 +354,33 @@ void mooringSystem::evaluateGroup(const lineGroup& g, const double& t, const sta
         m_cables[c]->getTension(t);
     for (int v : g.m_vertices)
         m_vertices[v].updateT();
+}
+
+void mooringSystem::updateFieldValues(const double& t) {
+    if (!groupedNow()) {
+        updateBoundaryConditions(t);
+        limit(t);
+        updateTensionValues(t);
+        return;
+    }
+    // On groups of lines: conditions, vertex values, strains and tensions of each
+    // group on its worker, in the order of one thread (no limiter runs here).
+    m_stableStepReady = false;
+    const bool bending = anyBending();
+    for (int k : m_looseConditions)
+        m_conditions[k]->evaluate(t);
+    auto task = [&](int g, int) { groupFieldValues(m_groups[g], t, bending); };
+    m_pool->runAffine(m_workerBegins.data(), task);
+}
+
+void mooringSystem::evaluateGroup(const lineGroup& g, const double& t, const stageOperation& before,
+                                  bool bending, bool stableStep, riemannSolver& solver) {
+    // The steps of solve in their order, on the group's objects alone.
+    for (int c : g.m_cables)
+        before.apply(m_cables[c]->m_state);
+    for (int b : g.m_bodies)
+        before.apply(m_bodies[b]->m_state);
+    groupFieldValues(g, t, bending);
     for (int c : g.m_cables) {
         solver.solve(m_cables[c], t, m_environment);
         if (stableStep) m_stableSteps[c] = m_cables[c]->cflCondition();

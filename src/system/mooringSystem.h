@@ -85,6 +85,10 @@ public:
     void updateVertexTension();
     /// Strains and moments, force exchange, tensions at t, force exchange.
     void updateTensionValues(const double& t);
+    /// updateBoundaryConditions, limit and updateTensionValues at t (the fields of a
+    /// state without its right-hand side, e.g. at an interpolated output instant); on
+    /// groups of lines each group on its worker.
+    void updateFieldValues(const double& t);
     /// Slope limiting of all cables; true when something was limited.
     bool limit(const double& t);
     /// Right-hand side of every cable and body at t into derivative stage m_kDot.
@@ -286,6 +290,9 @@ private:
         std::vector<int> m_cables, m_bodies, m_conditions, m_vertices;
         long m_cost = 0; // quadrature points of its cables, plus one per body
     };
+    /// Conditions, vertex values, strains, moments and tensions of one group at t: the
+    /// field part of its evaluation.
+    void groupFieldValues(const lineGroup& g, const double& t, bool bending);
     /// The groups and which of them each worker takes first (contiguous, by cost).
     void buildGroups(int workers);
     /// One whole evaluation of a group at t after the stage operation before.

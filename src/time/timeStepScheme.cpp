@@ -264,9 +264,7 @@ void timeStepScheme::printInterpolated(mooringSystem& system, double t, bool bef
             if (moved) m_dense.restore(system);
             m_dense.interpolate(system, t, tau);
             moved = true;
-            system.updateBoundaryConditions(tau);
-            system.limit(tau);
-            system.updateTensionValues(tau);
+            system.updateFieldValues(tau);
             system.print(tau);
         }
         m_lastPrintTime = tau;
