@@ -694,12 +694,7 @@ TARVO_HOT_CLONES void cable::getStrain() {
                                     m_tangent.data() + x0, m_strain.data() + x0,
                                     m_strainRate.data() + x0, m_modeWork1.data() + m0);
                             };
-                            if (d == 3)
-                                run(std::integral_constant<int, 3>());
-                            else if (d == 2)
-                                run(std::integral_constant<int, 2>());
-                            else
-                                run(std::integral_constant<int, 1>());
+                            elementKernels::forDimension(d, run);
                         });
                     });
 }
@@ -799,12 +794,7 @@ TARVO_HOT_CLONES void cable::getTension(double t) {
                                     m_tension.data() + x0, m_work1.data() + x0,
                                     m_tensionModes.data() + m0);
                             };
-                            if (d == 3)
-                                run(std::integral_constant<int, 3>());
-                            else if (d == 2)
-                                run(std::integral_constant<int, 2>());
-                            else
-                                run(std::integral_constant<int, 1>());
+                            elementKernels::forDimension(d, run);
                         });
                     });
 }
@@ -1031,12 +1021,7 @@ TARVO_HOT_CLONES void cable::correctForAddedMass() {
                                                                           t + x0, rho + x0, an, ad,
                                                                           work + x0, pDot + m0);
                             };
-                            if (d == 3)
-                                run(std::integral_constant<int, 3>());
-                            else if (d == 2)
-                                run(std::integral_constant<int, 2>());
-                            else
-                                run(std::integral_constant<int, 1>());
+                            elementKernels::forDimension(d, run);
                         });
                     });
 }

@@ -282,6 +282,16 @@ private:
 public:
 #endif
 
+    /// body(D) with D a std::integral_constant of the dimension d (1, 2 or 3).
+    template <class Body> TARVO_INLINE static void forDimension(int d, Body&& body) {
+        if (d == 3)
+            body(std::integral_constant<int, 3>());
+        else if (d == 2)
+            body(std::integral_constant<int, 2>());
+        else
+            body(std::integral_constant<int, 1>());
+    }
+
     template <class Body> TARVO_INLINE static void forOrder(int n, int q, Body&& body) {
         if (q == n + 1) {
             switch (n) {
