@@ -6,11 +6,13 @@
 //   start_s        wall time of the start state (mooringSystem::setStartState)
 //   loop_s         wall time of the time loop (the scheme's solve, output included)
 //   loop_cpu_s     CPU time of the same (this thread)
-//   steps          time steps taken; evaluations = steps x right-hand sides per step
+//   steps          time steps taken; evaluations: right-hand sides (steps x those
+//                  per step; SDIRK2 counts its Newton and Krylov evaluations)
 //   peak_rss_kb    peak resident memory of the process (VmHWM)
 //   alloc_*        heap allocations (global operator new, counted) during set-up,
 //                  the first step, and every later step of the loop together.
-// Exits with status 1 when a step after the first allocated.
+// Exits with status 1 when a step after the first allocated, and with the run's
+// status when the run stops on an error (its message printed, as by the driver).
 #include <sys/resource.h>
 
 #include <time.h>
@@ -23,10 +25,12 @@
 
 #include "allocationCounter.h"
 #include "io/reader.h"
+#include "io/tarvoError.h"
 #include "system/mooringSystem.h"
 #include "time/AB3.h"
 #include "time/RK3.h"
 #include "time/RK45.h"
+#include "time/SDIRK2.h"
 #include "time/eulerFwd.h"
 #include "time/timeStepSchemeFactory.h"
 
@@ -85,9 +89,21 @@ template <class S> counts countsOf(timeStepScheme* scheme) {
     return {o->m_steps, o->m_afterFirst, o->m_afterLast};
 }
 
+int benchRun(int argc, const char** argv);
+
 } // namespace
 
 int main(int argc, const char** argv) {
+    try {
+        return benchRun(argc, argv);
+    } catch (const tarvoError& error) {
+        return error.status(); // its message is on the console already
+    }
+}
+
+namespace {
+
+int benchRun(int argc, const char** argv) {
     const long atStart = tarvoTest::heapAllocations();
     reader input(argc, argv);
     const std::string outputName = input.outputname();
@@ -109,15 +125,22 @@ int main(int argc, const char** argv) {
         scheme = new observed<eulerFwd>(input);
         evaluationsPerStep = 1;
         read = &countsOf<eulerFwd>;
-    } else {
+    } else if (name == "SDIRK2") {
+        scheme = new observed<SDIRK2>(input);
+        read = &countsOf<SDIRK2>;
+    } else if (name == "RK3") {
         scheme = new observed<RK3>(input);
         evaluationsPerStep = 3;
         read = &countsOf<RK3>;
+    } else {
+        std::cout << "bench_case: no observed version of time.scheme = " << name << std::endl;
+        return 1;
     }
 
     long beforeLoop = 0;
     double startSeconds = 0.0, loopSeconds = 0.0, loopCpu = 0.0;
     counts c{0, 0, 0};
+    long evaluations = 0;
     {
         mooringSystem system(0);
         system.initialise(input);
@@ -132,6 +155,10 @@ int main(int argc, const char** argv) {
         loopCpu = cpuSeconds() - c2;
         const clockType::time_point t3 = clockType::now();
         c = read(scheme);
+        if (name == "SDIRK2")
+            evaluations = static_cast<const SDIRK2*>(scheme)->m_evaluations;
+        else
+            evaluations = c.steps * evaluationsPerStep;
         startSeconds = seconds(t0, t1);
         loopSeconds = seconds(t2, t3);
         system.printCloseAndClean(outputName);
@@ -146,7 +173,7 @@ int main(int argc, const char** argv) {
               << "loop_s = " << loopSeconds << "\n"
               << "loop_cpu_s = " << loopCpu << "\n"
               << "steps = " << c.steps << "\n"
-              << "evaluations = " << c.steps * evaluationsPerStep << "\n"
+              << "evaluations = " << evaluations << "\n"
               << "peak_rss_kb = " << peakKb << "\n"
               << "alloc_setup = " << beforeLoop - atStart << "\n"
               << "alloc_first_step = " << c.afterFirst - beforeLoop << "\n"
@@ -159,3 +186,5 @@ int main(int argc, const char** argv) {
     }
     return 0;
 }
+
+} // namespace
