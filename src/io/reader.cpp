@@ -98,7 +98,8 @@ struct runLayout {
     std::string format; // as given, for messages
     int dimension = 3;
     int qPointsAdded = 2;
-    int printMode = 1;
+    int printMode = 1;      // 1: every field file; 0: state and mesh only; -1: channels only
+    std::string printModeWord = "full"; // as given, for messages
     std::vector<std::string> cables;
     std::vector<std::string> bodies;
 };
@@ -117,7 +118,15 @@ runLayout layoutOf(const std::string& text) {
     tarvoIO::read(in, "numSet.qPointsAdded", q);
     tarvoIO::read(in, "numLib.qPointsAdded", q);
     layout.qPointsAdded = q;
-    tarvoIO::read(in, "print.mode", layout.printMode);
+    // The words of print.mode as the run itself reads them: "full" or 1, another
+    // number, "channels", "both" (an int read would take every word for 0).
+    if (tarvoIO::read(in, "print.mode", layout.printModeWord)) {
+        const std::string& word = layout.printModeWord;
+        char* end = nullptr;
+        const long number = std::strtol(word.c_str(), &end, 10);
+        const bool integer = !word.empty() && end && *end == '\0';
+        layout.printMode = integer ? (number == 1 ? 1 : 0) : word == "channels" ? -1 : 1;
+    }
     layout.cables = reader::objectNames(in, "cableObject");
     if (layout.cables.empty()) layout.cables = reader::objectNames(in, "cable");
     layout.bodies = reader::objectNames(in, "rigidBody");
@@ -410,9 +419,10 @@ void reader::checkRestartLayout(const std::string& newText, const std::string& o
     else if (was.qPointsAdded != now.qPointsAdded)
         differs << "numLib.qPointsAdded: the earlier run has " << was.qPointsAdded
                 << ", this input " << now.qPointsAdded;
-    else if ((was.printMode == 1) != (now.printMode == 1))
-        differs << "print.mode: the earlier run has " << was.printMode << ", this input "
-                << now.printMode;
+    else if (was.printMode >= 0 && now.printMode >= 0 &&
+             (was.printMode == 1) != (now.printMode == 1))
+        differs << "print.mode: the earlier run has " << was.printModeWord << ", this input "
+                << now.printModeWord;
     else if (was.cables != now.cables)
         differs << "the cables: the earlier run has " << listed(was.cables) << ", this input "
                 << listed(now.cables);
