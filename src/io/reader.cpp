@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,39 @@ void refuseIrregularFile(const std::string& path, const std::string& what) {
                                                                         : "no regular file";
     printer::fatalError("The " + what + " " + path + " is " + kind +
                         ", not a regular file: give the path of a file.");
+}
+
+// The input file must exist, be readable and hold some text; each failure is
+// named as it is.
+void requireReadableInput(const std::string& inputFile) {
+    std::ifstream in(inputFile, std::ios::in | std::ios::binary);
+    const int openError = in.is_open() ? 0 : errno;
+    if (in.is_open()) in.peek();
+    if (in.good()) return;
+    struct stat info;
+    if (stat(inputFile.c_str(), &info) != 0) {
+        std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
+        throw tarvoError("Cannot find input file: " + inputFile);
+    }
+    if (openError != 0)
+        printer::fatalError("Cannot read the input file " + inputFile + ": " +
+                            std::strerror(openError) + ".");
+    printer::fatalError("The input file " + inputFile +
+                        " is empty: it holds no assignment (key = value;).");
+}
+
+// A statement that is no assignment ("print.dt 0.5;" without its "=") would
+// be skipped by every lookup, and its key would silently keep its default.
+void refuseStatementsWithoutAssignment(const std::string& text, const std::string& file) {
+    const std::vector<tarvoIO::assignment> stray = tarvoIO::notAssignments(text);
+    if (stray.empty()) return;
+    const tarvoIO::assignment& first = stray.front();
+    std::ostringstream message;
+    message << "Line " << first.line << " of " << file << ", \"" << first.value
+            << "\", is no assignment (key = value;), so it would have no effect";
+    if (stray.size() > 1) message << " (nor would " << stray.size() - 1 << " more such lines)";
+    message << ". Is an \"=\" missing? Make text that is no input a comment with %.";
+    printer::fatalError(message.str());
 }
 
 const char* const additionsBanner = "% Additional commands for tarvo++ simulation %";
@@ -273,12 +307,7 @@ void reader::setup(int argc, const char** argv) {
     // directory).
     if (inputGiven || !restart) {
         refuseIrregularFile(inputFile, "input file");
-        std::ifstream in(inputFile, std::ios::in | std::ios::binary);
-        in.peek();
-        if (!in.good()) {
-            std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
-            throw tarvoError("Cannot find input file: " + inputFile);
-        }
+        requireReadableInput(inputFile);
     }
     // Results directory (an existing one is fine), held for this run alone; a
     // source that is the results directory under another name becomes its name.
@@ -533,14 +562,11 @@ bool reader::copyInput(const std::string& inputFile, std::ostream& out, int argc
     // keeps the earlier input).
     std::ostringstream text;
     if (!inputFile.empty()) {
+        requireReadableInput(inputFile);
         std::ifstream in(inputFile, std::ios::in | std::ios::binary);
-        in.peek();
-        if (!in.good()) {
-            std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
-            throw tarvoError("Cannot find input file: " + inputFile);
-        }
         text << in.rdbuf();
         in.close();
+        refuseStatementsWithoutAssignment(text.str(), inputFile);
     }
 
     if (argc > 1) {

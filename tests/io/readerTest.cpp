@@ -451,6 +451,7 @@ class readerSetupFatal : public ::testing::TestWithParam<fatalSetupCase> {};
 TEST_P(readerSetupFatal, exitsWith1) {
     setupFixture f;
     f.dir.write("empty.m", "");
+    f.dir.write("noEquals.m", "a = 1;\n% a comment\nprint.dt 0.5; % the = is missing\nb 2\n");
     mkfifo(f.dir.file("fifo.m").c_str(), 0600);
     reader r;
     TARVO_EXPECT_FATAL(setupWith(r, f.args(GetParam().args)),
@@ -483,7 +484,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "Fatal error: Cannot find input file: {d}/none.m\n"},
         fatalSetupCase{"emptyInputFile",
                        {"-f", "{d}/empty.m", "-o", "{d}/r"},
-                       "Fatal error: Cannot find input file: {d}/empty.m\n"},
+                       "The input file {d}/empty.m is empty: it holds no assignment"},
+        fatalSetupCase{"statementWithoutEquals",
+                       {"-f", "{d}/noEquals.m", "-o", "{d}/r"},
+                       "Line 3 of {d}/noEquals.m, \"print.dt 0.5;\", is no "
+                       "assignment (key = value;), so it would have no effect (nor would 1 more "
+                       "such lines). Is an \"=\" missing?"},
         fatalSetupCase{"timeOptionIsLast",
                        {"-f", "{d}/case.m", "-o", "{d}/r", "-endTime"},
                        "FATAL ERROR: Expected time after -endTime."},
@@ -520,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
             "in numLib.qPointsAdded: the earlier run has 2, this input 3."},
         fatalSetupCase{"restartWithOtherPointFiles",
                        {"-o", "{d}/old", "-startState", "-addInput", "print.mode", "0"},
-                       "in print.mode: the earlier run has 1, this input 0."},
+                       "in print.mode: the earlier run has full, this input 0."},
         fatalSetupCase{"restartWithAnotherCable",
                        {"-o", "{d}/old", "-startState", "-addInput", "cable1.length", "5"},
                        "in the cables: the earlier run has none, this input cable1."},
