@@ -89,6 +89,19 @@ void APImap::init(reader& in, std::vector<boundaryCondition*> conditions,
 }
 
 int APImap::selectBCs(const std::vector<std::string>& names) {
+    // A name that is no condition would leave its values uncoupled, and the
+    // count check would then blame the host for the values it sends.
+    for (const std::string& name : names) {
+        const bool known = std::any_of(m_conditions.begin(), m_conditions.end(),
+                                       [&name](const boundaryCondition* c) { return c->name() == name; });
+        if (known) continue;
+        std::string all;
+        for (const boundaryCondition* c : m_conditions)
+            all += (all.empty() ? "" : ", ") + c->name();
+        printer::fatalError("API.bcNames names " + name +
+                            ", which is no boundary condition of the input (its conditions: " +
+                            (all.empty() ? std::string("none") : all) + ").");
+    }
     m_conditions.erase(std::remove_if(m_conditions.begin(), m_conditions.end(),
                                       [&names](const boundaryCondition* c) {
                                           return std::find(names.begin(), names.end(), c->name()) ==
