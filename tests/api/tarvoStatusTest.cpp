@@ -108,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         initCase{"startTimeNotANumber", deck(), rest, nan, "The start time t0 = nan"},
         initCase{"startTimeInfinite", deck(), rest, HUGE_VAL, "is not a finite number"},
         initCase{"couplesAConditionThatIsNotThere", deck({{"NAMES", "bc5"}}), rest, 0.0,
-                 "API.bcNames names bc5, which is no boundary condition of the input (its "
-                 "conditions: bc1, bc2)."},
+                 "expected 0 degrees of freedom in api input, but 3 were collected from the "
+                 "external software. API.bcNames names bc5, which is no boundary condition of "
+                 "the input (its conditions: bc1, bc2)."},
         initCase{"startPositionNotANumber",
                  deck(),
                  {40, nan, -10},
