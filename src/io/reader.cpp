@@ -760,6 +760,21 @@ const std::ios::openmode createMode =
 const std::ios::openmode appendMode =
     std::ios::in | std::ios::out | std::ios::app | std::ios::binary;
 
+// A result file that cannot be opened (no permission, a read-only file of an
+// earlier run) stops the run before any record is written, naming the file:
+// the stream would otherwise stay closed and only the first record would fail,
+// after the other files had taken it.
+void openForRecords(std::fstream& file, const std::string& path, std::ios::openmode mode) {
+    errno = 0;
+    resultsDirectory::open(file, path, mode);
+    if (file.is_open()) return;
+    const int error = errno;
+    printer::fatalError("Cannot open the result file " + path + " for writing" +
+                        (error ? std::string(": ") + std::strerror(error) : std::string()) +
+                        ". No record was written; make it writable, or choose another results "
+                        "directory.");
+}
+
 double firstNumber(const std::string& line) {
     std::istringstream in(line);
     double value = 0.0;
@@ -804,11 +819,11 @@ int reader::openTimeFile(std::fstream& file, char mode, const double& t) {
     const std::string path = m_outputName + "/time.dat";
     switch (mode) {
     case 't':
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         file.precision(16);
         return -1;
     case 'c': {
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         file.precision(16);
         std::ifstream source(m_sourceName + "/time.dat", std::ios::in | std::ios::binary);
         if (!source.is_open()) {
@@ -833,7 +848,7 @@ int reader::openTimeFile(std::fstream& file, char mode, const double& t) {
                           << ". No earlier records are carried over." << std::endl;
             }
         }
-        resultsDirectory::open(file, path, appendMode);
+        openForRecords(file, path, appendMode);
         file.precision(16);
         toEnd(file);
         return line;
@@ -849,18 +864,18 @@ std::string reader::openFile(std::fstream& file, const std::string& name, char m
     std::string last;
     switch (mode) {
     case 't':
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         file.precision(16);
         break;
     case 'c': {
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         file.precision(16);
         std::ifstream source(m_sourceName + "/" + name + ".dat", std::ios::in | std::ios::binary);
         if (source.is_open()) last = copyValues(source, file, line);
         break;
     }
     case 'a': {
-        resultsDirectory::open(file, path, appendMode);
+        openForRecords(file, path, appendMode);
         file.precision(16);
         std::string text;
         for (int i = 0; i < line && std::getline(file, text); ++i)
@@ -878,16 +893,16 @@ void reader::openBinFile(std::fstream& file, const std::string& name, char mode,
     const std::string path = m_outputName + "/" + name + ".dat";
     switch (mode) {
     case 't':
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         break;
     case 'c': {
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         std::ifstream source(m_sourceName + "/" + name + ".dat", std::ios::in | std::ios::binary);
         if (source.is_open()) copyBinValues(source, file, count);
         break;
     }
     case 'a':
-        resultsDirectory::open(file, path, appendMode);
+        openForRecords(file, path, appendMode);
         break;
     default:
         return;

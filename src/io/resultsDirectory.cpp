@@ -32,8 +32,8 @@ opening openNoFollow(Stream& file, const std::string& path, std::ios::openmode m
     if (fd < 0) {
         if (errno == ELOOP) return opening::link;
         if (errno == EISDIR || errno == ENXIO) return opening::special;
-        // No permission, no directory: the stream stays closed and the first
-        // record that cannot be written stops the run, naming the file.
+        // No permission, no directory: the stream stays closed; the reader's
+        // result files then stop the run, naming the file.
         return opening::failed;
     }
     struct stat info;

@@ -256,3 +256,25 @@ TEST(restartPaths, printModeWordsCountAsTheRunReadsThem) {
               std::string::npos)
         << fewer.output;
 }
+
+// A result file of the earlier run that cannot be written (read-only) stops an
+// in-place restart when the files are opened, naming it, before any file takes a
+// record; it used to fail at the first record, after the other files had it.
+TEST(restartPaths, aResultFileThatCannotBeWrittenStopsTheRestartBeforeAnyRecord) {
+    tarvoTest::tempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    reliabilityTest::runLimits limits;
+    limits.unprivileged = true;
+    dir.write("case.m", reliabilityTest::deck(buoyDeck, ""));
+    ASSERT_EQ(runDriver({"-f", "case.m", "-o", "B"}, dir.path(), limits).status, 0);
+    ASSERT_EQ(chmod(dir.file("B/cable1_tension.dat").c_str(), 0444), 0);
+    const std::map<std::string, std::string> before = snapshot(dir.file("B"));
+    const runResult run =
+        runDriver({"-f", "case.m", "-o", "B", "-startState", "-endTime", "0.4"}, dir.path(), limits);
+    EXPECT_TRUE(run.fatal()) << run.output;
+    EXPECT_NE(run.output.find("Cannot open the result file B/cable1_tension.dat for writing: "
+                              "Permission denied. No record was written"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(snapshot(dir.file("B")) == before) << "the results were changed";
+}
