@@ -154,6 +154,16 @@ void channelOutput::open(const std::string& directory, const std::string& source
                       << " starts again with the records of this run." << std::endl;
             kept.clear();
         }
+        // A channel file that began later than the time file (channels were
+        // switched on by a restart) holds fewer records before the restart
+        // record: counted lines would reach past it, into records that this run
+        // computes again. A copy keeps only those up to the restart time.
+        const std::vector<std::string> times = firstLines(sourceDirectory + "/time.dat", L);
+        if (mode == 'c' && int(kept.size()) < L + 1 && int(times.size()) == L && L > 0) {
+            const double restartTime = std::strtod(times.back().c_str(), nullptr);
+            while (kept.size() > 1 && std::strtod(kept.back().c_str(), nullptr) > restartTime)
+                kept.pop_back();
+        }
     }
     resultsDirectory::open(m_file, path(), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!m_file.is_open()) printer::fatalError("Cannot create the channel file " + path() + ".");
