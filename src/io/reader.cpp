@@ -572,9 +572,15 @@ bool reader::copyInput(const std::string& inputFile, std::ostream& out, int argc
     if (argc > 1) {
         out << additionsBanner << "\n";
         int i = argc;
-        if (findFlag("-addInput", argc, argv, i) && i + 1 < argc - 1) {
-            for (int k = i + 1; k + 1 < argc && argv[k][0] != '-'; k += 2)
+        if (findFlag("-addInput", argc, argv, i)) {
+            int k = i + 1;
+            for (; k + 1 < argc && argv[k][0] != '-'; k += 2)
                 out << argv[k] << " = " << argv[k + 1] << ";\n";
+            // A key as the last argument would be dropped without a word.
+            if (k + 1 == argc && argv[k][0] != '-')
+                printer::fatalError(std::string("-addInput ") + argv[k] +
+                                    ": the key has no value. Give pairs of key and value: "
+                                    "-addInput key value ...");
         }
         // The time options set the time window of the run. They are written as
         // time.start and time.end whichever spelling was used: startTime and

@@ -485,6 +485,10 @@ INSTANTIATE_TEST_SUITE_P(
         fatalSetupCase{"emptyInputFile",
                        {"-f", "{d}/empty.m", "-o", "{d}/r"},
                        "The input file {d}/empty.m is empty: it holds no assignment"},
+        fatalSetupCase{"addInputKeyWithoutValue",
+                       {"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "print.dt", "0.05",
+                        "time.cfl"},
+                       "-addInput time.cfl: the key has no value."},
         fatalSetupCase{"statementWithoutEquals",
                        {"-f", "{d}/noEquals.m", "-o", "{d}/r"},
                        "Line 3 of {d}/noEquals.m, \"print.dt 0.5;\", is no "
