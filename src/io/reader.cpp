@@ -576,11 +576,12 @@ bool reader::copyInput(const std::string& inputFile, std::ostream& out, int argc
             int k = i + 1;
             for (; k + 1 < argc && argv[k][0] != '-'; k += 2)
                 out << argv[k] << " = " << argv[k + 1] << ";\n";
-            // A key as the last argument would be dropped without a word.
+            // A key as the last argument has no value and is not taken: say so.
             if (k + 1 == argc && argv[k][0] != '-')
-                printer::fatalError(std::string("-addInput ") + argv[k] +
-                                    ": the key has no value. Give pairs of key and value: "
-                                    "-addInput key value ...");
+                std::cout << "WARNING: -addInput " << argv[k]
+                          << ": the key has no value and is not taken. Give pairs of key and "
+                             "value: -addInput key value ..."
+                          << std::endl;
         }
         // The time options set the time window of the run. They are written as
         // time.start and time.end whichever spelling was used: startTime and

@@ -440,6 +440,20 @@ TEST(readerSetup, optionListIsPrintedOnePerLine) {
               std::string(additions) + original + caseText);
 }
 
+// A key left without its value at the end of -addInput is not taken, and is named.
+TEST(readerSetup, addInputKeyWithoutValueIsNamed) {
+    setupFixture f;
+    reader r;
+    tarvoTest::coutCapture capture;
+    setupWith(r, f.args({"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "a", "1", "time.cfl"}));
+    EXPECT_NE(capture.str().find("WARNING: -addInput time.cfl: the key has no value and is not "
+                                 "taken."),
+              std::string::npos)
+        << capture.str();
+    EXPECT_EQ(tarvoTest::readFile(r.inputPath()), std::string(additions) + "a = 1;\n" + original +
+                                                      caseText);
+}
+
 struct fatalSetupCase {
     const char* name;
     std::vector<std::string> args;
@@ -485,10 +499,6 @@ INSTANTIATE_TEST_SUITE_P(
         fatalSetupCase{"emptyInputFile",
                        {"-f", "{d}/empty.m", "-o", "{d}/r"},
                        "The input file {d}/empty.m is empty: it holds no assignment"},
-        fatalSetupCase{"addInputKeyWithoutValue",
-                       {"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "print.dt", "0.05",
-                        "time.cfl"},
-                       "-addInput time.cfl: the key has no value."},
         fatalSetupCase{"statementWithoutEquals",
                        {"-f", "{d}/noEquals.m", "-o", "{d}/r"},
                        "Line 3 of {d}/noEquals.m, \"print.dt 0.5;\", is no "
