@@ -106,18 +106,15 @@ void requireReadableInput(const std::string& inputFile) {
                         " is empty: it holds no assignment (key = value;).");
 }
 
-// A statement that is no assignment ("print.dt 0.5;" without its "=") would
-// be skipped by every lookup, and its key would silently keep its default.
-void refuseStatementsWithoutAssignment(const std::string& text, const std::string& file) {
-    const std::vector<tarvoIO::assignment> stray = tarvoIO::notAssignments(text);
-    if (stray.empty()) return;
-    const tarvoIO::assignment& first = stray.front();
-    std::ostringstream message;
-    message << "Line " << first.line << " of " << file << ", \"" << first.value
-            << "\", is no assignment (key = value;), so it would have no effect";
-    if (stray.size() > 1) message << " (nor would " << stray.size() - 1 << " more such lines)";
-    message << ". Is an \"=\" missing? Make text that is no input a comment with %.";
-    printer::fatalError(message.str());
+// A statement that is no assignment ("print.dt 0.5;" without its "=") is
+// skipped by every lookup, as a line of text is, and its key keeps its
+// default: each one is named before anything is read.
+void warnStatementsWithoutAssignment(const std::string& text, const std::string& file) {
+    for (const tarvoIO::assignment& stray : tarvoIO::notAssignments(text))
+        std::cout << "WARNING: Line " << stray.line << " of " << file << ", \"" << stray.value
+                  << "\", is no assignment (key = value;): it has no effect. Is an \"=\" "
+                     "missing? Text that is no input belongs in a comment (%)."
+                  << std::endl;
 }
 
 const char* const additionsBanner = "% Additional commands for tarvo++ simulation %";
@@ -566,7 +563,7 @@ bool reader::copyInput(const std::string& inputFile, std::ostream& out, int argc
         std::ifstream in(inputFile, std::ios::in | std::ios::binary);
         text << in.rdbuf();
         in.close();
-        refuseStatementsWithoutAssignment(text.str(), inputFile);
+        warnStatementsWithoutAssignment(text.str(), inputFile);
     }
 
     if (argc > 1) {

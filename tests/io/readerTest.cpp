@@ -454,6 +454,21 @@ TEST(readerSetup, addInputKeyWithoutValueIsNamed) {
                                                       caseText);
 }
 
+// Statements that are no assignment are skipped by every lookup; each is named.
+TEST(readerSetup, statementsWithoutEqualsAreNamed) {
+    setupFixture f;
+    f.dir.write("noEquals.m", "a = 1;\n% a comment\nprint.dt 0.5; % the = is missing\nb 2\n");
+    reader r;
+    tarvoTest::coutCapture capture;
+    setupWith(r, f.args({"-f", "{d}/noEquals.m", "-o", "{d}/r"}));
+    const std::string file = f.dir.file("noEquals.m");
+    for (const std::string& line : {"Line 3 of " + file + ", \"print.dt 0.5;\", is no assignment",
+                                    "Line 4 of " + file + ", \"b 2\", is no assignment"})
+        EXPECT_NE(capture.str().find("WARNING: " + line), std::string::npos) << capture.str();
+    EXPECT_EQ(capture.str().find("Line 1 "), std::string::npos) << capture.str();
+    EXPECT_EQ(capture.str().find("Line 2 "), std::string::npos) << capture.str();
+}
+
 struct fatalSetupCase {
     const char* name;
     std::vector<std::string> args;
@@ -465,7 +480,6 @@ class readerSetupFatal : public ::testing::TestWithParam<fatalSetupCase> {};
 TEST_P(readerSetupFatal, exitsWith1) {
     setupFixture f;
     f.dir.write("empty.m", "");
-    f.dir.write("noEquals.m", "a = 1;\n% a comment\nprint.dt 0.5; % the = is missing\nb 2\n");
     mkfifo(f.dir.file("fifo.m").c_str(), 0600);
     reader r;
     TARVO_EXPECT_FATAL(setupWith(r, f.args(GetParam().args)),
@@ -499,11 +513,6 @@ INSTANTIATE_TEST_SUITE_P(
         fatalSetupCase{"emptyInputFile",
                        {"-f", "{d}/empty.m", "-o", "{d}/r"},
                        "The input file {d}/empty.m is empty: it holds no assignment"},
-        fatalSetupCase{"statementWithoutEquals",
-                       {"-f", "{d}/noEquals.m", "-o", "{d}/r"},
-                       "Line 3 of {d}/noEquals.m, \"print.dt 0.5;\", is no "
-                       "assignment (key = value;), so it would have no effect (nor would 1 more "
-                       "such lines). Is an \"=\" missing?"},
         fatalSetupCase{"timeOptionIsLast",
                        {"-f", "{d}/case.m", "-o", "{d}/r", "-endTime"},
                        "FATAL ERROR: Expected time after -endTime."},
