@@ -278,3 +278,22 @@ TEST(restartPaths, aResultFileThatCannotBeWrittenStopsTheRestartBeforeAnyRecord)
         << run.output;
     EXPECT_TRUE(snapshot(dir.file("B")) == before) << "the results were changed";
 }
+
+// A result file of the source that cannot be read is named as such (it used to
+// read as a file without a complete record).
+TEST(restartPaths, aSourceFileThatCannotBeReadIsNamed) {
+    tarvoTest::tempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    reliabilityTest::runLimits limits;
+    limits.unprivileged = true;
+    dir.write("case.m", reliabilityTest::deck(buoyDeck, ""));
+    ASSERT_EQ(runDriver({"-f", "case.m", "-o", "B"}, dir.path(), limits).status, 0);
+    ASSERT_EQ(chmod(dir.file("B/cable1.dat").c_str(), 0), 0);
+    const runResult run = runDriver(
+        {"-f", "case.m", "-o", "C", "-startState", "B", "-endTime", "0.4"}, dir.path(), limits);
+    EXPECT_TRUE(run.fatal()) << run.output;
+    EXPECT_NE(run.output.find("Cannot restart from B: B/cable1.dat cannot be read (Permission "
+                              "denied)."),
+              std::string::npos)
+        << run.output;
+}
