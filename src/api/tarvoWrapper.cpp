@@ -10,6 +10,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -269,7 +270,11 @@ std::vector<std::string> tarvoApiOptions(const std::string& inputFile,
     reader::requireRegularFile(inputFile, "input file");
     // A file that cannot be opened reads every key as absent; the driver's
     // set-up then reports the missing input file.
-    std::ifstream in(inputFile, std::ios::in | std::ios::binary);
+    std::ifstream file(inputFile, std::ios::in | std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Without the byte-order mark of UTF-8 text, as the run reads it.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::istringstream in(text);
     reader::read(in, "API.bcNames", names);
     std::string output;
     if (reader::read(in, "API.output", output)) {

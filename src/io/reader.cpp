@@ -561,6 +561,16 @@ bool reader::copyInput(const std::string& inputFile, std::ostream& out, int argc
     if (!inputFile.empty()) {
         requireReadableInput(inputFile);
         std::ifstream in(inputFile, std::ios::in | std::ios::binary);
+        // A byte-order mark that some editors put in front of UTF-8 text would
+        // become part of the first key, which then matches nothing.
+        if (in.peek() == 0xEF) {
+            char mark[3] = {};
+            in.read(mark, 3);
+            if (!(in.gcount() == 3 && mark[1] == char(0xBB) && mark[2] == char(0xBF))) {
+                in.clear();
+                in.seekg(0, std::ios::beg);
+            }
+        }
         text << in.rdbuf();
         in.close();
         warnStatementsWithoutAssignment(text.str(), inputFile);

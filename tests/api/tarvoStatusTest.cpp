@@ -256,6 +256,28 @@ TEST(tarvoStatus, valuesThatAreNotFiniteAreRefusedNamingTheEntry) {
         << lastError();
 }
 
+// A deck saved with the byte-order mark of UTF-8 and its coupling keys on the first
+// line couples as without the mark (the names were missed, and the count refused).
+TEST(tarvoStatus, byteOrderMarkBeforeTheCouplingKeys) {
+    std::string text = deck();
+    const std::string names = "API.bcNames = [bc2];\n";
+    text.erase(text.find(names), names.size());
+    tarvoTest::tempDir dir;
+    const std::string input = writeDeck(dir, "\xEF\xBB\xBF" + names + text);
+    int index = -1;
+    {
+        tarvoTest::coutCapture quiet;
+        ASSERT_EQ(tarvoInitStatus(input.c_str(), 3, rest.data(), 0.0, &index), TARVO_OK)
+            << lastError();
+    }
+    double F[3] = {0, 0, 0};
+    EXPECT_EQ(tarvoSolveStatusIndex(fairlead(0.01).data(), F, 0.0, 0.01, index), TARVO_OK);
+    instance plain(deck(), rest);
+    EXPECT_EQ(std::vector<double>(F, F + 3), plain.step(fairlead(0.01), 0.01));
+    tarvoTest::coutCapture quiet;
+    tarvoCloseStatusIndex(index);
+}
+
 TEST(tarvoStatus, pointCountMismatchAndNullArraysAreErrors) {
     instance run(deck(), rest);
     const int n = tarvoGetNumberOfPointsIndex(run.index());

@@ -440,6 +440,18 @@ TEST(readerSetup, optionListIsPrintedOnePerLine) {
               std::string(additions) + original + caseText);
 }
 
+// The byte-order mark of UTF-8 text is not part of the first key.
+TEST(readerSetup, byteOrderMarkIsNotPartOfTheFirstKey) {
+    setupFixture f;
+    f.dir.write("marked.m", "\xEF\xBB\xBF" "a = 3;\r\nb = 4;\r\n");
+    reader r;
+    setupWith(r, f.args({"-f", "{d}/marked.m", "-o", "{d}/r"}));
+    int a = -1;
+    EXPECT_TRUE(reader::read(r.input(), "a", a));
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(tarvoTest::readFile(r.inputPath()).find("\xEF\xBB\xBF"), std::string::npos);
+}
+
 // A key left without its value at the end of -addInput is not taken, and is named.
 TEST(readerSetup, addInputKeyWithoutValueIsNamed) {
     setupFixture f;
