@@ -74,7 +74,8 @@ void requireFinite(const double* values, std::size_t count, const char* function
         std::ostringstream text;
         text << "FATAL ERROR in " << function << ": The " << what << " hold " << name << "[" << i
              << "] = " << values[i]
-             << (std::isfinite(values[i]) ? ", which is negative" : ", which is not a finite number")
+             << (std::isfinite(values[i]) ? ", which is negative"
+                                          : ", which is not a finite number")
              << ". Nothing was computed with it.";
         fail(text.str());
     }

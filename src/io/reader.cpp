@@ -129,7 +129,7 @@ struct runLayout {
     std::string format; // as given, for messages
     int dimension = 3;
     int qPointsAdded = 2;
-    int printMode = 1;      // 1: every field file; 0: state and mesh only; -1: channels only
+    int printMode = 1; // 1: every field file; 0: state and mesh only; -1: channels only
     std::string printModeWord = "full"; // as given, for messages
     std::vector<std::string> cables;
     std::vector<std::string> bodies;

@@ -78,9 +78,10 @@ void resultsDirectory::create(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
     if (error == EEXIST)
-        printer::fatalError("The results directory " + path +
-                            " exists but is not a directory. Choose another name (-o, or API.output of a "
-                            "coupled run).");
+        printer::fatalError(
+            "The results directory " + path +
+            " exists but is not a directory. Choose another name (-o, or API.output of a "
+            "coupled run).");
     printer::fatalError("Cannot create the results directory " + path + ": " +
                         std::strerror(error) + ".");
 }

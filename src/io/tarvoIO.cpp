@@ -537,6 +537,7 @@ std::vector<assignment> notAssignments(const std::string& text) {
     for (statement s; scanner.next(s);) {
     }
     std::vector<assignment> out;
+    out.reserve(stray.size());
     for (const statement& s : stray)
         out.push_back({s.key, s.line, s.value});
     return out;

@@ -1504,8 +1504,7 @@ int mooringSystem::restartRecord(reader& in, char, const double& t, double& reco
         const int error = readable.is_open() ? 0 : errno;
         if (error != 0 && error != ENOENT)
             printer::fatalError("Cannot restart from " + source + ": " + shortest +
-                                " cannot be read (" + std::strerror(error) +
-                                ").");
+                                " cannot be read (" + std::strerror(error) + ").");
         printer::fatalError("Cannot restart from " + source + ": " + shortest +
                             " holds no complete record.");
     }

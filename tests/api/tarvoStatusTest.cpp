@@ -116,11 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {40, nan, -10},
                  0.0,
                  "The initial input values hold x0[1] = nan, which is not a finite number"},
-        initCase{"startPositionInfinite",
-                 deck(),
-                 {40, 0, -HUGE_VAL},
-                 0.0,
-                 "hold x0[2] = -inf"},
+        initCase{"startPositionInfinite", deck(), {40, 0, -HUGE_VAL}, 0.0, "hold x0[2] = -inf"},
         initCase{"directoryAsInput", "", rest, 0.0, "is not a regular file but a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -443,7 +443,8 @@ TEST(readerSetup, optionListIsPrintedOnePerLine) {
 // The byte-order mark of UTF-8 text is not part of the first key.
 TEST(readerSetup, byteOrderMarkIsNotPartOfTheFirstKey) {
     setupFixture f;
-    f.dir.write("marked.m", "\xEF\xBB\xBF" "a = 3;\r\nb = 4;\r\n");
+    f.dir.write("marked.m", "\xEF\xBB\xBF"
+                            "a = 3;\r\nb = 4;\r\n");
     reader r;
     setupWith(r, f.args({"-f", "{d}/marked.m", "-o", "{d}/r"}));
     int a = -1;
@@ -462,8 +463,8 @@ TEST(readerSetup, addInputKeyWithoutValueIsNamed) {
                                  "taken."),
               std::string::npos)
         << capture.str();
-    EXPECT_EQ(tarvoTest::readFile(r.inputPath()), std::string(additions) + "a = 1;\n" + original +
-                                                      caseText);
+    EXPECT_EQ(tarvoTest::readFile(r.inputPath()),
+              std::string(additions) + "a = 1;\n" + original + caseText);
 }
 
 // Statements that are no assignment are skipped by every lookup; each is named.

@@ -38,10 +38,10 @@ struct runResult {
 
 /// Limits of the child process; zero leaves a limit as it is.
 struct runLimits {
-    double seconds = 120.0; ///< killed after this time
-    long fileSize = 0;      ///< writes past this size [bytes] fail, as on a full disk
-    long openFilesSoft = 0; ///< soft limit on open files
-    long openFilesHard = 0; ///< hard limit on open files
+    double seconds = 120.0;    ///< killed after this time
+    long fileSize = 0;         ///< writes past this size [bytes] fail, as on a full disk
+    long openFilesSoft = 0;    ///< soft limit on open files
+    long openFilesHard = 0;    ///< hard limit on open files
     bool unprivileged = false; ///< started by root: run as user nobody, so that file modes hold
 };
 

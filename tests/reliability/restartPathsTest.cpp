@@ -269,8 +269,8 @@ TEST(restartPaths, aResultFileThatCannotBeWrittenStopsTheRestartBeforeAnyRecord)
     ASSERT_EQ(runDriver({"-f", "case.m", "-o", "B"}, dir.path(), limits).status, 0);
     ASSERT_EQ(chmod(dir.file("B/cable1_tension.dat").c_str(), 0444), 0);
     const std::map<std::string, std::string> before = snapshot(dir.file("B"));
-    const runResult run =
-        runDriver({"-f", "case.m", "-o", "B", "-startState", "-endTime", "0.4"}, dir.path(), limits);
+    const runResult run = runDriver({"-f", "case.m", "-o", "B", "-startState", "-endTime", "0.4"},
+                                    dir.path(), limits);
     EXPECT_TRUE(run.fatal()) << run.output;
     EXPECT_NE(run.output.find("Cannot open the result file B/cable1_tension.dat for writing: "
                               "Permission denied. No record was written"),
