@@ -1506,7 +1506,9 @@ int mooringSystem::restartRecord(reader& in, char, const double& t, double& reco
             printer::fatalError("Cannot restart from " + source + ": " + shortest +
                                 " cannot be read (" + std::strerror(error) + ").");
         printer::fatalError("Cannot restart from " + source + ": " + shortest +
-                            " holds no complete record.");
+                            " holds no complete record (a run stopped before its first record "
+                            "leaves such files): there is nothing to continue. Leave out "
+                            "-startState to run it afresh.");
     }
 
     // Without a start time a stand-alone restart continues from the last complete record.
