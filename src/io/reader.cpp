@@ -55,9 +55,17 @@ std::string withoutExtension(const std::string& file) {
 void warnUnknownOptions(int argc, const char** argv) {
     const std::vector<std::string> withValue = {
         "-f", "-output", "-o", "-startTime", "-time.start", "-endTime", "-time.end", "-j"};
+    // Every occurrence of an option with a value, by option; only one of them
+    // counts (the first of the spelling that the set-up looks for first).
+    const std::map<std::string, std::string> sameAs = {
+        {"-output", "-o"}, {"-time.start", "-startTime"}, {"-time.end", "-endTime"}};
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> given;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i] ? argv[i] : "";
         if (std::find(withValue.begin(), withValue.end(), a) != withValue.end()) {
+            const auto alias = sameAs.find(a);
+            const std::string value = i + 1 < argc && argv[i + 1] ? argv[i + 1] : "";
+            given[alias == sameAs.end() ? a : alias->second].emplace_back(a, value);
             ++i;
         } else if (a == "-startState") {
             if (i + 1 < argc && argv[i + 1][0] != '-') ++i;
@@ -72,6 +80,23 @@ void warnUnknownOptions(int argc, const char** argv) {
                    "Give input keys with -addInput key value."
                 << std::endl;
         }
+    }
+    const std::vector<std::string> searchedFirst = {"-output", "-startTime", "-endTime"};
+    for (const auto& option : given) {
+        const auto& uses = option.second;
+        if (uses.size() < 2) continue;
+        std::size_t counts = 0;
+        for (std::size_t k = 0; k < uses.size(); ++k)
+            if (std::find(searchedFirst.begin(), searchedFirst.end(), uses[k].first) !=
+                searchedFirst.end()) {
+                counts = k;
+                break;
+            }
+        for (std::size_t k = 0; k < uses.size(); ++k)
+            if (k != counts)
+                std::cout << "WARNING: " << uses[k].first << " " << uses[k].second
+                          << " is ignored: " << uses[counts].first << " " << uses[counts].second
+                          << " counts (an option is taken once)." << std::endl;
     }
 }
 

@@ -453,6 +453,22 @@ TEST(readerSetup, byteOrderMarkIsNotPartOfTheFirstKey) {
     EXPECT_EQ(tarvoTest::readFile(r.inputPath()).find("\xEF\xBB\xBF"), std::string::npos);
 }
 
+// An option given twice is taken once; the others are named, with the one that counts.
+TEST(readerSetup, optionGivenTwiceNamesTheOneThatCounts) {
+    setupFixture f;
+    reader r;
+    tarvoTest::coutCapture capture;
+    setupWith(r, f.args({"-f", "{d}/case.m", "-o", "{d}/r", "-output", "{d}/s", "-endTime", "2",
+                         "-f", "{d}/other.m", "-time.end", "3"}));
+    EXPECT_EQ(r.outputname(), f.dir.file("s"));
+    for (const std::string& line :
+         {"WARNING: -o " + f.dir.file("r") + " is ignored: -output " + f.dir.file("s") + " counts",
+          "WARNING: -f " + f.dir.file("other.m") + " is ignored: -f " + f.dir.file("case.m") +
+              " counts",
+          std::string("WARNING: -time.end 3 is ignored: -endTime 2 counts")})
+        EXPECT_NE(capture.str().find(line), std::string::npos) << line << "\n" << capture.str();
+}
+
 // A key left without its value at the end of -addInput is not taken, and is named.
 TEST(readerSetup, addInputKeyWithoutValueIsNamed) {
     setupFixture f;
