@@ -172,6 +172,16 @@ TEST_F(channelRun, copyFromAnEarlierTimeOfChannelsStartedLaterKeepsNoLaterRecord
     ASSERT_EQ(copied.rows.size(), source.rows.size());
     EXPECT_EQ(copied.rows.front()[0], source.rows.front()[0]);
     EXPECT_EQ(copied.rows.back()[0], source.rows.back()[0]);
+
+    // In place from that time the same: its later records are not left before the new ones.
+    const std::string console = tarvoTest::runInProcess(
+        {"-f", m_dir.file("case.m"), "-o", full, "-startState", "-startTime", "0.2", "-endTime",
+         "0.3", "-addInput", "print.mode", "both"});
+    EXPECT_EQ(console.find("its repeated records were not removed"), std::string::npos) << console;
+    const table inPlace = readChannels(full + "/channels.csv");
+    ASSERT_EQ(inPlace.rows.size(), source.rows.size());
+    for (std::size_t r = 0; r < inPlace.rows.size(); ++r)
+        EXPECT_EQ(inPlace.rows[r], copied.rows[r]) << "record " << r;
 }
 
 using channelRunDeathTest = channelRun;
