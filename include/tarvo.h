@@ -173,14 +173,15 @@ TARVO_EXPORT void tarvoSetFlowIndex(int n, const double* velocity, const double*
  * As tarvoInit. On success *index (if not NULL) receives the instance number;
  * on an error it is -1 and no instance is created. An input file that is no
  * regular file (a directory, for example), a count n that does not match the
- * coupled conditions of the input and a start time that is not finite are
- * errors, as is every input error of the model.
+ * coupled conditions of the input, a start time or an entry of x0 that is not
+ * finite are errors, as is every input error of the model.
  */
 TARVO_EXPORT int tarvoInitStatus(const char* inputFile, int n, const double* x0, double t0,
                                  int* index);
 
 /*
- * As tarvoSolve. Errors: an instance that is not open, a NULL array, a coupling
+ * As tarvoSolve. Errors: an instance that is not open, a NULL array, an entry
+ * of X that is not finite (refused before the lines see it), a coupling
  * time t that does not lie after the previous one (of the step repeated, for
  * a repeated step), and a failure of the run (a blow-up of the state, a result
  * file that cannot be written). After an error F holds no valid values.
@@ -193,8 +194,9 @@ TARVO_EXPORT int tarvoSolveStatusIndex(const double* X, double* F, double tPrev,
 TARVO_EXPORT int tarvoCloseStatus(void);
 TARVO_EXPORT int tarvoCloseStatusIndex(int index);
 
-/* As tarvoGetPositions and tarvoSetFlow; an instance that is not open and a
- * count n that differs from the probe point count are errors. */
+/* As tarvoGetPositions and tarvoSetFlow; an instance that is not open, a
+ * count n that differs from the probe point count, and flow values that are
+ * not finite or a negative density are errors. */
 TARVO_EXPORT int tarvoGetPositionsStatus(int n, double* positions);
 TARVO_EXPORT int tarvoGetPositionsStatusIndex(int n, double* positions, int index);
 TARVO_EXPORT int tarvoSetFlowStatus(int n, const double* velocity, const double* acceleration,

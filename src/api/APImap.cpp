@@ -62,12 +62,14 @@ void APImap::init(reader& in, std::vector<boundaryCondition*> conditions,
     if (m_nIn != static_cast<int>(x0.size())) {
         std::cout << "Fatal error: Tarvo input file expected " << m_nIn
                   << " degrees of freedom in api input,\n\tbut " << x0.size()
-                  << " were collected from the external software. \n " << std::endl;
+                  << " were collected from the external software. \n " << m_unknownNames
+                  << std::endl;
         printer::printMatrix(1, static_cast<int>(x0.size()), x0, "initial values sent to Tarvo");
         std::cout << "exiting!" << std::endl;
         throw tarvoError("Tarvo input file expected " + std::to_string(m_nIn) +
                          " degrees of freedom in api input, but " + std::to_string(x0.size()) +
-                         " were collected from the external software.");
+                         " were collected from the external software." +
+                         (m_unknownNames.empty() ? "" : " " + m_unknownNames));
     }
 
     m_in.assign(3 * m_nIn, 0.0);
@@ -89,6 +91,23 @@ void APImap::init(reader& in, std::vector<boundaryCondition*> conditions,
 }
 
 int APImap::selectBCs(const std::vector<std::string>& names) {
+    // A name that matches no condition is ignored; it is most likely misspelt,
+    // so it is named here and again if the host's value count then differs.
+    m_unknownNames.clear();
+    std::string all;
+    for (const boundaryCondition* c : m_conditions)
+        all += (all.empty() ? "" : ", ") + c->name();
+    for (const std::string& name : names) {
+        if (name.empty() ||
+            std::any_of(m_conditions.begin(), m_conditions.end(),
+                        [&name](const boundaryCondition* c) { return c->name() == name; }))
+            continue;
+        m_unknownNames += "API.bcNames names " + name +
+                          ", which is no boundary condition of the input (its conditions: " +
+                          (all.empty() ? std::string("none") : all) + "). ";
+    }
+    if (!m_unknownNames.empty())
+        std::cout << "WARNING: " << m_unknownNames << "It is not coupled." << std::endl;
     m_conditions.erase(std::remove_if(m_conditions.begin(), m_conditions.end(),
                                       [&names](const boundaryCondition* c) {
                                           return std::find(names.begin(), names.end(), c->name()) ==

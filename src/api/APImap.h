@@ -93,6 +93,7 @@ public:
     double m_t2;
     double m_staggerFraction;
     int m_nNames;
+    std::string m_unknownNames; // what selectBCs says of names that match no condition
     std::vector<boundaryCondition*> m_conditions;
     std::vector<double> m_out;
     std::vector<double> m_in;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -61,6 +62,23 @@ void requireArray(const void* array, std::size_t count, const char* function, co
     text << "FATAL ERROR in " << function << ": The array of " << what << " is a null "
          << "pointer, but " << count << " values are exchanged through it.";
     fail(text.str());
+}
+
+// A value that is not a number or infinite would reach the lines and show only
+// later, as a state that is not finite; it is refused where it comes in, naming
+// the entry. Values below minimum (the densities) are refused as well.
+void requireFinite(const double* values, std::size_t count, const char* function, const char* what,
+                   const char* name, double minimum = -HUGE_VAL) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::isfinite(values[i]) && values[i] >= minimum) continue;
+        std::ostringstream text;
+        text << "FATAL ERROR in " << function << ": The " << what << " hold " << name << "[" << i
+             << "] = " << values[i]
+             << (std::isfinite(values[i]) ? ", which is negative"
+                                          : ", which is not a finite number")
+             << ". Nothing was computed with it.";
+        fail(text.str());
+    }
 }
 
 // The driver of an open instance, or the warning and null.
@@ -139,6 +157,7 @@ int initInstance(const char* inputFile, int n, const double* x0, double t0) {
              << " is not a finite number.";
         fail(text.str());
     }
+    if (n > 0) requireFinite(x0, std::size_t(n), "tarvoInit", "initial input values", "x0");
     requireRegularFile(inputFile);
     {
         std::lock_guard<std::mutex> lock(registryMutex);
@@ -190,6 +209,8 @@ void solveInstance(const double* X, const double* V, double* F, double tPrev, do
     const char* function = V ? "tarvoSolveWithVelocities" : "tarvoSolve";
     requireArray(X, in->size(), function, "input values X");
     requireArray(F, driver->map().m_nOut, function, "output values F");
+    requireFinite(X, in->size(), function, "input values", "X");
+    if (V) requireFinite(V, in->size(), function, "input rates", "V");
     std::copy(X, X + in->size(), in->begin());
     if (V) {
         // Kept between calls: a coupling step allocates nothing once sized.
@@ -228,6 +249,10 @@ void flowOf(tarvo& driver, int n, const double* velocity, const double* accelera
     requireArray(velocity, values, "tarvoSetFlow", "flow velocities");
     requireArray(acceleration, values, "tarvoSetFlow", "flow accelerations");
     requireArray(density, static_cast<std::size_t>(count), "tarvoSetFlow", "densities");
+    requireFinite(velocity, values, "tarvoSetFlow", "flow velocities", "velocity");
+    requireFinite(acceleration, values, "tarvoSetFlow", "flow accelerations", "acceleration");
+    requireFinite(density, static_cast<std::size_t>(count), "tarvoSetFlow", "densities", "density",
+                  0.0);
     driver.setFlow(t, velocity, acceleration, density);
 }
 
@@ -246,7 +271,11 @@ std::vector<std::string> tarvoApiOptions(const std::string& inputFile,
     reader::requireRegularFile(inputFile, "input file");
     // A file that cannot be opened reads every key as absent; the driver's
     // set-up then reports the missing input file.
-    std::ifstream in(inputFile, std::ios::in | std::ios::binary);
+    std::ifstream file(inputFile, std::ios::in | std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Without the byte-order mark of UTF-8 text, as the run reads it.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::istringstream in(text);
     reader::read(in, "API.bcNames", names);
     std::string output;
     if (reader::read(in, "API.output", output)) {

@@ -71,7 +71,8 @@ cableType::cableType(reader& r, const std::string& name)
     }
 
     if (!rhoGiven && !gammaGiven)
-        massInputError("FATAL ERROR: EITHER rho AND/OR gamma0 MUST BE DEFINED FOR CABLE TYPE", T);
+        massInputError("FATAL ERROR: EITHER rho AND/OR gamma0 MUST BE DEFINED FOR CABLE TYPE",
+                       T == "cableType" ? T + " (" + name + ".typeNumber is not given)" : T);
     if (!areaGiven && !diameterGiven) {
         if (!gammaGiven)
             massInputError("FATAL ERROR: ONLY RHO IS FOUND. NEED AT LEAST ONE OF: "

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,9 +55,17 @@ std::string withoutExtension(const std::string& file) {
 void warnUnknownOptions(int argc, const char** argv) {
     const std::vector<std::string> withValue = {
         "-f", "-output", "-o", "-startTime", "-time.start", "-endTime", "-time.end", "-j"};
+    // Every occurrence of an option with a value, by option; only one of them
+    // counts (the first of the spelling that the set-up looks for first).
+    const std::map<std::string, std::string> sameAs = {
+        {"-output", "-o"}, {"-time.start", "-startTime"}, {"-time.end", "-endTime"}};
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> given;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i] ? argv[i] : "";
         if (std::find(withValue.begin(), withValue.end(), a) != withValue.end()) {
+            const auto alias = sameAs.find(a);
+            const std::string value = i + 1 < argc && argv[i + 1] ? argv[i + 1] : "";
+            given[alias == sameAs.end() ? a : alias->second].emplace_back(a, value);
             ++i;
         } else if (a == "-startState") {
             if (i + 1 < argc && argv[i + 1][0] != '-') ++i;
@@ -72,6 +81,23 @@ void warnUnknownOptions(int argc, const char** argv) {
                 << std::endl;
         }
     }
+    const std::vector<std::string> searchedFirst = {"-output", "-startTime", "-endTime"};
+    for (const auto& option : given) {
+        const auto& uses = option.second;
+        if (uses.size() < 2) continue;
+        std::size_t counts = 0;
+        for (std::size_t k = 0; k < uses.size(); ++k)
+            if (std::find(searchedFirst.begin(), searchedFirst.end(), uses[k].first) !=
+                searchedFirst.end()) {
+                counts = k;
+                break;
+            }
+        for (std::size_t k = 0; k < uses.size(); ++k)
+            if (k != counts)
+                std::cout << "WARNING: " << uses[k].first << " " << uses[k].second
+                          << " is ignored: " << uses[counts].first << " " << uses[counts].second
+                          << " counts (an option is taken once)." << std::endl;
+    }
 }
 
 void refuseIrregularFile(const std::string& path, const std::string& what) {
@@ -86,6 +112,36 @@ void refuseIrregularFile(const std::string& path, const std::string& what) {
                         ", not a regular file: give the path of a file.");
 }
 
+// The input file must exist, be readable and hold some text; each failure is
+// named as it is.
+void requireReadableInput(const std::string& inputFile) {
+    std::ifstream in(inputFile, std::ios::in | std::ios::binary);
+    const int openError = in.is_open() ? 0 : errno;
+    if (in.is_open()) in.peek();
+    if (in.good()) return;
+    struct stat info;
+    if (stat(inputFile.c_str(), &info) != 0) {
+        std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
+        throw tarvoError("Cannot find input file: " + inputFile);
+    }
+    if (openError != 0)
+        printer::fatalError("Cannot read the input file " + inputFile + ": " +
+                            std::strerror(openError) + ".");
+    printer::fatalError("The input file " + inputFile +
+                        " is empty: it holds no assignment (key = value;).");
+}
+
+// A statement that is no assignment ("print.dt 0.5;" without its "=") is
+// skipped by every lookup, as a line of text is, and its key keeps its
+// default: each one is named before anything is read.
+void warnStatementsWithoutAssignment(const std::string& text, const std::string& file) {
+    for (const tarvoIO::assignment& stray : tarvoIO::notAssignments(text))
+        std::cout << "WARNING: Line " << stray.line << " of " << file << ", \"" << stray.value
+                  << "\", is no assignment (key = value;): it has no effect. Is an \"=\" "
+                     "missing? Text that is no input belongs in a comment (%)."
+                  << std::endl;
+}
+
 const char* const additionsBanner = "% Additional commands for tarvo++ simulation %";
 const char* const originalBanner = "% Original input file for tarvo++ simulation %";
 const char* const oldInputLine = "% Input from old results directory \n";
@@ -98,7 +154,8 @@ struct runLayout {
     std::string format; // as given, for messages
     int dimension = 3;
     int qPointsAdded = 2;
-    int printMode = 1;
+    int printMode = 1; // 1: every field file; 0: state and mesh only; -1: channels only
+    std::string printModeWord = "full"; // as given, for messages
     std::vector<std::string> cables;
     std::vector<std::string> bodies;
 };
@@ -117,7 +174,15 @@ runLayout layoutOf(const std::string& text) {
     tarvoIO::read(in, "numSet.qPointsAdded", q);
     tarvoIO::read(in, "numLib.qPointsAdded", q);
     layout.qPointsAdded = q;
-    tarvoIO::read(in, "print.mode", layout.printMode);
+    // The words of print.mode as the run itself reads them: "full" or 1, another
+    // number, "channels", "both" (an int read would take every word for 0).
+    if (tarvoIO::read(in, "print.mode", layout.printModeWord)) {
+        const std::string& word = layout.printModeWord;
+        char* end = nullptr;
+        const long number = std::strtol(word.c_str(), &end, 10);
+        const bool integer = !word.empty() && end && *end == '\0';
+        layout.printMode = integer ? (number == 1 ? 1 : 0) : word == "channels" ? -1 : 1;
+    }
     layout.cables = reader::objectNames(in, "cableObject");
     if (layout.cables.empty()) layout.cables = reader::objectNames(in, "cable");
     layout.bodies = reader::objectNames(in, "rigidBody");
@@ -264,12 +329,7 @@ void reader::setup(int argc, const char** argv) {
     // directory).
     if (inputGiven || !restart) {
         refuseIrregularFile(inputFile, "input file");
-        std::ifstream in(inputFile, std::ios::in | std::ios::binary);
-        in.peek();
-        if (!in.good()) {
-            std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
-            throw tarvoError("Cannot find input file: " + inputFile);
-        }
+        requireReadableInput(inputFile);
     }
     // Results directory (an existing one is fine), held for this run alone; a
     // source that is the results directory under another name becomes its name.
@@ -410,9 +470,10 @@ void reader::checkRestartLayout(const std::string& newText, const std::string& o
     else if (was.qPointsAdded != now.qPointsAdded)
         differs << "numLib.qPointsAdded: the earlier run has " << was.qPointsAdded
                 << ", this input " << now.qPointsAdded;
-    else if ((was.printMode == 1) != (now.printMode == 1))
-        differs << "print.mode: the earlier run has " << was.printMode << ", this input "
-                << now.printMode;
+    else if (was.printMode >= 0 && now.printMode >= 0 &&
+             (was.printMode == 1) != (now.printMode == 1))
+        differs << "print.mode: the earlier run has " << was.printModeWord << ", this input "
+                << now.printModeWord;
     else if (was.cables != now.cables)
         differs << "the cables: the earlier run has " << listed(was.cables) << ", this input "
                 << listed(now.cables);
@@ -523,22 +584,36 @@ bool reader::copyInput(const std::string& inputFile, std::ostream& out, int argc
     // keeps the earlier input).
     std::ostringstream text;
     if (!inputFile.empty()) {
+        requireReadableInput(inputFile);
         std::ifstream in(inputFile, std::ios::in | std::ios::binary);
-        in.peek();
-        if (!in.good()) {
-            std::cout << "Fatal error: Cannot find input file: " << inputFile << std::endl;
-            throw tarvoError("Cannot find input file: " + inputFile);
+        // A byte-order mark that some editors put in front of UTF-8 text would
+        // become part of the first key, which then matches nothing.
+        if (in.peek() == 0xEF) {
+            char mark[3] = {};
+            in.read(mark, 3);
+            if (!(in.gcount() == 3 && mark[1] == char(0xBB) && mark[2] == char(0xBF))) {
+                in.clear();
+                in.seekg(0, std::ios::beg);
+            }
         }
         text << in.rdbuf();
         in.close();
+        warnStatementsWithoutAssignment(text.str(), inputFile);
     }
 
     if (argc > 1) {
         out << additionsBanner << "\n";
         int i = argc;
-        if (findFlag("-addInput", argc, argv, i) && i + 1 < argc - 1) {
-            for (int k = i + 1; k + 1 < argc && argv[k][0] != '-'; k += 2)
+        if (findFlag("-addInput", argc, argv, i)) {
+            int k = i + 1;
+            for (; k + 1 < argc && argv[k][0] != '-'; k += 2)
                 out << argv[k] << " = " << argv[k + 1] << ";\n";
+            // A key as the last argument has no value and is not taken: say so.
+            if (k + 1 == argc && argv[k][0] != '-')
+                std::cout << "WARNING: -addInput " << argv[k]
+                          << ": the key has no value and is not taken. Give pairs of key and "
+                             "value: -addInput key value ..."
+                          << std::endl;
         }
         // The time options set the time window of the run. They are written as
         // time.start and time.end whichever spelling was used: startTime and
@@ -724,6 +799,21 @@ const std::ios::openmode createMode =
 const std::ios::openmode appendMode =
     std::ios::in | std::ios::out | std::ios::app | std::ios::binary;
 
+// A result file that cannot be opened (no permission, a read-only file of an
+// earlier run) stops the run before any record is written, naming the file:
+// the stream would otherwise stay closed and only the first record would fail,
+// after the other files had taken it.
+void openForRecords(std::fstream& file, const std::string& path, std::ios::openmode mode) {
+    errno = 0;
+    resultsDirectory::open(file, path, mode);
+    if (file.is_open()) return;
+    const int error = errno;
+    printer::fatalError("Cannot open the result file " + path + " for writing" +
+                        (error ? std::string(": ") + std::strerror(error) : std::string()) +
+                        ". No record was written; make it writable, or choose another results "
+                        "directory.");
+}
+
 double firstNumber(const std::string& line) {
     std::istringstream in(line);
     double value = 0.0;
@@ -768,11 +858,11 @@ int reader::openTimeFile(std::fstream& file, char mode, const double& t) {
     const std::string path = m_outputName + "/time.dat";
     switch (mode) {
     case 't':
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         file.precision(16);
         return -1;
     case 'c': {
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         file.precision(16);
         std::ifstream source(m_sourceName + "/time.dat", std::ios::in | std::ios::binary);
         if (!source.is_open()) {
@@ -797,7 +887,7 @@ int reader::openTimeFile(std::fstream& file, char mode, const double& t) {
                           << ". No earlier records are carried over." << std::endl;
             }
         }
-        resultsDirectory::open(file, path, appendMode);
+        openForRecords(file, path, appendMode);
         file.precision(16);
         toEnd(file);
         return line;
@@ -813,18 +903,18 @@ std::string reader::openFile(std::fstream& file, const std::string& name, char m
     std::string last;
     switch (mode) {
     case 't':
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         file.precision(16);
         break;
     case 'c': {
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         file.precision(16);
         std::ifstream source(m_sourceName + "/" + name + ".dat", std::ios::in | std::ios::binary);
         if (source.is_open()) last = copyValues(source, file, line);
         break;
     }
     case 'a': {
-        resultsDirectory::open(file, path, appendMode);
+        openForRecords(file, path, appendMode);
         file.precision(16);
         std::string text;
         for (int i = 0; i < line && std::getline(file, text); ++i)
@@ -842,16 +932,16 @@ void reader::openBinFile(std::fstream& file, const std::string& name, char mode,
     const std::string path = m_outputName + "/" + name + ".dat";
     switch (mode) {
     case 't':
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         break;
     case 'c': {
-        resultsDirectory::open(file, path, createMode);
+        openForRecords(file, path, createMode);
         std::ifstream source(m_sourceName + "/" + name + ".dat", std::ios::in | std::ios::binary);
         if (source.is_open()) copyBinValues(source, file, count);
         break;
     }
     case 'a':
-        resultsDirectory::open(file, path, appendMode);
+        openForRecords(file, path, appendMode);
         break;
     default:
         return;

@@ -32,8 +32,8 @@ opening openNoFollow(Stream& file, const std::string& path, std::ios::openmode m
     if (fd < 0) {
         if (errno == ELOOP) return opening::link;
         if (errno == EISDIR || errno == ENXIO) return opening::special;
-        // No permission, no directory: the stream stays closed and the first
-        // record that cannot be written stops the run, naming the file.
+        // No permission, no directory: the stream stays closed; the reader's
+        // result files then stop the run, naming the file.
         return opening::failed;
     }
     struct stat info;
@@ -78,8 +78,10 @@ void resultsDirectory::create(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
     if (error == EEXIST)
-        printer::fatalError("The results directory " + path +
-                            " exists but is not a directory. Choose another name with -o.");
+        printer::fatalError(
+            "The results directory " + path +
+            " exists but is not a directory. Choose another name (-o, or API.output of a "
+            "coupled run).");
     printer::fatalError("Cannot create the results directory " + path + ": " +
                         std::strerror(error) + ".");
 }

@@ -178,6 +178,10 @@ class statementScanner {
 public:
     explicit statementScanner(const std::string& text) : m_text(text) {}
 
+    /// Statements that are no assignment (a key without "="), which the scan
+    /// skips, are added to *stray from now on.
+    void collectStray(std::vector<statement>* stray) { m_stray = stray; }
+
     bool next(statement& s) {
         const std::size_t n = m_text.size();
         while (true) {
@@ -204,6 +208,17 @@ public:
             if (k >= n || m_text[k] != '=') {
                 // No assignment: the rest of the key's line is skipped.
                 m_line = lineBefore;
+                if (m_stray) {
+                    statement stray;
+                    stray.key = s.key;
+                    stray.line = lineBefore;
+                    std::size_t end = keyStart;
+                    while (end < n && m_text[end] != '\n' && !comment(end))
+                        ++end;
+                    stray.value = m_text.substr(keyStart, end - keyStart);
+                    strip(stray.value);
+                    m_stray->push_back(stray);
+                }
                 m_pos = lineEnd(m_pos);
                 continue;
             }
@@ -308,6 +323,7 @@ private:
     const std::string& m_text;
     std::size_t m_pos = 0;
     int m_line = 1;
+    std::vector<statement>* m_stray = nullptr;
 };
 
 std::string wholeText(std::istream& stream) {
@@ -511,6 +527,19 @@ std::vector<assignment> assignments(std::istream& stream) {
             words += (words.empty() ? "" : " ") + word;
         out.push_back({s.key, s.line, words});
     }
+    return out;
+}
+
+std::vector<assignment> notAssignments(const std::string& text) {
+    std::vector<statement> stray;
+    statementScanner scanner(text);
+    scanner.collectStray(&stray);
+    for (statement s; scanner.next(s);) {
+    }
+    std::vector<assignment> out;
+    out.reserve(stray.size());
+    for (const statement& s : stray)
+        out.push_back({s.key, s.line, s.value});
     return out;
 }
 

@@ -50,6 +50,11 @@ struct assignment {
 /// stream left cleared and rewound.
 std::vector<assignment> assignments(std::istream& stream);
 
+/// The statements of text that are no assignment (a word or key not followed
+/// by "="), which every lookup skips: key holds their first word, value the
+/// whole text of the statement up to its line end.
+std::vector<assignment> notAssignments(const std::string& text);
+
 /// Bracketed block starting at the stream position, outer pair excluded.
 std::string extractBlock(std::istream& stream);
 

@@ -144,6 +144,10 @@ void channelOutput::open(const std::string& directory, const std::string& source
     // file is created, since the source may be this very file).
     std::vector<std::string> kept;
     if (mode == 'a' || mode == 'c') {
+        // The time of the restart record (record L of the time file).
+        const std::vector<std::string> times = firstLines(sourceDirectory + "/time.dat", L);
+        const bool knownTime = L > 0 && int(times.size()) == L;
+        const double restartTime = knownTime ? std::strtod(times.back().c_str(), nullptr) : 0.0;
         // In place every record of the time file stays (the cleaning at the end
         // removes the ones computed again); a copy takes the first L.
         if (mode == 'a') L = int(firstLines(directory + "/time.dat", 1 << 30).size());
@@ -153,6 +157,20 @@ void channelOutput::open(const std::string& directory, const std::string& source
                       << " has other columns than this run; " << path()
                       << " starts again with the records of this run." << std::endl;
             kept.clear();
+        }
+        // A channel file that began later than the time file (channels were
+        // switched on by a restart) holds fewer records than it: counted lines
+        // reach past the restart record, into records that this run computes
+        // again, and the cleaning at close cannot line it up. It keeps only the
+        // records up to the restart time.
+        if (knownTime && int(kept.size()) < L + 1) {
+            while (kept.size() > 1 && std::strtod(kept.back().c_str(), nullptr) > restartTime)
+                kept.pop_back();
+            // Each time once (a run stopped before its cleaning may have left repeats).
+            m_trimmed = true;
+            for (std::size_t k = 2; k < kept.size(); ++k)
+                m_trimmed = m_trimmed && std::strtod(kept[k].c_str(), nullptr) >
+                                             std::strtod(kept[k - 1].c_str(), nullptr);
         }
     }
     resultsDirectory::open(m_file, path(), std::ios::out | std::ios::trunc | std::ios::binary);
@@ -223,6 +241,8 @@ bool channelOutput::closeAndClean(const std::vector<bool>& keep) {
     if (!m_file.is_open()) return true;
     close();
     if (!m_aligned) {
+        // Cut at the restart time when opened, it holds each time once already.
+        if (m_trimmed) return true;
         std::cout << "WARNING: " << path() << " does not hold the records before the restart; "
                   << "its repeated records were not removed." << std::endl;
         return false;

@@ -72,4 +72,5 @@ private:
     recordBuffer m_record;
     std::vector<double> m_values;
     bool m_aligned = true;
+    bool m_trimmed = false; // cut after the restart time when opened (not aligned)
 };

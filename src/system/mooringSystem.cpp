@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -1496,9 +1498,18 @@ int mooringSystem::restartRecord(reader& in, char, const double& t, double& reco
             shortest = file;
         }
     }
-    if (complete < 1)
+    if (complete < 1) {
+        // A file that exists but cannot be read shows no record either: say which it is.
+        std::ifstream readable(shortest, std::ios::in | std::ios::binary);
+        const int error = readable.is_open() ? 0 : errno;
+        if (error != 0 && error != ENOENT)
+            printer::fatalError("Cannot restart from " + source + ": " + shortest +
+                                " cannot be read (" + std::strerror(error) + ").");
         printer::fatalError("Cannot restart from " + source + ": " + shortest +
-                            " holds no complete record.");
+                            " holds no complete record (a run stopped before its first record "
+                            "leaves such files): there is nothing to continue. Leave out "
+                            "-startState to run it afresh.");
+    }
 
     // Without a start time a stand-alone restart continues from the last complete record.
     const bool last = in.continuesLastRecord();

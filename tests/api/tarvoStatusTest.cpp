@@ -107,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "expected 3 degrees of freedom in api input, but 2"},
         initCase{"startTimeNotANumber", deck(), rest, nan, "The start time t0 = nan"},
         initCase{"startTimeInfinite", deck(), rest, HUGE_VAL, "is not a finite number"},
+        initCase{"couplesAConditionThatIsNotThere", deck({{"NAMES", "bc5"}}), rest, 0.0,
+                 "expected 0 degrees of freedom in api input, but 3 were collected from the "
+                 "external software. API.bcNames names bc5, which is no boundary condition of "
+                 "the input (its conditions: bc1, bc2)."},
+        initCase{"startPositionNotANumber",
+                 deck(),
+                 {40, nan, -10},
+                 0.0,
+                 "The initial input values hold x0[1] = nan, which is not a finite number"},
+        initCase{"startPositionInfinite", deck(), {40, 0, -HUGE_VAL}, 0.0, "hold x0[2] = -inf"},
         initCase{"directoryAsInput", "", rest, 0.0, "is not a regular file but a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -185,6 +195,83 @@ TEST(tarvoStatus, couplingTimesMustIncrease) {
     EXPECT_EQ(tarvoSolveStatusIndex(rest.data(), F, 0.1, 0.15, run.index()), TARVO_OK);
     tarvoTest::coutCapture quiet;
     EXPECT_EQ(tarvoSolveStatusIndex(rest.data(), F, 0.1, 0.1, run.index()), TARVO_ERROR);
+}
+
+// A value of the host that is not finite is refused by the call that takes it,
+// naming the entry, before the lines see it (it used to surface as a blow-up of
+// the line state, blamed on the time step). Like every error, it closes the
+// instance with its records complete.
+TEST(tarvoStatus, valuesThatAreNotFiniteAreRefusedNamingTheEntry) {
+    const std::vector<double> good = fairlead(0.1), zeros(3, 0.0);
+    struct badCall {
+        const char* name;
+        std::vector<double> X, V; // V empty: tarvoSolveStatusIndex
+        const char* message;
+    };
+    for (const badCall& c :
+         {badCall{"X", {good[0], nan, good[2]}, {}, "The input values hold X[1] = nan"},
+          badCall{"X", {HUGE_VAL, 0, -10}, {}, "The input values hold X[0] = inf"},
+          badCall{"V", good, {0, 0, -HUGE_VAL}, "The input rates hold V[2] = -inf"}}) {
+        instance run(deck(), rest);
+        run.step(fairlead(0.05), 0.05);
+        const std::size_t recordsBefore = tarvoTest::readFile(run.results("time.dat")).size();
+        double F[3] = {0, 0, 0};
+        int status = TARVO_OK;
+        {
+            tarvoTest::coutCapture quiet;
+            status = c.V.empty() ? tarvoSolveStatusIndex(c.X.data(), F, 0.05, 0.1, run.index())
+                                 : tarvoSolveWithVelocitiesIndex(c.X.data(), c.V.data(), F, 0.05,
+                                                                 0.1, run.index());
+        }
+        EXPECT_EQ(status, TARVO_ERROR) << c.name;
+        EXPECT_NE(lastError().find(c.message), std::string::npos) << lastError();
+        EXPECT_EQ(lastError().find("unstable"), std::string::npos) << lastError();
+        EXPECT_FALSE(globalTarvoTestIndex(run.index()));
+        EXPECT_EQ(tarvoTest::readFile(run.results("time.dat")).size(), recordsBefore);
+    }
+
+    instance flow(deck(), rest);
+    const int n = tarvoGetNumberOfPointsIndex(flow.index());
+    std::vector<double> u(3 * static_cast<std::size_t>(n), 0.0), a = u;
+    std::vector<double> rho(static_cast<std::size_t>(n), 1000.0);
+    EXPECT_EQ(tarvoSetFlowStatusIndex(n, u.data(), a.data(), rho.data(), 0.0, flow.index()),
+              TARVO_OK);
+    u[4] = nan;
+    tarvoTest::coutCapture quiet;
+    EXPECT_EQ(tarvoSetFlowStatusIndex(n, u.data(), a.data(), rho.data(), 0.0, flow.index()),
+              TARVO_ERROR);
+    EXPECT_NE(lastError().find("The flow velocities hold velocity[4] = nan"), std::string::npos)
+        << lastError();
+    instance dense(deck(), rest);
+    u[4] = 0.0;
+    rho[2] = -1.0;
+    EXPECT_EQ(tarvoSetFlowStatusIndex(n, u.data(), a.data(), rho.data(), 0.0, dense.index()),
+              TARVO_ERROR);
+    EXPECT_NE(lastError().find("The densities hold density[2] = -1, which is negative"),
+              std::string::npos)
+        << lastError();
+}
+
+// A deck saved with the byte-order mark of UTF-8 and its coupling keys on the first
+// line couples as without the mark (the names were missed, and the count refused).
+TEST(tarvoStatus, byteOrderMarkBeforeTheCouplingKeys) {
+    std::string text = deck();
+    const std::string names = "API.bcNames = [bc2];\n";
+    text.erase(text.find(names), names.size());
+    tarvoTest::tempDir dir;
+    const std::string input = writeDeck(dir, "\xEF\xBB\xBF" + names + text);
+    int index = -1;
+    {
+        tarvoTest::coutCapture quiet;
+        ASSERT_EQ(tarvoInitStatus(input.c_str(), 3, rest.data(), 0.0, &index), TARVO_OK)
+            << lastError();
+    }
+    double F[3] = {0, 0, 0};
+    EXPECT_EQ(tarvoSolveStatusIndex(fairlead(0.01).data(), F, 0.0, 0.01, index), TARVO_OK);
+    instance plain(deck(), rest);
+    EXPECT_EQ(std::vector<double>(F, F + 3), plain.step(fairlead(0.01), 0.01));
+    tarvoTest::coutCapture quiet;
+    tarvoCloseStatusIndex(index);
 }
 
 TEST(tarvoStatus, pointCountMismatchAndNullArraysAreErrors) {

@@ -395,12 +395,19 @@ TEST_F(dynamicRigidBodyTest, cleaningKeepsTheFlaggedRecords) {
     EXPECT_EQ(all[15], 20.0);
 }
 
+// A results file that cannot be opened stops the run at once, naming it; a
+// record that does not reach its file is reported by print.
 TEST_F(dynamicRigidBodyTest, aRecordThatCannotBeWrittenIsReported) {
     inputFile in(fileKeys);
     in.r.outputname() = in.dir.file("missing/dir");
     dynamicRigidBody b(in.r, "rb1");
+    TARVO_EXPECT_FATAL(b.printOpen(in.r, 0, 't'),
+                       "Cannot open the result file .*missing/dir/rb1.dat for writing");
+    in.r.outputname() = in.dir.path();
     b.printOpen(in.r, 0, 't');
-    EXPECT_FALSE(b.print(0.0));
+    EXPECT_TRUE(b.print(0.0));
+    b.printClose();
+    EXPECT_FALSE(b.print(0.1));
 }
 
 } // namespace

@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(cableType, messageEndsWithThePrefixOfTheTypeNumber) {
     inputFile in("cable3.typeNumber = 2;\ncableType2.rho = 7800;\n");
     TARVO_EXPECT_FATAL(cableType(in.r, "cable3"), "FOR CABLE TYPEcableType2\n$");
+    // Without a type number the keys cableType.* are read; the message says why.
+    inputFile none("cableType1.gamma0 = 100;\n");
+    TARVO_EXPECT_FATAL(cableType(none.r, "cable3"),
+                       "FOR CABLE TYPEcableType \\(cable3.typeNumber is not given\\)\n$");
 }
 
 TEST(cableType, submergedMassUsesTheGlobalWaterDensity) {

@@ -440,6 +440,64 @@ TEST(readerSetup, optionListIsPrintedOnePerLine) {
               std::string(additions) + original + caseText);
 }
 
+// The byte-order mark of UTF-8 text is not part of the first key.
+TEST(readerSetup, byteOrderMarkIsNotPartOfTheFirstKey) {
+    setupFixture f;
+    f.dir.write("marked.m", "\xEF\xBB\xBF"
+                            "a = 3;\r\nb = 4;\r\n");
+    reader r;
+    setupWith(r, f.args({"-f", "{d}/marked.m", "-o", "{d}/r"}));
+    int a = -1;
+    EXPECT_TRUE(reader::read(r.input(), "a", a));
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(tarvoTest::readFile(r.inputPath()).find("\xEF\xBB\xBF"), std::string::npos);
+}
+
+// An option given twice is taken once; the others are named, with the one that counts.
+TEST(readerSetup, optionGivenTwiceNamesTheOneThatCounts) {
+    setupFixture f;
+    reader r;
+    tarvoTest::coutCapture capture;
+    setupWith(r, f.args({"-f", "{d}/case.m", "-o", "{d}/r", "-output", "{d}/s", "-endTime", "2",
+                         "-f", "{d}/other.m", "-time.end", "3"}));
+    EXPECT_EQ(r.outputname(), f.dir.file("s"));
+    for (const std::string& line :
+         {"WARNING: -o " + f.dir.file("r") + " is ignored: -output " + f.dir.file("s") + " counts",
+          "WARNING: -f " + f.dir.file("other.m") + " is ignored: -f " + f.dir.file("case.m") +
+              " counts",
+          std::string("WARNING: -time.end 3 is ignored: -endTime 2 counts")})
+        EXPECT_NE(capture.str().find(line), std::string::npos) << line << "\n" << capture.str();
+}
+
+// A key left without its value at the end of -addInput is not taken, and is named.
+TEST(readerSetup, addInputKeyWithoutValueIsNamed) {
+    setupFixture f;
+    reader r;
+    tarvoTest::coutCapture capture;
+    setupWith(r, f.args({"-f", "{d}/case.m", "-o", "{d}/r", "-addInput", "a", "1", "time.cfl"}));
+    EXPECT_NE(capture.str().find("WARNING: -addInput time.cfl: the key has no value and is not "
+                                 "taken."),
+              std::string::npos)
+        << capture.str();
+    EXPECT_EQ(tarvoTest::readFile(r.inputPath()),
+              std::string(additions) + "a = 1;\n" + original + caseText);
+}
+
+// Statements that are no assignment are skipped by every lookup; each is named.
+TEST(readerSetup, statementsWithoutEqualsAreNamed) {
+    setupFixture f;
+    f.dir.write("noEquals.m", "a = 1;\n% a comment\nprint.dt 0.5; % the = is missing\nb 2\n");
+    reader r;
+    tarvoTest::coutCapture capture;
+    setupWith(r, f.args({"-f", "{d}/noEquals.m", "-o", "{d}/r"}));
+    const std::string file = f.dir.file("noEquals.m");
+    for (const std::string& line : {"Line 3 of " + file + ", \"print.dt 0.5;\", is no assignment",
+                                    "Line 4 of " + file + ", \"b 2\", is no assignment"})
+        EXPECT_NE(capture.str().find("WARNING: " + line), std::string::npos) << capture.str();
+    EXPECT_EQ(capture.str().find("Line 1 "), std::string::npos) << capture.str();
+    EXPECT_EQ(capture.str().find("Line 2 "), std::string::npos) << capture.str();
+}
+
 struct fatalSetupCase {
     const char* name;
     std::vector<std::string> args;
@@ -483,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Fatal error: Cannot find input file: {d}/none.m\n"},
         fatalSetupCase{"emptyInputFile",
                        {"-f", "{d}/empty.m", "-o", "{d}/r"},
-                       "Fatal error: Cannot find input file: {d}/empty.m\n"},
+                       "The input file {d}/empty.m is empty: it holds no assignment"},
         fatalSetupCase{"timeOptionIsLast",
                        {"-f", "{d}/case.m", "-o", "{d}/r", "-endTime"},
                        "FATAL ERROR: Expected time after -endTime."},
@@ -520,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(
             "in numLib.qPointsAdded: the earlier run has 2, this input 3."},
         fatalSetupCase{"restartWithOtherPointFiles",
                        {"-o", "{d}/old", "-startState", "-addInput", "print.mode", "0"},
-                       "in print.mode: the earlier run has 1, this input 0."},
+                       "in print.mode: the earlier run has full, this input 0."},
         fatalSetupCase{"restartWithAnotherCable",
                        {"-o", "{d}/old", "-startState", "-addInput", "cable1.length", "5"},
                        "in the cables: the earlier run has none, this input cable1."},

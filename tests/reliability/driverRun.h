@@ -38,10 +38,11 @@ struct runResult {
 
 /// Limits of the child process; zero leaves a limit as it is.
 struct runLimits {
-    double seconds = 120.0; ///< killed after this time
-    long fileSize = 0;      ///< writes past this size [bytes] fail, as on a full disk
-    long openFilesSoft = 0; ///< soft limit on open files
-    long openFilesHard = 0; ///< hard limit on open files
+    double seconds = 120.0;    ///< killed after this time
+    long fileSize = 0;         ///< writes past this size [bytes] fail, as on a full disk
+    long openFilesSoft = 0;    ///< soft limit on open files
+    long openFilesHard = 0;    ///< hard limit on open files
+    bool unprivileged = false; ///< started by root: run as user nobody, so that file modes hold
 };
 
 /// Starts the driver with args (argv[0] added) in directory cwd, its output going to
@@ -71,6 +72,8 @@ inline pid_t startDriver(const std::vector<std::string>& args, const std::string
             const rlimit files{rlim_t(limits.openFilesSoft), rlim_t(limits.openFilesHard)};
             if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(126);
         }
+        if (limits.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(125);
         dup2(fd, 1);
         dup2(fd, 2);
         execv(argv[0], argv.data());

@@ -222,3 +222,78 @@ TEST(restartPaths, restartAtARoundTimeMeetsTheInstantsOfTheUninterruptedRun) {
                     << file << " after a stop at " << stop << " and " << option;
         }
 }
+
+// print.mode is a word: a run of "full" or "both" writes every field file like one
+// without the key. A fresh run into such a directory removes the field files of a
+// line it no longer has, and a restart that only adds the channel file is accepted.
+TEST(restartPaths, printModeWordsCountAsTheRunReadsThem) {
+    tarvoTest::tempDir dir;
+    dir.write("two.m", reliabilityTest::deck(buoyDeck, "print.mode = full;\n"
+                                                       "cable2.typeNumber = 1;\n"
+                                                       "cable2.startVertex = 1;\n"
+                                                       "cable2.endVertex = 2;\n"
+                                                       "cable2.length = 30.0;\n"
+                                                       "cable2.mesh.N = 3;\n"
+                                                       "cable2.IC.type = preStrain;\n"));
+    ASSERT_EQ(runDriver({"-f", "two.m", "-o", "B"}, dir.path()).status, 0);
+    ASSERT_EQ(access(dir.file("B/cable2_tension.dat").c_str(), F_OK), 0);
+    dir.write("case.m", reliabilityTest::deck(buoyDeck, ""));
+    const runResult fresh = runDriver({"-f", "case.m", "-o", "B"}, dir.path());
+    ASSERT_EQ(fresh.status, 0) << fresh.output;
+    for (const auto& f : snapshot(dir.file("B")))
+        EXPECT_NE(f.first.rfind("cable2", 0), 0u) << f.first << " of the earlier run is left";
+
+    for (const char* mode : {"1", "full", "both"}) {
+        const runResult restart = runDriver({"-f", "case.m", "-o", "B", "-startState", "-endTime",
+                                             "0.3", "-addInput", "print.mode", mode},
+                                            dir.path());
+        EXPECT_EQ(restart.status, 0) << mode << "\n" << restart.output;
+    }
+    const runResult fewer = runDriver(
+        {"-f", "case.m", "-o", "B", "-startState", "-addInput", "print.mode", "0"}, dir.path());
+    EXPECT_TRUE(fewer.fatal()) << fewer.output;
+    EXPECT_NE(fewer.output.find("print.mode: the earlier run has both, this input 0"),
+              std::string::npos)
+        << fewer.output;
+}
+
+// A result file of the earlier run that cannot be written (read-only) stops an
+// in-place restart when the files are opened, naming it, before any file takes a
+// record; it used to fail at the first record, after the other files had it.
+TEST(restartPaths, aResultFileThatCannotBeWrittenStopsTheRestartBeforeAnyRecord) {
+    tarvoTest::tempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    reliabilityTest::runLimits limits;
+    limits.unprivileged = true;
+    dir.write("case.m", reliabilityTest::deck(buoyDeck, ""));
+    ASSERT_EQ(runDriver({"-f", "case.m", "-o", "B"}, dir.path(), limits).status, 0);
+    ASSERT_EQ(chmod(dir.file("B/cable1_tension.dat").c_str(), 0444), 0);
+    const std::map<std::string, std::string> before = snapshot(dir.file("B"));
+    const runResult run = runDriver({"-f", "case.m", "-o", "B", "-startState", "-endTime", "0.4"},
+                                    dir.path(), limits);
+    EXPECT_TRUE(run.fatal()) << run.output;
+    EXPECT_NE(run.output.find("Cannot open the result file B/cable1_tension.dat for writing: "
+                              "Permission denied. No record was written"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(snapshot(dir.file("B")) == before) << "the results were changed";
+}
+
+// A result file of the source that cannot be read is named as such (it used to
+// read as a file without a complete record).
+TEST(restartPaths, aSourceFileThatCannotBeReadIsNamed) {
+    tarvoTest::tempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    reliabilityTest::runLimits limits;
+    limits.unprivileged = true;
+    dir.write("case.m", reliabilityTest::deck(buoyDeck, ""));
+    ASSERT_EQ(runDriver({"-f", "case.m", "-o", "B"}, dir.path(), limits).status, 0);
+    ASSERT_EQ(chmod(dir.file("B/cable1.dat").c_str(), 0), 0);
+    const runResult run = runDriver(
+        {"-f", "case.m", "-o", "C", "-startState", "B", "-endTime", "0.4"}, dir.path(), limits);
+    EXPECT_TRUE(run.fatal()) << run.output;
+    EXPECT_NE(run.output.find("Cannot restart from B: B/cable1.dat cannot be read (Permission "
+                              "denied)."),
+              std::string::npos)
+        << run.output;
+}

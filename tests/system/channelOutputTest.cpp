@@ -152,6 +152,38 @@ TEST_F(channelRun, restartInPlaceKeepsTheRecordsOfAnUninterruptedRun) {
                 << a.columns[c] << " record " << r;
 }
 
+// Channels switched on by a restart begin after the time file does. A copy of such
+// a directory from an earlier time keeps the channel records up to that time only,
+// not the later ones this run computes again.
+TEST_F(channelRun, copyFromAnEarlierTimeOfChannelsStartedLaterKeepsNoLaterRecord) {
+    const std::string full = run("full", "full", {"-endTime", "0.1"});
+    run("full", "both", {"-startState", "-endTime", "0.3"});
+    const std::string copy = m_dir.file("copy");
+    run("copy", "both", {"-startState", full, "-startTime", "0.2", "-endTime", "0.3"});
+    const table source = readChannels(full + "/channels.csv");
+    const table copied = readChannels(copy + "/channels.csv");
+    ASSERT_FALSE(source.rows.empty());
+    double previous = -1.0;
+    for (const std::vector<double>& row : copied.rows) {
+        EXPECT_GT(row[0], previous) << "times in " << copy << "/channels.csv must increase";
+        previous = row[0];
+    }
+    // Each time once, from the first record of the source up to the end.
+    ASSERT_EQ(copied.rows.size(), source.rows.size());
+    EXPECT_EQ(copied.rows.front()[0], source.rows.front()[0]);
+    EXPECT_EQ(copied.rows.back()[0], source.rows.back()[0]);
+
+    // In place from that time the same: its later records are not left before the new ones.
+    const std::string console = tarvoTest::runInProcess(
+        {"-f", m_dir.file("case.m"), "-o", full, "-startState", "-startTime", "0.2", "-endTime",
+         "0.3", "-addInput", "print.mode", "both"});
+    EXPECT_EQ(console.find("its repeated records were not removed"), std::string::npos) << console;
+    const table inPlace = readChannels(full + "/channels.csv");
+    ASSERT_EQ(inPlace.rows.size(), source.rows.size());
+    for (std::size_t r = 0; r < inPlace.rows.size(); ++r)
+        EXPECT_EQ(inPlace.rows[r], copied.rows[r]) << "record " << r;
+}
+
 using channelRunDeathTest = channelRun;
 
 TEST_F(channelRunDeathTest, restartsThatNeedStateFilesAreRefused) {
