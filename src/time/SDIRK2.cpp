@@ -107,6 +107,14 @@ double SDIRK2::solve(mooringSystem& system) {
                   << m_rebuilds[afterSlowStage] << " after a slow stage solve, "
                   << m_rebuilds[afterFailure] << " after an older matrix failed, "
                   << m_rebuilds[atIterate] << " at an iterate that converged slowly" << std::endl;
+        if (m_blockStructure)
+            std::cout << "SDIRK2 linear solver: block LU over the line elements, "
+                      << m_bandFallbacks << " factorisations by the band LU at a singular block"
+                      << std::endl;
+        else
+            std::cout << "SDIRK2 linear solver: band LU (a vertex or body joins groups that "
+                         "are not neighbours in the order of the unknowns)"
+                      << std::endl;
         const std::string steps = stepReport();
         std::cout << steps << std::endl;
         system.m_summary.addNote(steps);
@@ -156,18 +164,25 @@ void SDIRK2::refuseUnsupported(const mooringSystem& system) const {
 void SDIRK2::gather(mooringSystem& system, int stage, bool derivatives,
                     std::vector<double>& v) const {
     const std::vector<tarvoObject*>& objects = system.m_stagedObjects;
-    for (int i = 0; i < m_n; ++i) {
-        const tarvoObject* o = objects[m_object[i]];
-        v[i] = (derivatives ? o->m_qDot[stage] : o->m_q[stage])[m_offset[i]];
+    for (const copyRun& r : m_runs) {
+        const tarvoObject* o = objects[r.object];
+        const double* from = (derivatives ? o->m_qDot[stage] : o->m_q[stage]) + r.offset;
+        double* to = v.data() + r.first;
+        // Runs are short (the modes of one element): a plain loop, not a library call.
+        for (int k = 0; k < r.length; ++k)
+            to[k] = from[k];
     }
 }
 
 void SDIRK2::scatter(mooringSystem& system, int stage, bool derivatives,
                      const std::vector<double>& v) const {
     const std::vector<tarvoObject*>& objects = system.m_stagedObjects;
-    for (int i = 0; i < m_n; ++i) {
-        tarvoObject* o = objects[m_object[i]];
-        (derivatives ? o->m_qDot[stage] : o->m_q[stage])[m_offset[i]] = v[i];
+    for (const copyRun& r : m_runs) {
+        tarvoObject* o = objects[r.object];
+        double* to = (derivatives ? o->m_qDot[stage] : o->m_q[stage]) + r.offset;
+        const double* from = v.data() + r.first;
+        for (int k = 0; k < r.length; ++k)
+            to[k] = from[k];
     }
 }
 
@@ -233,6 +248,18 @@ void SDIRK2::build(mooringSystem& system, double t) {
     }
     m_n = int(m_object.size());
     m_nBlocks = blocks;
+    // Unknowns that follow each other in one object's stage block, copied as one.
+    m_runs.clear();
+    for (int i = 0; i < m_n; ++i) {
+        if (!m_runs.empty()) {
+            copyRun& last = m_runs.back();
+            if (last.object == m_object[i] && last.offset + last.length == m_offset[i]) {
+                ++last.length;
+                continue;
+            }
+        }
+        m_runs.push_back({m_object[i], m_offset[i], i, 1});
+    }
     for (std::vector<double>* v :
          {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0, &m_Lp, &m_K1, &m_eps,
           &m_guess, &m_best, &m_Uprev, &m_est, &m_Kprev, &m_Knew})
@@ -312,9 +339,31 @@ void SDIRK2::build(mooringSystem& system, double t) {
             kl = std::max(kl, m_groupStart[h + 1] - 1 - m_groupStart[g]);
             ku = std::max(ku, m_groupStart[g + 1] - 1 - m_groupStart[h]);
         }
+    // Block tridiagonal when no group reaches beyond the groups next to it (one line
+    // or several that meet only fixed or driven vertices, a body joined to the last
+    // element of the last line); then the band serves only when a block is singular.
+    m_blockStructure = true;
+    for (int g = 0; g < G; ++g)
+        for (int h : m_neighbours[g])
+            m_blockStructure = m_blockStructure && std::abs(h - g) <= 1;
+    // When every group reaches the groups next to it, every entry of the blocks is
+    // written anew for each matrix and they need no clearing.
+    m_blocksCovered = m_blockStructure;
+    for (int g = 0; g < G && m_blocksCovered; ++g)
+        for (int h = std::max(g - 1, 0); h <= std::min(g + 1, G - 1); ++h)
+            m_blocksCovered = m_blocksCovered && std::find(m_neighbours[g].begin(),
+                                                           m_neighbours[g].end(),
+                                                           h) != m_neighbours[g].end();
     m_matrix.resize(m_n, kl, ku);
-    m_dLdU.resize(m_n, kl, ku);
-    m_dLdRate.resize(m_n, kl, ku);
+    if (m_blockStructure) {
+        // The derivatives by blocks too: half the room of the band, and contiguous.
+        m_blockMatrix.resize(m_groupStart);
+        m_dLdUBlocks.resize(m_groupStart);
+        m_dLdRateBlocks.resize(m_groupStart);
+    } else {
+        m_dLdU.resize(m_n, kl, ku);
+        m_dLdRate.resize(m_n, kl, ku);
+    }
     m_built = true;
     m_refresh = true;
 }
@@ -370,9 +419,9 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
                       const std::vector<double>& U) {
     // dL/dU at a fixed strain rate (A) and dL/d(strain rate) (B), by coloured
     // differences; the Newton matrix of any c follows from them (assemble).
+    // Every entry that assemble reads is written below (the groups each column group
+    // reaches, the rate columns of the tangent unknowns): no clearing needed.
     ++m_jacobians;
-    m_dLdU.clear();
-    m_dLdRate.clear();
     blockScales(U);
     closure(c, base, U);
     m_lag0 = m_lag;
@@ -381,7 +430,6 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
     for (int pass = 0; pass < 2; ++pass) {
         const bool rates = pass == 1;
         if (rates && m_lagEntry.empty()) break;
-        bandMatrix& target = rates ? m_dLdRate : m_dLdU;
         for (std::size_t k = 0; k < m_colours.size(); ++k) {
             const std::vector<int>& groups = m_colours[k];
             for (int local = 0; local < m_colourWidth[k]; ++local) {
@@ -412,9 +460,12 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
                     const int j = m_groupStart[g] + local;
                     if (j >= m_groupStart[g + 1] || (rates && m_rateOf[j] < 0)) continue;
                     const double inv = 1.0 / m_eps[j];
-                    for (int h : m_neighbours[g])
-                        for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i)
-                            target.at(i, j) = (m_Lp[i] - m_L0[i]) * inv;
+                    for (int h : m_neighbours[g]) {
+                        const int first = m_groupStart[h];
+                        double* out = derivative(rates, first, j);
+                        for (int i = first; i < m_groupStart[h + 1]; ++i)
+                            out[i - first] = (m_Lp[i] - m_L0[i]) * inv;
+                    }
                 }
             }
         }
@@ -426,25 +477,62 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
 bool SDIRK2::assemble(double c) {
     // F_i = U_i - base_i - c s_i L_i(U, rate(U)), rate_j = (U_j - base_j) / (c s_j):
     // dF_i/dU_j = delta_ij - c s_i A_ij - (s_i / s_j) B_ij.
-    m_matrix.clear();
     const int G = int(m_neighbours.size());
-    for (int g = 0; g < G; ++g)
-        for (int j = m_groupStart[g]; j < m_groupStart[g + 1]; ++j) {
-            const bool rate = m_rateOf[j] >= 0;
-            for (int h : m_neighbours[g])
-                for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i) {
-                    double v = (i == j ? 1.0 : 0.0) - c * m_invScale[i] * m_dLdU.at(i, j);
-                    if (rate) v -= m_invScale[i] / m_invScale[j] * m_dLdRate.at(i, j);
-                    m_matrix.at(i, j) = v;
+    // Column j of the rows of group h is contiguous in every matrix here.
+    const auto fill = [&](auto& target, bool clear) {
+        if (clear) target.clear();
+        for (int g = 0; g < G; ++g)
+            for (int j = m_groupStart[g]; j < m_groupStart[g + 1]; ++j) {
+                const bool rate = m_rateOf[j] >= 0;
+                const double sj = m_invScale[j];
+                for (int h : m_neighbours[g]) {
+                    const int first = m_groupStart[h], rows = m_groupStart[h + 1] - first;
+                    double* out = &target.at(first, j);
+                    const double* A = derivative(false, first, j);
+                    const double* s = m_invScale.data() + first;
+                    if (rate) {
+                        const double* B = derivative(true, first, j);
+                        for (int r = 0; r < rows; ++r)
+                            out[r] = (first + r == j ? 1.0 : 0.0) - c * s[r] * A[r] -
+                                     s[r] / sj * B[r];
+                    } else {
+                        for (int r = 0; r < rows; ++r)
+                            out[r] = (first + r == j ? 1.0 : 0.0) - c * s[r] * A[r];
+                    }
                 }
-        }
+            }
+    };
     m_jacobianC = c;
     const auto start = std::chrono::steady_clock::now();
-    const bool regular = m_matrix.factorise();
+    bool regular = false;
+    m_onBlocks = false;
+    if (m_blockStructure) {
+        fill(m_blockMatrix, !m_blocksCovered);
+        m_onBlocks = regular = m_blockMatrix.factorise();
+    }
+    if (!m_onBlocks) {
+        // Interchanges across blocks: a block LU whose diagonal block is singular
+        // leaves a matrix that may well be regular.
+        if (m_blockStructure) ++m_bandFallbacks;
+        fill(m_matrix, true);
+        regular = m_matrix.factorise();
+    }
     m_factorSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++m_factorisations;
     return regular;
+}
+
+double* SDIRK2::derivative(bool rates, int i, int j) {
+    if (m_blockStructure) return &(rates ? m_dLdRateBlocks : m_dLdUBlocks).at(i, j);
+    return &(rates ? m_dLdRate : m_dLdU).at(i, j);
+}
+
+void SDIRK2::solveNewton(double* x) const {
+    if (m_onBlocks)
+        m_blockMatrix.solve(x);
+    else
+        m_matrix.solve(x);
 }
 
 bool SDIRK2::sameStep(double c) const {
@@ -497,7 +585,7 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
         for (int i = 0; i < n; ++i) {
             m_Up[i] = v[i] * m_normScale[m_block[i]];
         }
-        m_matrix.solve(m_Up.data());
+        solveNewton(m_Up.data());
         for (int i = 0; i < n; ++i)
             zmax = std::max(zmax, std::fabs(m_Up[i]) / m_normScale[m_block[i]]);
         if (!(zmax > 0.0) || !std::isfinite(zmax)) break;
@@ -563,7 +651,7 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
     }
     for (int i = 0; i < n; ++i)
         delta[i] *= m_normScale[m_block[i]];
-    m_matrix.solve(delta.data());
+    solveNewton(delta.data());
     return reached;
 }
 
@@ -623,7 +711,7 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
             if (!krylov(system, t, c, base, U, m_F, m_delta)) ++m_krylovShort;
         } else {
             m_delta = m_F;
-            m_matrix.solve(m_delta.data());
+            solveNewton(m_delta.data());
         }
         std::fill(m_blockDelta.begin(), m_blockDelta.end(), 0.0);
         bool finite = true;
@@ -735,7 +823,7 @@ double SDIRK2::errorNorm(double c) {
     // are not overestimated.
     for (int i = 0; i < m_n; ++i)
         m_est[i] = (m_U[i] - m_base[i]) - c * m_invScale[i] * m_K1[i];
-    if (sameStep(c)) m_matrix.solve(m_est.data());
+    if (sameStep(c)) solveNewton(m_est.data());
     blockScales(m_U);
     double largest = 0.0;
     for (double b : m_blockScale)
