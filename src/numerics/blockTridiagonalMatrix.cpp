@@ -45,6 +45,7 @@ void blockTridiagonalMatrix::resize(const std::vector<int>& start) {
         largest = std::max(largest, rows(g));
     m_work.assign(std::size_t(largest) * largest, 0.0);
     m_scratch.assign(largest, 0.0);
+    m_rowOf.assign(largest, 0);
     m_nonzero.assign(largest, 0);
     m_singular = -1;
     m_factorised = false;
@@ -59,8 +60,8 @@ namespace {
 // y -= sign A x for the n x m column-major A, over the columns whose x is not
 // zero (listed in nonzero, room for m), four at a time: y is loaded and stored
 // once per four columns.
-inline void subtractProduct(int n, int m, const double* A, const double* x, double* y,
-                            int* nonzero, double sign) {
+inline void subtractProduct(int n, int m, const double* A, const double* x, double* y, int* nonzero,
+                            double sign) {
     int count = 0;
     for (int k = 0; k < m; ++k)
         if (x[k] != 0.0) nonzero[count++] = k;
@@ -96,8 +97,9 @@ BLOCK_KERNEL bool blockTridiagonalMatrix::factorise() {
         const int diag = m_start[g] - m_first[g]; // first column of D_g in the panel
         double* D = panel + std::size_t(diag) * n;
         if (g > 0) {
-            // Pack the nonzeros of L_g, then the Schur complement D_g -= L_g W_(g-1),
-            // W_(g-1) the upper block of the panel above.
+            // Pack the nonzeros of L_g for the solve, then the Schur complement
+            // D_g -= L_g W_(g-1), W_(g-1) the upper block of the panel above, from the
+            // dense L_g: a product four columns at a time beats the packed one here.
             const int m = rows(g - 1);
             const int c0 = m_start[g - 1];
             int e = m_lowerStart[c0];
@@ -111,24 +113,16 @@ BLOCK_KERNEL bool blockTridiagonalMatrix::factorise() {
                     }
                 m_lowerStart[c0 + k + 1] = e;
             }
-            const double* W = m_data.data() + m_panel[g - 1] +
-                              std::size_t(m_start[g] - m_first[g - 1]) * m;
-            const int* start = m_lowerStart.data() + c0;
-            for (int j = 0; j < n; ++j) {
-                double* dj = D + std::size_t(j) * n;
-                const double* wj = W + std::size_t(j) * m;
-                for (int k = 0; k < m; ++k) {
-                    const double a = wj[k];
-                    if (a == 0.0) continue;
-                    for (int q = start[k]; q < start[k + 1]; ++q)
-                        dj[m_lowerRow[q]] -= m_lowerValue[q] * a;
-                }
-            }
+            const double* W =
+                m_data.data() + m_panel[g - 1] + std::size_t(m_start[g] - m_first[g - 1]) * m;
+            for (int j = 0; j < n; ++j)
+                subtractProduct(n, m, panel, W + std::size_t(j) * m, D + std::size_t(j) * n,
+                                m_nonzero.data(), 1.0);
         }
         // Elimination with partial pivoting inside the block, then S_g^-1 from the
-        // factors, column j solving S_g x = e_j; the solve multiplies by it, which
-        // streams the same n x n entries as the two triangles but runs as a product
-        // instead of two chains of substitutions.
+        // factors; the solve multiplies by it, which streams the same n x n entries as
+        // the two triangles but runs as a product instead of two chains of
+        // substitutions.
         int* pivot = m_pivot.data() + m_start[g];
         for (int k = 0; k < n; ++k) {
             double* dk = D + std::size_t(k) * n;
@@ -160,42 +154,55 @@ BLOCK_KERNEL bool blockTridiagonalMatrix::factorise() {
                     col[r] -= dk[r] * a;
             }
         }
-        double* inverse = m_work.data();
-        for (int j = 0; j < n; ++j) {
-            double* x = inverse + std::size_t(j) * n;
-            std::fill(x, x + n, 0.0);
-            x[j] = 1.0;
-            for (int k = 0; k < n; ++k)
-                if (pivot[k] != k) std::swap(x[k], x[pivot[k]]);
-            for (int k = 0; k + 1 < n; ++k) {
-                const double a = x[k];
+        // The inverse X = U^-1 L^-1 P with its rows contiguous: every step is a
+        // multiply-subtract along whole rows, not a chain of divisions.
+        double* X = m_work.data();
+        std::fill(X, X + std::size_t(n) * n, 0.0);
+        for (int i = 0; i < n; ++i)
+            m_rowOf[i] = i;
+        for (int k = 0; k < n; ++k)
+            std::swap(m_rowOf[k], m_rowOf[pivot[k]]);
+        for (int k = 0; k < n; ++k)
+            X[std::size_t(k) * n + m_rowOf[k]] = 1.0; // X = P
+        for (int k = 0; k + 1 < n; ++k) {
+            const double* xk = X + std::size_t(k) * n;
+            const double* dk = D + std::size_t(k) * n;
+            for (int r = k + 1; r < n; ++r) {
+                const double a = dk[r];
                 if (a == 0.0) continue;
-                const double* dk = D + std::size_t(k) * n;
-                for (int r = k + 1; r < n; ++r)
-                    x[r] -= dk[r] * a;
-            }
-            for (int k = n - 1; k >= 0; --k) {
-                const double* dk = D + std::size_t(k) * n;
-                x[k] /= dk[k];
-                const double a = x[k];
-                if (a == 0.0) continue;
-                for (int r = 0; r < k; ++r)
-                    x[r] -= dk[r] * a;
+                double* xr = X + std::size_t(r) * n;
+                for (int c = 0; c < n; ++c)
+                    xr[c] -= a * xk[c];
             }
         }
+        for (int k = n - 1; k >= 0; --k) {
+            double* xk = X + std::size_t(k) * n;
+            const double* dk = D + std::size_t(k) * n;
+            const double inv = 1.0 / dk[k];
+            for (int c = 0; c < n; ++c)
+                xk[c] *= inv;
+            for (int r = 0; r < k; ++r) {
+                const double a = dk[r];
+                if (a == 0.0) continue;
+                double* xr = X + std::size_t(r) * n;
+                for (int c = 0; c < n; ++c)
+                    xr[c] -= a * xk[c];
+            }
+        }
+        for (int c = 0; c < n; ++c)
+            for (int r = 0; r < n; ++r)
+                D[std::size_t(c) * n + r] = X[std::size_t(r) * n + c];
         // W_g = S_g^-1 U_g, column by column over the nonzeros of U_g.
         for (int c = diag + n; c < w; ++c) {
             double* col = panel + std::size_t(c) * n;
             std::copy(col, col + n, m_scratch.data());
             std::fill(col, col + n, 0.0);
-            subtractProduct(n, n, inverse, m_scratch.data(), col, m_nonzero.data(), -1.0);
+            subtractProduct(n, n, D, m_scratch.data(), col, m_nonzero.data(), -1.0);
         }
-        std::copy(inverse, inverse + std::size_t(n) * n, D);
     }
     m_factorised = true;
     return true;
 }
-
 
 BLOCK_KERNEL void blockTridiagonalMatrix::solve(double* b) const {
     if (!m_factorised) {

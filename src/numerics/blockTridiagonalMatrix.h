@@ -60,11 +60,11 @@ private:
     int m_n = 0;
     int m_singular = -1;
     bool m_factorised = false;
-    std::vector<int> m_start;          // first unknown of each block, and the size
-    std::vector<int> m_blockOf;        // block of each unknown
-    std::vector<int> m_first;          // first column of the panel of block row g
-    std::vector<int> m_width;          // columns of that panel
-    std::vector<std::size_t> m_panel;  // its first entry in m_data
+    std::vector<int> m_start;         // first unknown of each block, and the size
+    std::vector<int> m_blockOf;       // block of each unknown
+    std::vector<int> m_first;         // first column of the panel of block row g
+    std::vector<int> m_width;         // columns of that panel
+    std::vector<std::size_t> m_panel; // its first entry in m_data
     std::vector<double> m_data;
     std::vector<int> m_pivot; // row interchanged with each row of its block (local index)
     // Nonzeros of the lower blocks by column: column k of L_g (unknown m_start[g - 1] + k)
@@ -72,7 +72,8 @@ private:
     std::vector<int> m_lowerStart;
     std::vector<int> m_lowerRow;
     std::vector<double> m_lowerValue;
-    std::vector<double> m_work;            // one block's inverse while it is formed
+    std::vector<double> m_work; // one block's inverse while it is formed
+    std::vector<int> m_rowOf;   // the row interchanges of one block as a permutation
     // Work of the solve (one block each); the solve changes nothing else.
     mutable std::vector<double> m_scratch;
     mutable std::vector<int> m_nonzero;

@@ -342,7 +342,7 @@ void SDIRK2::build(mooringSystem& system, double t) {
     // Block tridiagonal when no group reaches beyond the groups next to it (one line
     // or several that meet only fixed or driven vertices, a body joined to the last
     // element of the last line); then the band serves only when a block is singular.
-    m_blockStructure = true;
+    m_blockStructure = m_allowBlockLU;
     for (int g = 0; g < G; ++g)
         for (int h : m_neighbours[g])
             m_blockStructure = m_blockStructure && std::abs(h - g) <= 1;
@@ -351,9 +351,9 @@ void SDIRK2::build(mooringSystem& system, double t) {
     m_blocksCovered = m_blockStructure;
     for (int g = 0; g < G && m_blocksCovered; ++g)
         for (int h = std::max(g - 1, 0); h <= std::min(g + 1, G - 1); ++h)
-            m_blocksCovered = m_blocksCovered && std::find(m_neighbours[g].begin(),
-                                                           m_neighbours[g].end(),
-                                                           h) != m_neighbours[g].end();
+            m_blocksCovered =
+                m_blocksCovered && std::find(m_neighbours[g].begin(), m_neighbours[g].end(), h) !=
+                                       m_neighbours[g].end();
     m_matrix.resize(m_n, kl, ku);
     if (m_blockStructure) {
         // The derivatives by blocks too: half the room of the band, and contiguous.
@@ -493,8 +493,8 @@ bool SDIRK2::assemble(double c) {
                     if (rate) {
                         const double* B = derivative(true, first, j);
                         for (int r = 0; r < rows; ++r)
-                            out[r] = (first + r == j ? 1.0 : 0.0) - c * s[r] * A[r] -
-                                     s[r] / sj * B[r];
+                            out[r] =
+                                (first + r == j ? 1.0 : 0.0) - c * s[r] * A[r] - s[r] / sj * B[r];
                     } else {
                         for (int r = 0; r < rows; ++r)
                             out[r] = (first + r == j ? 1.0 : 0.0) - c * s[r] * A[r];

@@ -112,6 +112,11 @@ public:
     /// Newton matrices by the reason they were built (indices below).
     enum rebuildReason { atStart, afterSlowStage, afterFailure, atIterate };
     long m_rebuilds[4] = {0, 0, 0, 0};
+    /// Take the block LU where the unknowns allow it (set before the first step; off,
+    /// the band LU serves every system, for comparisons).
+    bool m_allowBlockLU = true;
+    /// The Newton matrix is factorised by the block LU (known after the first step).
+    bool usesBlockLU() const { return m_blockStructure; }
     /// "time.krylovDimension": Krylov iterations allowed per Newton update before a
     /// new matrix is built (0: none, a new matrix whenever Newton converges slowly).
     int m_krylovDimension = 20;
@@ -211,7 +216,7 @@ private:
     bandMatrix m_dLdRate;                       // dL/d(strain-rate source), tangent columns only
     blockTridiagonalMatrix m_dLdUBlocks;        // the two by blocks, where they fit
     blockTridiagonalMatrix m_dLdRateBlocks;
-    std::vector<int> m_rateOf;                  // strain-rate entry of each unknown, -1 if none
+    std::vector<int> m_rateOf; // strain-rate entry of each unknown, -1 if none
     std::vector<double> m_lag, m_lagp, m_lag0, m_L0, m_Lp, m_guess, m_best, m_before;
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
     std::vector<double> m_blockScale, m_blockDelta, m_Uprev, m_normScale;

@@ -320,6 +320,39 @@ TEST(SDIRK2, restartEndsWhereTheUninterruptedRunEnds) {
     }
 }
 
+// A line ordered element by element has a block tridiagonal Newton matrix,
+// factorised by blocks; the band LU gives the same run to the Newton tolerance. A
+// body at the first element of its line (the body's group comes after the line's)
+// reaches beyond the neighbouring groups: the band LU serves, and the run is the
+// one of the buoy on the line's other end.
+TEST(SDIRK2, blockAndBandLUGiveTheSameRun) {
+    const std::string keys = "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonTolerance = 1e-12;\n";
+    const std::map<std::string, std::string> fields{{"SCHEME", "SDIRK2"}, {"END", "0.2"}};
+    systemTest::run blocks(tarvoTest::buoy(fields, keys));
+    systemTest::run band(tarvoTest::buoy(fields, keys));
+    systemTest::run reversed(
+        tarvoTest::buoy(fields, keys + "cable1.startVertex = 2;\ncable1.endVertex = 1;\n"));
+    auto scheme = [](systemTest::run& sim) -> SDIRK2& {
+        return dynamic_cast<SDIRK2&>(*sim.m_scheme);
+    };
+    scheme(band).m_allowBlockLU = false;
+    auto body = [](const systemTest::run& sim) {
+        const tarvoObject* o = sim.m_system.m_stagedObjects.back();
+        return std::vector<double>(o->m_q[0], o->m_q[0] + o->m_size);
+    };
+    const std::vector<double> released = body(blocks);
+    for (systemTest::run* sim : {&blocks, &band, &reversed})
+        sim->solve();
+    EXPECT_TRUE(scheme(blocks).usesBlockLU());
+    EXPECT_FALSE(scheme(band).usesBlockLU());
+    EXPECT_FALSE(scheme(reversed).usesBlockLU());
+    EXPECT_EQ(scheme(blocks).m_bandFallbacks, 0);
+    const std::vector<double> a = blocks.unknowns(), b = band.unknowns();
+    EXPECT_LT(distance(a, b), 1e-9 * largest(a));
+    EXPECT_GT(distance(body(blocks), released), 1e-3 * largest(released)) << "the buoy stayed";
+    EXPECT_LT(distance(body(blocks), body(reversed)), 1e-6 * largest(body(blocks)));
+}
+
 TEST(SDIRK2, refusesAdaptiveLinesAndBadNewtonKeys) {
     const std::string base = systemTest::deck({{"SCHEME", "SDIRK2"}, {"END", "0.01"}});
     TARVO_EXPECT_FATAL(systemTest::run(base + "time.newtonTolerance = 0;\n", true),
