@@ -248,18 +248,7 @@ void SDIRK2::build(mooringSystem& system, double t) {
     }
     m_n = int(m_object.size());
     m_nBlocks = blocks;
-    // Unknowns that follow each other in one object's stage block, copied as one.
-    m_runs.clear();
-    for (int i = 0; i < m_n; ++i) {
-        if (!m_runs.empty()) {
-            copyRun& last = m_runs.back();
-            if (last.object == m_object[i] && last.offset + last.length == m_offset[i]) {
-                ++last.length;
-                continue;
-            }
-        }
-        m_runs.push_back({m_object[i], m_offset[i], i, 1});
-    }
+    copyRuns();
     for (std::vector<double>* v :
          {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0, &m_Lp, &m_K1, &m_eps,
           &m_guess, &m_best, &m_Uprev, &m_est, &m_Kprev, &m_Knew})
@@ -267,9 +256,7 @@ void SDIRK2::build(mooringSystem& system, double t) {
     m_lag.assign(m_lagEntry.size(), 0.0);
     m_lagp.assign(m_lagEntry.size(), 0.0);
     m_lag0.assign(m_lagEntry.size(), 0.0);
-    m_rateOf.assign(m_n, -1);
-    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j)
-        m_rateOf[m_lagUnknown[j]] = int(j);
+    rateEntries();
     m_blockScale.assign(blocks, 0.0);
     m_blockDelta.assign(blocks, 0.0);
     m_normScale.assign(blocks, 1.0);
@@ -307,6 +294,12 @@ void SDIRK2::build(mooringSystem& system, double t) {
                 coupled = m_Fp[i] != m_F[i];
             if (coupled) reach.push_back(h);
         }
+    }
+    // Groups whose couplings form paths are renumbered along them, which makes the
+    // matrix block tridiagonal.
+    if (m_allowBlockLU && orderAlongPaths()) {
+        copyRuns();
+        rateEntries();
     }
     // Colours: two groups share one when no row group hears both.
     std::vector<std::vector<int>> heardBy(G);
@@ -366,6 +359,112 @@ void SDIRK2::build(mooringSystem& system, double t) {
     }
     m_built = true;
     m_refresh = true;
+}
+
+void SDIRK2::copyRuns() {
+    // Unknowns that follow each other in one object's stage block, copied as one.
+    m_runs.clear();
+    for (int i = 0; i < m_n; ++i) {
+        if (!m_runs.empty()) {
+            copyRun& last = m_runs.back();
+            if (last.object == m_object[i] && last.offset + last.length == m_offset[i]) {
+                ++last.length;
+                continue;
+            }
+        }
+        m_runs.push_back({m_object[i], m_offset[i], i, 1});
+    }
+}
+
+void SDIRK2::rateEntries() {
+    m_rateOf.assign(m_n, -1);
+    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j)
+        m_rateOf[m_lagUnknown[j]] = int(j);
+}
+
+bool SDIRK2::orderAlongPaths() {
+    // The coupling graph of the groups, both ways. Where every group couples to at
+    // most two others and no chain closes on itself (lines end to end through
+    // vertices, a body between two lines or at either end of one), each chain is
+    // numbered from its end of lowest number to the other; a group at which three or
+    // more meet (a vertex or body joining three lines) leaves the order as it is.
+    const int G = int(m_neighbours.size());
+    std::vector<std::vector<int>> adjacent(G);
+    for (int g = 0; g < G; ++g)
+        for (int h : m_neighbours[g])
+            if (h != g) {
+                adjacent[g].push_back(h);
+                adjacent[h].push_back(g);
+            }
+    for (std::vector<int>& a : adjacent) {
+        std::sort(a.begin(), a.end());
+        a.erase(std::unique(a.begin(), a.end()), a.end());
+        if (a.size() > 2) return false;
+    }
+    std::vector<int> order;
+    std::vector<char> placed(G, 0);
+    for (int g = 0; g < G; ++g) {
+        if (placed[g]) continue;
+        // The lowest end of g's chain: walk both ways from g.
+        int end = -1, count = 0;
+        std::vector<int> chain{g};
+        std::vector<char> seen(G, 0);
+        seen[g] = 1;
+        for (std::size_t k = 0; k < chain.size(); ++k)
+            for (int h : adjacent[chain[k]])
+                if (!seen[h]) {
+                    seen[h] = 1;
+                    chain.push_back(h);
+                }
+        for (int h : chain)
+            if (adjacent[h].size() < 2 && (end < 0 || h < end)) end = h;
+        if (end < 0) return false; // a closed chain
+        for (int previous = -1, at = end; at >= 0; ++count) {
+            order.push_back(at);
+            placed[at] = 1;
+            int next = -1;
+            for (int h : adjacent[at])
+                if (h != previous && !placed[h]) next = h;
+            previous = at;
+            at = next;
+        }
+        if (count != int(chain.size())) return false;
+    }
+    bool same = true;
+    for (int g = 0; g < G; ++g)
+        same = same && order[g] == g;
+    if (same) return false;
+    // Renumber groups, unknowns and the coupling lists.
+    std::vector<int> groupIndex(G), unknownIndex(m_n);
+    std::vector<int> object, offset, block, start{0};
+    std::vector<double> invScale;
+    for (int k = 0; k < G; ++k) {
+        const int g = order[k];
+        groupIndex[g] = k;
+        for (int i = m_groupStart[g]; i < m_groupStart[g + 1]; ++i) {
+            unknownIndex[i] = int(object.size());
+            object.push_back(m_object[i]);
+            offset.push_back(m_offset[i]);
+            block.push_back(m_block[i]);
+            invScale.push_back(m_invScale[i]);
+        }
+        start.push_back(int(object.size()));
+    }
+    std::vector<std::vector<int>> neighbours(G);
+    for (int g = 0; g < G; ++g) {
+        for (int h : m_neighbours[g])
+            neighbours[groupIndex[g]].push_back(groupIndex[h]);
+        std::sort(neighbours[groupIndex[g]].begin(), neighbours[groupIndex[g]].end());
+    }
+    for (int& i : m_lagUnknown)
+        i = unknownIndex[i];
+    m_object.swap(object);
+    m_offset.swap(offset);
+    m_block.swap(block);
+    m_invScale.swap(invScale);
+    m_groupStart.swap(start);
+    m_neighbours.swap(neighbours);
+    return true;
 }
 
 void SDIRK2::blockScales(const std::vector<double>& U) {

@@ -17,12 +17,13 @@
 // group). Which groups couple is probed once, by perturbing each group alone
 // (an element with its two neighbours, a line end with the bodies and lines of
 // its vertex); groups that share no row are perturbed together, so a line costs
-// 3 x (unknowns per element) evaluations per matrix. Where every group couples
-// only to the groups before and after it (lines whose ends meet no other line or
-// body but the last group), the matrix is block tridiagonal in that order and
-// factorised by block LU, pivoting inside the blocks; otherwise, and when a
-// diagonal block of the block LU is singular, by a band LU with partial pivoting
-// over the whole band. It is kept
+// 3 x (unknowns per element) evaluations per matrix. Where the couplings of the
+// groups form chains (each group coupled to at most two others: lines end to end,
+// a body between two lines or at either end of one), the groups are renumbered
+// along them, the matrix is block tridiagonal and factorised by block LU, pivoting
+// inside the blocks; otherwise (three or more lines at one vertex or body), and
+// when a diagonal block of the block LU is singular, by a band LU with partial
+// pivoting over the whole band. It is kept
 // across steps while Newton converges, rebuilt at the current iterate when the
 // observed convergence rate would not reach the tolerance in the iterations left,
 // and rebuilt at the start of every coupled interval (so that a repeated coupling
@@ -128,6 +129,12 @@ private:
     /// Unknown maps, groups, coupling probe, colours and band widths (first step).
     void build(mooringSystem& system, double t);
     void refuseUnsupported(const mooringSystem& system) const;
+    /// Groups renumbered along chains of couplings (see build); false when they stay.
+    bool orderAlongPaths();
+    /// m_runs from the unknown map.
+    void copyRuns();
+    /// m_rateOf from m_lagUnknown.
+    void rateEntries();
     /// One step from m_u0 over dt; on success m_u0 holds the new state.
     bool step(mooringSystem& system, double t, double dt, bool lastResort);
     /// Newton on F(U) = U - base - c L(t, U) (c = gamma dt, per object divided by
