@@ -45,6 +45,8 @@ void blockTridiagonalMatrix::resize(const std::vector<int>& start) {
         largest = std::max(largest, rows(g));
     m_work.assign(std::size_t(largest) * largest, 0.0);
     m_scratch.assign(largest, 0.0);
+    m_check.assign(std::max(m_n, 0), 0.0);
+    m_checkError = 0.0;
     m_rowOf.assign(largest, 0);
     m_nonzero.assign(largest, 0);
     m_singular = -1;
@@ -54,6 +56,8 @@ void blockTridiagonalMatrix::resize(const std::vector<int>& start) {
 void blockTridiagonalMatrix::clear() {
     std::fill(m_data.begin(), m_data.end(), 0.0);
     m_factorised = false;
+    m_singular = -1;
+    m_inaccurate = false;
 }
 
 namespace {
@@ -89,7 +93,18 @@ BLOCK_KERNEL bool blockTridiagonalMatrix::factorise() {
     const int G = blocks();
     m_singular = -1;
     m_factorised = false;
+    m_inaccurate = false;
     if (!m_lowerStart.empty()) m_lowerStart[0] = 0;
+    // The right-hand side whose solution is all ones: the row sums of the matrix.
+    std::fill(m_check.begin(), m_check.end(), 0.0);
+    for (int g = 0; g < G; ++g) {
+        const int n = rows(g);
+        const double* panel = m_data.data() + m_panel[g];
+        double* sum = m_check.data() + m_start[g];
+        for (int c = 0; c < m_width[g]; ++c)
+            for (int r = 0; r < n; ++r)
+                sum[r] += panel[std::size_t(c) * n + r];
+    }
     for (int g = 0; g < G; ++g) {
         const int n = rows(g);
         const int w = m_width[g];
@@ -201,6 +216,15 @@ BLOCK_KERNEL bool blockTridiagonalMatrix::factorise() {
         }
     }
     m_factorised = true;
+    solve(m_check.data());
+    m_checkError = 0.0;
+    for (double x : m_check)
+        m_checkError = std::max(m_checkError, std::fabs(x - 1.0));
+    if (!(m_checkError <= m_checkTolerance)) { // NaN included
+        m_factorised = false;
+        m_inaccurate = true;
+        return false;
+    }
     return true;
 }
 
@@ -211,6 +235,10 @@ BLOCK_KERNEL void blockTridiagonalMatrix::solve(double* b) const {
                                 " (unknowns " + std::to_string(m_start[m_singular]) + " to " +
                                 std::to_string(m_start[m_singular + 1] - 1) +
                                 ") is singular, the matrix has no block LU factors");
+        if (m_inaccurate)
+            printer::fatalError("block LU solve: the factors miss a known solution by " +
+                                std::to_string(m_checkError) +
+                                ", pivoting inside the blocks is not enough for this matrix");
         printer::fatalError("block LU solve: the matrix was not factorised");
     }
     const int G = blocks();

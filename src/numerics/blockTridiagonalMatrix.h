@@ -14,7 +14,10 @@
 // the matrix (three blocks per block row, no fill outside them), against a band
 // LU whose band reaches two blocks on either side and whose interchanges fill the
 // upper band. A Schur complement S_g that is singular is reported: the matrix may
-// still be regular, and a solver that pivots across blocks can take over.
+// still be regular, and a solver that pivots across blocks can take over. Without
+// interchanges across blocks the factors can also be inaccurate where the matrix is
+// not ill-conditioned: each factorisation solves for one known solution (all ones)
+// and refuses its factors when they miss it by more than m_checkTolerance.
 //
 // Storage: block row g is one column-major panel of its rows over the block
 // columns g - 1 .. g + 1, panels one after the other. The lower blocks couple an
@@ -48,10 +51,15 @@ public:
         return m_data[m_panel[g] + std::size_t(j - m_first[g]) * rows(g) + (i - m_start[g])];
     }
     /// LU factors in place; false when a diagonal block of the elimination has a zero
-    /// (or not finite) pivot, whose block singularBlock() then names.
+    /// (or not finite) pivot, whose block singularBlock() then names, or when the
+    /// factors miss the known solution by more than m_checkTolerance (checkError()).
     bool factorise();
-    /// Block whose pivot failed in the last factorise, -1 when it succeeded.
+    /// Block whose pivot failed in the last factorise, -1 when none did.
     int singularBlock() const { return m_singular; }
+    /// Largest error of the known solution with the last factors (0 before any).
+    double checkError() const { return m_checkError; }
+    /// Largest error of the known solution accepted.
+    double m_checkTolerance = 1e-8;
     /// b = A^-1 b with the factors; fatal when the last factorise failed or none was done.
     void solve(double* b) const;
 
@@ -60,6 +68,9 @@ private:
     int m_n = 0;
     int m_singular = -1;
     bool m_factorised = false;
+    double m_checkError = 0.0;
+    bool m_inaccurate = false;        // the last factors were refused by the check
+    std::vector<double> m_check;      // A times all ones, then the solution found from it
     std::vector<int> m_start;         // first unknown of each block, and the size
     std::vector<int> m_blockOf;       // block of each unknown
     std::vector<int> m_first;         // first column of the panel of block row g

@@ -108,8 +108,11 @@ double SDIRK2::solve(mooringSystem& system) {
                   << m_rebuilds[afterFailure] << " after an older matrix failed, "
                   << m_rebuilds[atIterate] << " at an iterate that converged slowly" << std::endl;
         if (m_blockStructure)
-            std::cout << "SDIRK2 linear solver: block LU over the line elements, "
-                      << m_bandFallbacks << " factorisations by the band LU at a singular block"
+            std::cout << "SDIRK2 linear solver: block LU over the line elements (largest error "
+                         "of its check on a known solution "
+                      << m_worstCheck << "), " << m_bandFallbacks
+                      << " factorisations by the band LU where a block was singular or the "
+                         "check failed"
                       << std::endl;
         else
             std::cout << "SDIRK2 linear solver: band LU (a vertex or body joins groups that "
@@ -608,10 +611,11 @@ bool SDIRK2::assemble(double c) {
     if (m_blockStructure) {
         fill(m_blockMatrix, !m_blocksCovered);
         m_onBlocks = regular = m_blockMatrix.factorise();
+        if (m_onBlocks) m_worstCheck = std::max(m_worstCheck, m_blockMatrix.checkError());
     }
     if (!m_onBlocks) {
-        // Interchanges across blocks: a block LU whose diagonal block is singular
-        // leaves a matrix that may well be regular.
+        // Interchanges across blocks: a block LU whose diagonal block is singular, or
+        // whose factors failed their check, leaves a matrix that may well be regular.
         if (m_blockStructure) ++m_bandFallbacks;
         fill(m_matrix, true);
         regular = m_matrix.factorise();

@@ -85,6 +85,8 @@ public:
     /// because a diagonal block of the block LU was singular.
     long m_factorisations = 0;
     long m_bandFallbacks = 0;
+    /// Largest error of the block LU's check on a known solution over the run.
+    double m_worstCheck = 0.0;
     double m_factorSeconds = 0.0;
     /// Stage solves that stopped short of the tolerance (see newton) and their
     /// largest relative update.

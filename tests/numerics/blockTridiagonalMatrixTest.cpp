@@ -148,4 +148,40 @@ TEST(blockTridiagonalMatrix, refusesASingularBlock) {
     EXPECT_FALSE(A.factorise()); // not finite is refused as well
 }
 
+// Without interchanges across blocks a tiny pivot of one block ruins the factors of
+// a well-conditioned matrix; the check on a known solution refuses them, and the
+// band LU solves it.
+TEST(blockTridiagonalMatrix, refusesInaccurateFactors) {
+    blockTridiagonalMatrix A;
+    A.resize({0, 1, 2});
+    bandMatrix band;
+    band.resize(2, 1, 1);
+    const double entries[2][2] = {{1e-14, 1.0}, {1.0, 1.0}};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            A.at(i, j) = band.at(i, j) = entries[i][j];
+    EXPECT_FALSE(A.factorise());
+    EXPECT_EQ(A.singularBlock(), -1);
+    EXPECT_GT(A.checkError(), A.m_checkTolerance);
+    std::vector<double> b = {1.0, 3.0}; // x = (2, 1) to rounding
+    try {
+        A.solve(b.data());
+        ADD_FAILURE() << "a solve with refused factors returned";
+    } catch (const tarvoError& error) {
+        EXPECT_NE(std::string(error.what()).find("miss a known solution"), std::string::npos)
+            << error.what();
+    }
+    ASSERT_TRUE(band.factorise());
+    band.solve(b.data());
+    EXPECT_NEAR(b[0], 2.0, 1e-12);
+    EXPECT_NEAR(b[1], 1.0, 1e-12);
+    // With a pivot that is merely small the factors pass.
+    A.clear();
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            A.at(i, j) = entries[i][j] + (i == 0 && j == 0 ? 1e-3 : 0.0);
+    EXPECT_TRUE(A.factorise());
+    EXPECT_LT(A.checkError(), 1e-12);
+}
+
 } // namespace
