@@ -263,6 +263,7 @@ void SDIRK2::build(mooringSystem& system, double t) {
     m_blockScale.assign(blocks, 0.0);
     m_blockDelta.assign(blocks, 0.0);
     m_normScale.assign(blocks, 1.0);
+    m_unknownScale.assign(m_n, 1.0);
     const int m = std::max(m_krylovDimension, 1);
     m_krylovV.assign(std::size_t(m + 1) * m_n, 0.0);
     m_krylovZ.assign(m_n, 0.0);
@@ -649,7 +650,7 @@ double SDIRK2::residualNorm(const std::vector<double>& F) const {
     // (m_normScale): a Newton update with a good matrix decreases it.
     double sum = 0.0;
     for (int i = 0; i < m_n; ++i) {
-        const double r = F[i] / m_normScale[m_block[i]];
+        const double r = F[i] / m_unknownScale[i];
         sum += r * r;
     }
     return std::sqrt(sum / std::max(1, m_n));
@@ -667,7 +668,7 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
     const int n = m_n;
     double beta = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double v = F[i] / m_normScale[m_block[i]];
+        const double v = F[i] / m_unknownScale[i];
         m_krylovV[i] = v;
         beta += v * v;
     }
@@ -686,11 +687,11 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
         // z = M^-1 (scale^-1 v); J z by one difference.
         double zmax = 0.0;
         for (int i = 0; i < n; ++i) {
-            m_Up[i] = v[i] * m_normScale[m_block[i]];
+            m_Up[i] = v[i] * m_unknownScale[i];
         }
         solveNewton(m_Up.data());
         for (int i = 0; i < n; ++i)
-            zmax = std::max(zmax, std::fabs(m_Up[i]) / m_normScale[m_block[i]]);
+            zmax = std::max(zmax, std::fabs(m_Up[i]) / m_unknownScale[i]);
         if (!(zmax > 0.0) || !std::isfinite(zmax)) break;
         const double sigma = 1.5e-8 / zmax;
         for (int i = 0; i < n; ++i)
@@ -699,7 +700,7 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
         ++m_krylovIterations;
         double* w = m_krylovV.data() + std::size_t(k + 1) * n;
         for (int i = 0; i < n; ++i)
-            w[i] = (m_Fp[i] - F[i]) / (sigma * m_normScale[m_block[i]]);
+            w[i] = (m_Fp[i] - F[i]) / (sigma * m_unknownScale[i]);
         // Modified Gram-Schmidt.
         double* h = m_krylovH.data() + std::size_t(k) * (m + 1);
         for (int j = 0; j <= k; ++j) {
@@ -753,7 +754,7 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
             delta[i] += m_krylovY[j] * vj[i];
     }
     for (int i = 0; i < n; ++i)
-        delta[i] *= m_normScale[m_block[i]];
+        delta[i] *= m_unknownScale[i];
     solveNewton(delta.data());
     return reached;
 }
@@ -782,6 +783,8 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         largest = std::max(largest, b);
     for (int b = 0; b < m_nBlocks; ++b)
         m_normScale[b] = std::max({m_blockScale[b], 1e-6 * largest, 1e-300});
+    for (int i = 0; i < m_n; ++i)
+        m_unknownScale[i] = m_normScale[m_block[i]];
     double previous = 0.0, best = HUGE_VAL;
     double norm = HUGE_VAL, lambda = 1.0;
     int refreshes = 0, cuts = 0;

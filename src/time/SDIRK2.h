@@ -229,7 +229,8 @@ private:
     std::vector<double> m_lag, m_lagp, m_lag0, m_L0, m_Lp, m_guess, m_best, m_before;
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
     std::vector<double> m_blockScale, m_blockDelta, m_Uprev, m_normScale;
-    std::vector<double> m_eps; // increments of the current colour
+    std::vector<double> m_unknownScale; // m_normScale of the block of each unknown
+    std::vector<double> m_eps;          // increments of the current colour
     std::vector<double> m_krylovV, m_krylovZ, m_krylovH, m_krylovG, m_krylovCos, m_krylovSin,
         m_krylovY; // Krylov basis and its Hessenberg matrix, sized once
 };
