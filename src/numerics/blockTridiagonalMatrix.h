@@ -23,7 +23,8 @@
 // columns g - 1 .. g + 1, panels one after the other. The lower blocks couple an
 // element to its neighbour through the fluxes at their common end and are mostly
 // zeros (four in five on a line of order 4): factorise packs their nonzeros by
-// column, and the Schur complements and the solves work from the packed copy.
+// column for the solves (the Schur complements, products four columns at a time,
+// run faster on the dense blocks).
 // Storage and pivots are sized once (resize); factorise and solve allocate nothing.
 
 #include <cstddef>
