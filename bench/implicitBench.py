@@ -4,6 +4,8 @@
     bench/implicitBench.py --build DIR [--case chain|taut|both] [--elements 120] [--end 5]
                            [--steps 0.01,0.005] [--tolerances 1e-3,1e-2]
                            [--taut-steps 0.005,0.002]
+    bench/implicitBench.py --build DIR --against OLD_DRIVER [--rounds 3] [--elements 120]
+                           [--end 5] [--steps 0.005,0.01] [--taut-steps 0.005,0.002]
 
 chain: the bench chain of examples/catenary.m (internal damping xi = 2e5 N s) on a
 fine mesh of order 4, run for the first seconds of its motion: RK3 at time.cfl 0.8 and
@@ -13,11 +15,18 @@ and with error-controlled steps (time.tolerance, first step 0.01 s). taut: bench
 time.cfl 0.9 and SDIRK2 at fixed steps. Records the wall time of each run, the SDIRK2
 counters, and the end tension summary (summary.csv) of each run against the RK3 run;
 replaces the section of bench/results.md it wrote before for that case.
+
+--against: the CPU time (user) of SDIRK2 runs of this build against those of an older
+driver on the same decks (the chain at --steps, the taut line at --taut-steps), and of
+RK3 on the chain, in interleaved rounds (RK3, then old and new for each deck), with the
+load average at each start and the fairlead tensions of both; writes the section
+"Implicit scheme SDIRK2: block LU against the band LU" after the taut line's.
 """
 
 import argparse
 import csv
 import datetime
+import os
 import pathlib
 import re
 import subprocess
@@ -27,6 +36,7 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TITLE = "## Implicit scheme SDIRK2: the fine-mesh damped line"
 TAUT_TITLE = "## Implicit scheme SDIRK2: a taut damped line"
+AGAINST_TITLE = "## Implicit scheme SDIRK2: block LU against the band LU"
 
 
 def taut_deck(text, scheme, dt):
@@ -63,11 +73,16 @@ def run(driver, work, name, text):
     case = work / f"{name}.m"
     case.write_text(text)
     out = work / name
+    load = os.getloadavg()[0]
     start = time.perf_counter()
-    done = subprocess.run([str(driver), "-f", str(case), "-o", str(out)],
-                          capture_output=True, text=True)
+    with open(work / f"{name}.log", "w") as log:
+        child = subprocess.Popen([str(driver), "-f", str(case), "-o", str(out)], stdout=log,
+                                 stderr=subprocess.STDOUT)
+        _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
     wall = time.perf_counter() - start
-    console = done.stdout
+    done = child
+    console = (work / f"{name}.log").read_text()
     counters = re.search(r"SDIRK2: (\d+) steps, (\d+) Newton matrices, (\d+) Newton iterations, "
                          r"(\d+) right-hand sides, (\d+) pieces halved, (\d+) factorisations "
                          r"\(([0-9.e+-]+) s\)", console)
@@ -83,7 +98,8 @@ def run(driver, work, name, text):
     if done.returncode != 0:
         lines = [l.strip() for l in console.splitlines() if "converge" in l or "finite" in l]
         failure = lines[0] if lines else f"exit status {done.returncode}"
-    return {"wall": wall, "counters": counters.groups() if counters else None,
+    return {"wall": wall, "cpu": usage.ru_utime, "load": load,
+            "counters": counters.groups() if counters else None,
             "range": f"{float(steps.group(1)):.3g} to {float(steps.group(2)):.3g}" if steps else "",
             "tension": tension, "failure": failure}
 
@@ -106,7 +122,9 @@ def table(rows, ref):
     return lines
 
 
-def write_section(title, lines):
+def write_section(title, lines, after=None):
+    """Replaces the section of that title, or appends it (after the section of the
+    title after, when given and present)."""
     section = "\n".join([title, ""] + lines) + "\n"
     print(section)
     results = ROOT / "bench" / "results.md"
@@ -115,7 +133,68 @@ def write_section(title, lines):
         head, rest = old.split(title, 1)
         tail = rest.split("\n## ", 1)
         old = head + ("## " + tail[1] if len(tail) > 1 else "")
+    if after and after in old:
+        head, rest = old.split(after, 1)
+        tail = rest.split("\n## ", 1)
+        head = head + after + tail[0]
+        rest = "## " + tail[1] if len(tail) > 1 else ""
+        results.write_text(head.rstrip("\n") + "\n\n" + section + ("\n" + rest if rest else ""))
+        return
     results.write_text(old.rstrip("\n") + "\n\n" + section)
+
+
+def against(args, driver, work, today):
+    """Interleaved rounds of this build against an older driver (CPU time)."""
+    old = pathlib.Path(args.against)
+    chain = (ROOT / "examples" / "catenary.m").read_text()
+    taut = (ROOT / "bench" / "tautDamped.m").read_text()
+    decks = [(f"chain, time.dt {dt}", deck(chain, "SDIRK2", args.elements, args.end, dt))
+             for dt in filter(None, args.steps.split(","))]
+    decks += [(f"taut line, time.dt {dt}", taut_deck(taut, "SDIRK2", dt))
+              for dt in filter(None, args.taut_steps.split(","))]
+    rk3 = deck(chain, "RK3", args.elements, args.end, None)
+    rounds = []
+    for r in range(args.rounds):
+        row = {"RK3": run(driver, work, f"r{r}_rk3", rk3)}
+        for k, (label, text) in enumerate(decks):
+            row[(label, "old")] = run(old, work, f"r{r}_{k}_old", text)
+            row[(label, "new")] = run(driver, work, f"r{r}_{k}_new", text)
+        rounds.append(row)
+    head = "| round | RK3 chain [s] | " + " | ".join(
+        f"{label}: old [s] | new [s]" for label, _ in decks) + " |"
+    lines = [f"Measured {today} by `bench/implicitBench.py --against` ({args.rounds} interleaved "
+             f"rounds; CPU time (user) of the driver, load average at each start in brackets): "
+             f"the chain of examples/catenary.m on {args.elements} elements of order 4 for "
+             f"{args.end:g} s, bench/tautDamped.m for 0.2 s; old = the driver given, new = this "
+             "build.", "", head, "|---|---|" + "---|---|" * len(decks)]
+    for r, row in enumerate(rounds):
+        cells = [f"{row['RK3']['cpu']:.2f} ({row['RK3']['load']:.1f})"]
+        for label, _ in decks:
+            for which in ("old", "new"):
+                x = row[(label, which)]
+                cells.append(f"{x['cpu']:.2f} ({x['load']:.1f})" if not x["failure"]
+                             else x["failure"])
+        lines.append(f"| {r + 1} | " + " | ".join(cells) + " |")
+    lines += ["", "| deck | new / old CPU | new / RK3 CPU (chain) | factorisations (LU s) old, new "
+              "| fairlead mean old, new [kN] | fairlead max old, new [kN] |",
+              "|---|---|---|---|---|---|"]
+    for label, _ in decks:
+        ratios = [row[(label, "new")]["cpu"] / row[(label, "old")]["cpu"] for row in rounds]
+        vsRK3 = ([row[(label, "new")]["cpu"] / row["RK3"]["cpu"] for row in rounds]
+                 if label.startswith("chain") else [])
+        o, n = rounds[-1][(label, "old")], rounds[-1][(label, "new")]
+        counts = (f"{o['counters'][5]} ({float(o['counters'][6]):.2f}), "
+                  f"{n['counters'][5]} ({float(n['counters'][6]):.2f})"
+                  if o["counters"] and n["counters"] else "")
+        def pair(key):
+            if not (o["tension"] and n["tension"]):
+                return ""
+            a, b = o["tension"][key], n["tension"][key]
+            return f"{a / 1e3:.3f}, {b / 1e3:.3f} ({100 * (b / a - 1):+.4f} %)"
+        span = lambda v: f"{min(v):.2f} to {max(v):.2f}" if v else ""
+        lines.append(f"| {label} | {span(ratios)} | {span(vsRK3)} | {counts} | {pair('mean')} | "
+                     f"{pair('max')} |")
+    write_section(AGAINST_TITLE, lines, after=TAUT_TITLE)
 
 
 def main():
@@ -127,11 +206,16 @@ def main():
     parser.add_argument("--steps", default="0.01,0.005")
     parser.add_argument("--tolerances", default="1e-3,1e-2")
     parser.add_argument("--taut-steps", default="0.005,0.002")
+    parser.add_argument("--against", help="an older driver to compare SDIRK2 with")
+    parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
     driver = pathlib.Path(args.build) / "tarvo"
     today = datetime.date.today().isoformat()
     with tempfile.TemporaryDirectory() as tmp:
         work = pathlib.Path(tmp)
+        if args.against:
+            against(args, driver, work, today)
+            return
         if args.case in ("chain", "both"):
             text = (ROOT / "examples" / "catenary.m").read_text()
             ref = run(driver, work, "rk3", deck(text, "RK3", args.elements, args.end, None))

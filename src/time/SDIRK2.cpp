@@ -107,6 +107,17 @@ double SDIRK2::solve(mooringSystem& system) {
                   << m_rebuilds[afterSlowStage] << " after a slow stage solve, "
                   << m_rebuilds[afterFailure] << " after an older matrix failed, "
                   << m_rebuilds[atIterate] << " at an iterate that converged slowly" << std::endl;
+        if (m_blockStructure)
+            std::cout << "SDIRK2 linear solver: block LU over the line elements (largest error "
+                         "of its check on a known solution "
+                      << m_worstCheck << "), " << m_bandFallbacks
+                      << " factorisations by the band LU where a block was singular or the "
+                         "check failed"
+                      << std::endl;
+        else
+            std::cout << "SDIRK2 linear solver: band LU (a vertex or body joins groups that "
+                         "are not neighbours in the order of the unknowns)"
+                      << std::endl;
         const std::string steps = stepReport();
         std::cout << steps << std::endl;
         system.m_summary.addNote(steps);
@@ -156,18 +167,25 @@ void SDIRK2::refuseUnsupported(const mooringSystem& system) const {
 void SDIRK2::gather(mooringSystem& system, int stage, bool derivatives,
                     std::vector<double>& v) const {
     const std::vector<tarvoObject*>& objects = system.m_stagedObjects;
-    for (int i = 0; i < m_n; ++i) {
-        const tarvoObject* o = objects[m_object[i]];
-        v[i] = (derivatives ? o->m_qDot[stage] : o->m_q[stage])[m_offset[i]];
+    for (const copyRun& r : m_runs) {
+        const tarvoObject* o = objects[r.object];
+        const double* from = (derivatives ? o->m_qDot[stage] : o->m_q[stage]) + r.offset;
+        double* to = v.data() + r.first;
+        // Runs are short (the modes of one element): a plain loop, not a library call.
+        for (int k = 0; k < r.length; ++k)
+            to[k] = from[k];
     }
 }
 
 void SDIRK2::scatter(mooringSystem& system, int stage, bool derivatives,
                      const std::vector<double>& v) const {
     const std::vector<tarvoObject*>& objects = system.m_stagedObjects;
-    for (int i = 0; i < m_n; ++i) {
-        tarvoObject* o = objects[m_object[i]];
-        (derivatives ? o->m_qDot[stage] : o->m_q[stage])[m_offset[i]] = v[i];
+    for (const copyRun& r : m_runs) {
+        tarvoObject* o = objects[r.object];
+        double* to = (derivatives ? o->m_qDot[stage] : o->m_q[stage]) + r.offset;
+        const double* from = v.data() + r.first;
+        for (int k = 0; k < r.length; ++k)
+            to[k] = from[k];
     }
 }
 
@@ -233,6 +251,7 @@ void SDIRK2::build(mooringSystem& system, double t) {
     }
     m_n = int(m_object.size());
     m_nBlocks = blocks;
+    copyRuns();
     for (std::vector<double>* v :
          {&m_u0, &m_base, &m_U, &m_F, &m_Fp, &m_Up, &m_delta, &m_L, &m_L0, &m_Lp, &m_K1, &m_eps,
           &m_guess, &m_best, &m_Uprev, &m_est, &m_Kprev, &m_Knew})
@@ -240,12 +259,11 @@ void SDIRK2::build(mooringSystem& system, double t) {
     m_lag.assign(m_lagEntry.size(), 0.0);
     m_lagp.assign(m_lagEntry.size(), 0.0);
     m_lag0.assign(m_lagEntry.size(), 0.0);
-    m_rateOf.assign(m_n, -1);
-    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j)
-        m_rateOf[m_lagUnknown[j]] = int(j);
+    rateEntries();
     m_blockScale.assign(blocks, 0.0);
     m_blockDelta.assign(blocks, 0.0);
     m_normScale.assign(blocks, 1.0);
+    m_unknownScale.assign(m_n, 1.0);
     const int m = std::max(m_krylovDimension, 1);
     m_krylovV.assign(std::size_t(m + 1) * m_n, 0.0);
     m_krylovZ.assign(m_n, 0.0);
@@ -281,6 +299,12 @@ void SDIRK2::build(mooringSystem& system, double t) {
             if (coupled) reach.push_back(h);
         }
     }
+    // Groups whose couplings form paths are renumbered along them, which makes the
+    // matrix block tridiagonal.
+    if (m_allowBlockLU && orderAlongPaths()) {
+        copyRuns();
+        rateEntries();
+    }
     // Colours: two groups share one when no row group hears both.
     std::vector<std::vector<int>> heardBy(G);
     for (int g = 0; g < G; ++g)
@@ -312,11 +336,139 @@ void SDIRK2::build(mooringSystem& system, double t) {
             kl = std::max(kl, m_groupStart[h + 1] - 1 - m_groupStart[g]);
             ku = std::max(ku, m_groupStart[g + 1] - 1 - m_groupStart[h]);
         }
+    // Block tridiagonal when no group reaches beyond the groups next to it (one line
+    // or several that meet only fixed or driven vertices, a body joined to the last
+    // element of the last line); then the band serves only when a block is singular.
+    m_blockStructure = m_allowBlockLU;
+    for (int g = 0; g < G; ++g)
+        for (int h : m_neighbours[g])
+            m_blockStructure = m_blockStructure && std::abs(h - g) <= 1;
+    // When every group reaches the groups next to it, every entry of the blocks is
+    // written anew for each matrix and they need no clearing.
+    m_blocksCovered = m_blockStructure;
+    for (int g = 0; g < G && m_blocksCovered; ++g)
+        for (int h = std::max(g - 1, 0); h <= std::min(g + 1, G - 1); ++h)
+            m_blocksCovered =
+                m_blocksCovered && std::find(m_neighbours[g].begin(), m_neighbours[g].end(), h) !=
+                                       m_neighbours[g].end();
     m_matrix.resize(m_n, kl, ku);
-    m_dLdU.resize(m_n, kl, ku);
-    m_dLdRate.resize(m_n, kl, ku);
+    if (m_blockStructure) {
+        // The derivatives by blocks too: half the room of the band, and contiguous.
+        m_blockMatrix.resize(m_groupStart);
+        m_dLdUBlocks.resize(m_groupStart);
+        m_dLdRateBlocks.resize(m_groupStart);
+    } else {
+        m_dLdU.resize(m_n, kl, ku);
+        m_dLdRate.resize(m_n, kl, ku);
+    }
     m_built = true;
     m_refresh = true;
+}
+
+void SDIRK2::copyRuns() {
+    // Unknowns that follow each other in one object's stage block, copied as one.
+    m_runs.clear();
+    for (int i = 0; i < m_n; ++i) {
+        if (!m_runs.empty()) {
+            copyRun& last = m_runs.back();
+            if (last.object == m_object[i] && last.offset + last.length == m_offset[i]) {
+                ++last.length;
+                continue;
+            }
+        }
+        m_runs.push_back({m_object[i], m_offset[i], i, 1});
+    }
+}
+
+void SDIRK2::rateEntries() {
+    m_rateOf.assign(m_n, -1);
+    for (std::size_t j = 0; j < m_lagUnknown.size(); ++j)
+        m_rateOf[m_lagUnknown[j]] = int(j);
+}
+
+bool SDIRK2::orderAlongPaths() {
+    // The coupling graph of the groups, both ways. Where every group couples to at
+    // most two others and no chain closes on itself (lines end to end through
+    // vertices, a body between two lines or at either end of one), each chain is
+    // numbered from its end of lowest number to the other; a group at which three or
+    // more meet (a vertex or body joining three lines) leaves the order as it is.
+    const int G = int(m_neighbours.size());
+    std::vector<std::vector<int>> adjacent(G);
+    for (int g = 0; g < G; ++g)
+        for (int h : m_neighbours[g])
+            if (h != g) {
+                adjacent[g].push_back(h);
+                adjacent[h].push_back(g);
+            }
+    for (std::vector<int>& a : adjacent) {
+        std::sort(a.begin(), a.end());
+        a.erase(std::unique(a.begin(), a.end()), a.end());
+        if (a.size() > 2) return false;
+    }
+    std::vector<int> order;
+    std::vector<char> placed(G, 0);
+    for (int g = 0; g < G; ++g) {
+        if (placed[g]) continue;
+        // The lowest end of g's chain: walk both ways from g.
+        int end = -1, count = 0;
+        std::vector<int> chain{g};
+        std::vector<char> seen(G, 0);
+        seen[g] = 1;
+        for (std::size_t k = 0; k < chain.size(); ++k)
+            for (int h : adjacent[chain[k]])
+                if (!seen[h]) {
+                    seen[h] = 1;
+                    chain.push_back(h);
+                }
+        for (int h : chain)
+            if (adjacent[h].size() < 2 && (end < 0 || h < end)) end = h;
+        if (end < 0) return false; // a closed chain
+        for (int previous = -1, at = end; at >= 0; ++count) {
+            order.push_back(at);
+            placed[at] = 1;
+            int next = -1;
+            for (int h : adjacent[at])
+                if (h != previous && !placed[h]) next = h;
+            previous = at;
+            at = next;
+        }
+        if (count != int(chain.size())) return false;
+    }
+    bool same = true;
+    for (int g = 0; g < G; ++g)
+        same = same && order[g] == g;
+    if (same) return false;
+    // Renumber groups, unknowns and the coupling lists.
+    std::vector<int> groupIndex(G), unknownIndex(m_n);
+    std::vector<int> object, offset, block, start{0};
+    std::vector<double> invScale;
+    for (int k = 0; k < G; ++k) {
+        const int g = order[k];
+        groupIndex[g] = k;
+        for (int i = m_groupStart[g]; i < m_groupStart[g + 1]; ++i) {
+            unknownIndex[i] = int(object.size());
+            object.push_back(m_object[i]);
+            offset.push_back(m_offset[i]);
+            block.push_back(m_block[i]);
+            invScale.push_back(m_invScale[i]);
+        }
+        start.push_back(int(object.size()));
+    }
+    std::vector<std::vector<int>> neighbours(G);
+    for (int g = 0; g < G; ++g) {
+        for (int h : m_neighbours[g])
+            neighbours[groupIndex[g]].push_back(groupIndex[h]);
+        std::sort(neighbours[groupIndex[g]].begin(), neighbours[groupIndex[g]].end());
+    }
+    for (int& i : m_lagUnknown)
+        i = unknownIndex[i];
+    m_object.swap(object);
+    m_offset.swap(offset);
+    m_block.swap(block);
+    m_invScale.swap(invScale);
+    m_groupStart.swap(start);
+    m_neighbours.swap(neighbours);
+    return true;
 }
 
 void SDIRK2::blockScales(const std::vector<double>& U) {
@@ -370,9 +522,9 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
                       const std::vector<double>& U) {
     // dL/dU at a fixed strain rate (A) and dL/d(strain rate) (B), by coloured
     // differences; the Newton matrix of any c follows from them (assemble).
+    // Every entry that assemble reads is written below (the groups each column group
+    // reaches, the rate columns of the tangent unknowns): no clearing needed.
     ++m_jacobians;
-    m_dLdU.clear();
-    m_dLdRate.clear();
     blockScales(U);
     closure(c, base, U);
     m_lag0 = m_lag;
@@ -381,7 +533,6 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
     for (int pass = 0; pass < 2; ++pass) {
         const bool rates = pass == 1;
         if (rates && m_lagEntry.empty()) break;
-        bandMatrix& target = rates ? m_dLdRate : m_dLdU;
         for (std::size_t k = 0; k < m_colours.size(); ++k) {
             const std::vector<int>& groups = m_colours[k];
             for (int local = 0; local < m_colourWidth[k]; ++local) {
@@ -412,9 +563,12 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
                     const int j = m_groupStart[g] + local;
                     if (j >= m_groupStart[g + 1] || (rates && m_rateOf[j] < 0)) continue;
                     const double inv = 1.0 / m_eps[j];
-                    for (int h : m_neighbours[g])
-                        for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i)
-                            target.at(i, j) = (m_Lp[i] - m_L0[i]) * inv;
+                    for (int h : m_neighbours[g]) {
+                        const int first = m_groupStart[h];
+                        double* out = derivative(rates, first, j);
+                        for (int i = first; i < m_groupStart[h + 1]; ++i)
+                            out[i - first] = (m_Lp[i] - m_L0[i]) * inv;
+                    }
                 }
             }
         }
@@ -426,25 +580,63 @@ bool SDIRK2::jacobian(mooringSystem& system, double t, double c, const std::vect
 bool SDIRK2::assemble(double c) {
     // F_i = U_i - base_i - c s_i L_i(U, rate(U)), rate_j = (U_j - base_j) / (c s_j):
     // dF_i/dU_j = delta_ij - c s_i A_ij - (s_i / s_j) B_ij.
-    m_matrix.clear();
     const int G = int(m_neighbours.size());
-    for (int g = 0; g < G; ++g)
-        for (int j = m_groupStart[g]; j < m_groupStart[g + 1]; ++j) {
-            const bool rate = m_rateOf[j] >= 0;
-            for (int h : m_neighbours[g])
-                for (int i = m_groupStart[h]; i < m_groupStart[h + 1]; ++i) {
-                    double v = (i == j ? 1.0 : 0.0) - c * m_invScale[i] * m_dLdU.at(i, j);
-                    if (rate) v -= m_invScale[i] / m_invScale[j] * m_dLdRate.at(i, j);
-                    m_matrix.at(i, j) = v;
+    // Column j of the rows of group h is contiguous in every matrix here.
+    const auto fill = [&](auto& target, bool clear) {
+        if (clear) target.clear();
+        for (int g = 0; g < G; ++g)
+            for (int j = m_groupStart[g]; j < m_groupStart[g + 1]; ++j) {
+                const bool rate = m_rateOf[j] >= 0;
+                const double sj = m_invScale[j];
+                for (int h : m_neighbours[g]) {
+                    const int first = m_groupStart[h], rows = m_groupStart[h + 1] - first;
+                    double* out = &target.at(first, j);
+                    const double* A = derivative(false, first, j);
+                    const double* s = m_invScale.data() + first;
+                    if (rate) {
+                        const double* B = derivative(true, first, j);
+                        for (int r = 0; r < rows; ++r)
+                            out[r] =
+                                (first + r == j ? 1.0 : 0.0) - c * s[r] * A[r] - s[r] / sj * B[r];
+                    } else {
+                        for (int r = 0; r < rows; ++r)
+                            out[r] = (first + r == j ? 1.0 : 0.0) - c * s[r] * A[r];
+                    }
                 }
-        }
+            }
+    };
     m_jacobianC = c;
     const auto start = std::chrono::steady_clock::now();
-    const bool regular = m_matrix.factorise();
+    bool regular = false;
+    m_onBlocks = false;
+    if (m_blockStructure) {
+        fill(m_blockMatrix, !m_blocksCovered);
+        m_onBlocks = regular = m_blockMatrix.factorise();
+        if (m_onBlocks) m_worstCheck = std::max(m_worstCheck, m_blockMatrix.checkError());
+    }
+    if (!m_onBlocks) {
+        // Interchanges across blocks: a block LU whose diagonal block is singular, or
+        // whose factors failed their check, leaves a matrix that may well be regular.
+        if (m_blockStructure) ++m_bandFallbacks;
+        fill(m_matrix, true);
+        regular = m_matrix.factorise();
+    }
     m_factorSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++m_factorisations;
     return regular;
+}
+
+double* SDIRK2::derivative(bool rates, int i, int j) {
+    if (m_blockStructure) return &(rates ? m_dLdRateBlocks : m_dLdUBlocks).at(i, j);
+    return &(rates ? m_dLdRate : m_dLdU).at(i, j);
+}
+
+void SDIRK2::solveNewton(double* x) const {
+    if (m_onBlocks)
+        m_blockMatrix.solve(x);
+    else
+        m_matrix.solve(x);
 }
 
 bool SDIRK2::sameStep(double c) const {
@@ -458,7 +650,7 @@ double SDIRK2::residualNorm(const std::vector<double>& F) const {
     // (m_normScale): a Newton update with a good matrix decreases it.
     double sum = 0.0;
     for (int i = 0; i < m_n; ++i) {
-        const double r = F[i] / m_normScale[m_block[i]];
+        const double r = F[i] / m_unknownScale[i];
         sum += r * r;
     }
     return std::sqrt(sum / std::max(1, m_n));
@@ -476,7 +668,7 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
     const int n = m_n;
     double beta = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double v = F[i] / m_normScale[m_block[i]];
+        const double v = F[i] / m_unknownScale[i];
         m_krylovV[i] = v;
         beta += v * v;
     }
@@ -495,11 +687,11 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
         // z = M^-1 (scale^-1 v); J z by one difference.
         double zmax = 0.0;
         for (int i = 0; i < n; ++i) {
-            m_Up[i] = v[i] * m_normScale[m_block[i]];
+            m_Up[i] = v[i] * m_unknownScale[i];
         }
-        m_matrix.solve(m_Up.data());
+        solveNewton(m_Up.data());
         for (int i = 0; i < n; ++i)
-            zmax = std::max(zmax, std::fabs(m_Up[i]) / m_normScale[m_block[i]]);
+            zmax = std::max(zmax, std::fabs(m_Up[i]) / m_unknownScale[i]);
         if (!(zmax > 0.0) || !std::isfinite(zmax)) break;
         const double sigma = 1.5e-8 / zmax;
         for (int i = 0; i < n; ++i)
@@ -508,7 +700,7 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
         ++m_krylovIterations;
         double* w = m_krylovV.data() + std::size_t(k + 1) * n;
         for (int i = 0; i < n; ++i)
-            w[i] = (m_Fp[i] - F[i]) / (sigma * m_normScale[m_block[i]]);
+            w[i] = (m_Fp[i] - F[i]) / (sigma * m_unknownScale[i]);
         // Modified Gram-Schmidt.
         double* h = m_krylovH.data() + std::size_t(k) * (m + 1);
         for (int j = 0; j <= k; ++j) {
@@ -562,8 +754,8 @@ bool SDIRK2::krylov(mooringSystem& system, double t, double c, const std::vector
             delta[i] += m_krylovY[j] * vj[i];
     }
     for (int i = 0; i < n; ++i)
-        delta[i] *= m_normScale[m_block[i]];
-    m_matrix.solve(delta.data());
+        delta[i] *= m_unknownScale[i];
+    solveNewton(delta.data());
     return reached;
 }
 
@@ -591,6 +783,8 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
         largest = std::max(largest, b);
     for (int b = 0; b < m_nBlocks; ++b)
         m_normScale[b] = std::max({m_blockScale[b], 1e-6 * largest, 1e-300});
+    for (int i = 0; i < m_n; ++i)
+        m_unknownScale[i] = m_normScale[m_block[i]];
     double previous = 0.0, best = HUGE_VAL;
     double norm = HUGE_VAL, lambda = 1.0;
     int refreshes = 0, cuts = 0;
@@ -623,7 +817,7 @@ bool SDIRK2::newton(mooringSystem& system, double t, double c, const std::vector
             if (!krylov(system, t, c, base, U, m_F, m_delta)) ++m_krylovShort;
         } else {
             m_delta = m_F;
-            m_matrix.solve(m_delta.data());
+            solveNewton(m_delta.data());
         }
         std::fill(m_blockDelta.begin(), m_blockDelta.end(), 0.0);
         bool finite = true;
@@ -735,7 +929,7 @@ double SDIRK2::errorNorm(double c) {
     // are not overestimated.
     for (int i = 0; i < m_n; ++i)
         m_est[i] = (m_U[i] - m_base[i]) - c * m_invScale[i] * m_K1[i];
-    if (sameStep(c)) m_matrix.solve(m_est.data());
+    if (sameStep(c)) solveNewton(m_est.data());
     blockScales(m_U);
     double largest = 0.0;
     for (double b : m_blockScale)

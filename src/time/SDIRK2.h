@@ -17,8 +17,13 @@
 // group). Which groups couple is probed once, by perturbing each group alone
 // (an element with its two neighbours, a line end with the bodies and lines of
 // its vertex); groups that share no row are perturbed together, so a line costs
-// 3 x (unknowns per element) evaluations per matrix. The matrix is banded in
-// that order and factorised by a band LU with partial pivoting. It is kept
+// 3 x (unknowns per element) evaluations per matrix. Where the couplings of the
+// groups form chains (each group coupled to at most two others: lines end to end,
+// a body between two lines or at either end of one), the groups are renumbered
+// along them, the matrix is block tridiagonal and factorised by block LU, pivoting
+// inside the blocks; otherwise (three or more lines at one vertex or body), and
+// when a diagonal block of the block LU is singular, by a band LU with partial
+// pivoting over the whole band. It is kept
 // across steps while Newton converges, rebuilt at the current iterate when the
 // observed convergence rate would not reach the tolerance in the iterations left,
 // and rebuilt at the start of every coupled interval (so that a repeated coupling
@@ -48,6 +53,7 @@
 #include <vector>
 
 #include "numerics/bandMatrix.h"
+#include "numerics/blockTridiagonalMatrix.h"
 #include "time/timeStepScheme.h"
 
 class SDIRK2 : public timeStepScheme {
@@ -75,8 +81,12 @@ public:
     long m_iterations = 0;
     long m_failures = 0;
     long m_evaluations = 0;
-    /// Band LU factorisations and their wall time.
+    /// LU factorisations and their wall time; of them, those taken by the band LU
+    /// because a diagonal block of the block LU was singular.
     long m_factorisations = 0;
+    long m_bandFallbacks = 0;
+    /// Largest error of the block LU's check on a known solution over the run.
+    double m_worstCheck = 0.0;
     double m_factorSeconds = 0.0;
     /// Stage solves that stopped short of the tolerance (see newton) and their
     /// largest relative update.
@@ -105,6 +115,11 @@ public:
     /// Newton matrices by the reason they were built (indices below).
     enum rebuildReason { atStart, afterSlowStage, afterFailure, atIterate };
     long m_rebuilds[4] = {0, 0, 0, 0};
+    /// Take the block LU where the unknowns allow it (set before the first step; off,
+    /// the band LU serves every system, for comparisons).
+    bool m_allowBlockLU = true;
+    /// The Newton matrix is factorised by the block LU (known after the first step).
+    bool usesBlockLU() const { return m_blockStructure; }
     /// "time.krylovDimension": Krylov iterations allowed per Newton update before a
     /// new matrix is built (0: none, a new matrix whenever Newton converges slowly).
     int m_krylovDimension = 20;
@@ -116,6 +131,12 @@ private:
     /// Unknown maps, groups, coupling probe, colours and band widths (first step).
     void build(mooringSystem& system, double t);
     void refuseUnsupported(const mooringSystem& system) const;
+    /// Groups renumbered along chains of couplings (see build); false when they stay.
+    bool orderAlongPaths();
+    /// m_runs from the unknown map.
+    void copyRuns();
+    /// m_rateOf from m_lagUnknown.
+    void rateEntries();
     /// One step from m_u0 over dt; on success m_u0 holds the new state.
     bool step(mooringSystem& system, double t, double dt, bool lastResort);
     /// Newton on F(U) = U - base - c L(t, U) (c = gamma dt, per object divided by
@@ -153,6 +174,11 @@ private:
     bool krylov(mooringSystem& system, double t, double c, const std::vector<double>& base,
                 const std::vector<double>& U, const std::vector<double>& F,
                 std::vector<double>& delta);
+    /// Entry (i, j) of dL/dU or (rates) dL/d(strain rate); the rows of a group are
+    /// contiguous from their first.
+    double* derivative(bool rates, int i, int j);
+    /// x = M^-1 x with the factors of the Newton matrix in use.
+    void solveNewton(double* x) const;
     /// Finite-difference increment of unknown i.
     double increment(const std::vector<double>& U, int i) const;
 
@@ -177,6 +203,10 @@ private:
     int m_n = 0;
     std::vector<int> m_object; // staged object of each unknown
     std::vector<int> m_offset; // its entry in the object's stage block
+    struct copyRun {
+        int object, offset, first, length; // unknowns [first, first + length) of one object
+    };
+    std::vector<copyRun> m_runs; // the unknowns as runs of consecutive entries
     std::vector<double> m_invScale;
     std::vector<int> m_block; // convergence block of each unknown
     int m_nBlocks = 0;
@@ -187,13 +217,20 @@ private:
     std::vector<double*> m_lagEntry;            // strain-rate source of each line ...
     std::vector<int> m_lagUnknown;              // ... and its tangent unknown
     bandMatrix m_matrix;                        // Newton matrix, factorised
+    blockTridiagonalMatrix m_blockMatrix;       // the same by blocks, where they fit
+    bool m_blockStructure = false;              // groups couple to their neighbours only
+    bool m_onBlocks = false;                    // the factors in use are m_blockMatrix's
+    bool m_blocksCovered = false;               // every block entry written by assemble
     bandMatrix m_dLdU;                          // dL/dU at a fixed strain rate
     bandMatrix m_dLdRate;                       // dL/d(strain-rate source), tangent columns only
-    std::vector<int> m_rateOf;                  // strain-rate entry of each unknown, -1 if none
+    blockTridiagonalMatrix m_dLdUBlocks;        // the two by blocks, where they fit
+    blockTridiagonalMatrix m_dLdRateBlocks;
+    std::vector<int> m_rateOf; // strain-rate entry of each unknown, -1 if none
     std::vector<double> m_lag, m_lagp, m_lag0, m_L0, m_Lp, m_guess, m_best, m_before;
     std::vector<double> m_u0, m_base, m_U, m_F, m_Fp, m_Up, m_delta, m_L, m_K1;
     std::vector<double> m_blockScale, m_blockDelta, m_Uprev, m_normScale;
-    std::vector<double> m_eps; // increments of the current colour
+    std::vector<double> m_unknownScale; // m_normScale of the block of each unknown
+    std::vector<double> m_eps;          // increments of the current colour
     std::vector<double> m_krylovV, m_krylovZ, m_krylovH, m_krylovG, m_krylovCos, m_krylovSin,
         m_krylovY; // Krylov basis and its Hessenberg matrix, sized once
 };

@@ -320,6 +320,51 @@ TEST(SDIRK2, restartEndsWhereTheUninterruptedRunEnds) {
     }
 }
 
+// A line ordered element by element has a block tridiagonal Newton matrix,
+// factorised by blocks; the band LU gives the same run to the Newton tolerance. A
+// body at the first element of its line (its group numbered after the line's) is
+// renumbered to the chain's end: blocks again, and the run is the one of the buoy
+// on the line's other end. Three lines at one buoy are no chain: the band LU.
+TEST(SDIRK2, blockAndBandLUGiveTheSameRun) {
+    const std::string keys = "time.cfl = 0;\ntime.dt = 0.005;\ntime.newtonTolerance = 1e-12;\n";
+    const std::map<std::string, std::string> fields{{"SCHEME", "SDIRK2"}, {"END", "0.2"}};
+    systemTest::run blocks(tarvoTest::buoy(fields, keys));
+    systemTest::run band(tarvoTest::buoy(fields, keys));
+    systemTest::run reversed(
+        tarvoTest::buoy(fields, keys + "cable1.startVertex = 2;\ncable1.endVertex = 1;\n"));
+    systemTest::run threeLines(tarvoTest::buoy(
+        fields, keys + "vertexLocations = [1, 0.0, 0.0, -50.0, 2, 6.0, 0.0, -20.4,\n"
+                       "                   3, 12.0, 5.0, -50.0, 4, 12.0, -5.0, -50.0];\n"
+                       "bc3.mode = fixed;\nbc3.vertex = 3;\nbc4.mode = fixed;\nbc4.vertex = 4;\n"
+                       "cable2.typeNumber = 1;\ncable2.startVertex = 3;\ncable2.endVertex = 2;\n"
+                       "cable2.length = 30.0;\ncable2.mesh.N = 3;\ncable2.IC.type = preStrain;\n"
+                       "cable3.typeNumber = 1;\ncable3.startVertex = 2;\ncable3.endVertex = 4;\n"
+                       "cable3.length = 30.0;\ncable3.mesh.N = 3;\ncable3.IC.type = preStrain;\n"));
+    auto scheme = [](systemTest::run& sim) -> SDIRK2& {
+        return dynamic_cast<SDIRK2&>(*sim.m_scheme);
+    };
+    scheme(band).m_allowBlockLU = false;
+    auto body = [](const systemTest::run& sim) {
+        const tarvoObject* o = sim.m_system.m_stagedObjects.back();
+        return std::vector<double>(o->m_q[0], o->m_q[0] + o->m_size);
+    };
+    const std::vector<double> released = body(blocks);
+    for (systemTest::run* sim : {&blocks, &band, &reversed, &threeLines})
+        EXPECT_NEAR(sim->solve(), 0.2, 1e-12);
+    EXPECT_TRUE(scheme(blocks).usesBlockLU());
+    EXPECT_FALSE(scheme(band).usesBlockLU());
+    EXPECT_TRUE(scheme(reversed).usesBlockLU());
+    EXPECT_FALSE(scheme(threeLines).usesBlockLU());
+    EXPECT_EQ(scheme(blocks).m_bandFallbacks, 0);
+    EXPECT_EQ(scheme(reversed).m_bandFallbacks, 0);
+    const std::vector<double> a = blocks.unknowns(), b = band.unknowns();
+    EXPECT_LT(distance(a, b), 1e-9 * largest(a));
+    EXPECT_GT(distance(body(blocks), released), 1e-3 * largest(released)) << "the buoy stayed";
+    EXPECT_LT(distance(body(blocks), body(reversed)), 1e-9 * largest(body(blocks)));
+    // The two lines added pull the buoy towards their anchors.
+    EXPECT_GT(body(threeLines)[0], body(blocks)[0] + 1e-3) << "the three lines did not act";
+}
+
 TEST(SDIRK2, refusesAdaptiveLinesAndBadNewtonKeys) {
     const std::string base = systemTest::deck({{"SCHEME", "SDIRK2"}, {"END", "0.01"}});
     TARVO_EXPECT_FATAL(systemTest::run(base + "time.newtonTolerance = 0;\n", true),
