@@ -82,6 +82,22 @@ inline pid_t startDriver(const std::vector<std::string>& args, const std::string
     return child;
 }
 
+/// Whether a child with runLimits::unprivileged can run the driver in cwd: always
+/// for a user other than root; for root, whether user nobody may execute the driver
+/// and write in cwd (a build tree under a private home directory denies it).
+inline bool unprivilegedCanRun(const std::string& cwd) {
+    if (geteuid() != 0) return true;
+    const std::string driver = driverPath();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        _exit(access(driver.c_str(), X_OK) == 0 && access(cwd.c_str(), W_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 /// Waits for a driver started by startDriver (killed after the time limit).
 inline runResult finishDriver(pid_t child, const std::string& cwd,
                               const runLimits& limits = runLimits(),

@@ -263,6 +263,8 @@ TEST(restartPaths, printModeWordsCountAsTheRunReadsThem) {
 TEST(restartPaths, aResultFileThatCannotBeWrittenStopsTheRestartBeforeAnyRecord) {
     tarvoTest::tempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    if (!reliabilityTest::unprivilegedCanRun(dir.path()))
+        GTEST_SKIP() << "run as root, and user nobody cannot reach the driver or the directory";
     reliabilityTest::runLimits limits;
     limits.unprivileged = true;
     dir.write("case.m", reliabilityTest::deck(buoyDeck, ""));
@@ -284,6 +286,8 @@ TEST(restartPaths, aResultFileThatCannotBeWrittenStopsTheRestartBeforeAnyRecord)
 TEST(restartPaths, aSourceFileThatCannotBeReadIsNamed) {
     tarvoTest::tempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    if (!reliabilityTest::unprivilegedCanRun(dir.path()))
+        GTEST_SKIP() << "run as root, and user nobody cannot reach the driver or the directory";
     reliabilityTest::runLimits limits;
     limits.unprivileged = true;
     dir.write("case.m", reliabilityTest::deck(buoyDeck, ""));
