@@ -1086,7 +1086,7 @@ void mooringSystem::endStep(const stageOperation& op, int lagStage) {
 }
 
 bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, const double& t,
-                                    bool stableStep) {
+                                    bool stableStep, const objectTask& after) {
     if (!groupedNow()) return false;
     // One hand-out for the end of a step and the evaluation at its end time: each
     // worker ends the step of its groups and evaluates those that are finite at
@@ -1105,6 +1105,11 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
         for (int b : group.m_bodies)
             if (!m_finite[m_nCables + b]) return;
         evaluateGroup(group, t, stageOperation(), bending, stableStep, workerSolver(worker));
+        if (!after) return;
+        for (int c : group.m_cables)
+            after(c);
+        for (int b : group.m_bodies)
+            after(m_nCables + b);
     };
     try {
         m_pool->runAffine(m_workerBegins.data(), task);
@@ -1118,6 +1123,55 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
     m_finiteReady = true;
     m_stableStepReady = stableStep;
     return true;
+}
+
+bool mooringSystem::instantOnGroups(const double& t, const objectTask& prepare, bool fields,
+                                    const objectTask& finish) {
+    if (!groupedNow()) return false;
+    // One hand-out per output instant: each worker makes the state of its groups, checks
+    // it, evaluates its fields and formats its channel values, in the order of one thread.
+    if (fields) m_stableStepReady = false;
+    m_finiteReady = false;
+    const bool bending = anyBending();
+    if (fields)
+        for (int k : m_looseConditions)
+            m_conditions[k]->evaluate(t);
+    auto task = [&](int g, int) {
+        const lineGroup& group = m_groups[std::size_t(g)];
+        bool finite = true;
+        for (int c : group.m_cables) {
+            if (prepare) prepare(c);
+            const cableState& state = m_cables[c]->m_state;
+            m_finite[c] = allFinite(state.m_q[state.m_k], state.m_size);
+            finite = finite && m_finite[c];
+        }
+        for (int b : group.m_bodies) {
+            if (prepare) prepare(m_nCables + b);
+            const tarvoObject& state = m_bodies[b]->m_state;
+            m_finite[m_nCables + b] = allFinite(state.m_q[state.m_k], state.m_size);
+            finite = finite && m_finite[m_nCables + b];
+        }
+        // A group that is not finite is not evaluated: the print that follows stops the run.
+        if (finite) {
+            if (fields) groupFieldValues(group, t, bending);
+            for (int c : group.m_cables)
+                m_channels.formatCable(c);
+            for (int b : group.m_bodies)
+                m_channels.formatBody(b);
+        }
+        if (!finish) return;
+        for (int c : group.m_cables)
+            finish(c);
+        for (int b : group.m_bodies)
+            finish(m_nCables + b);
+    };
+    m_pool->runAffine(m_workerBegins.data(), task);
+    m_finiteReady = true;
+    return true;
+}
+
+bool mooringSystem::printReadsState() const {
+    return m_printMode.fields >= 0 || !m_bodies.empty();
 }
 
 bool mooringSystem::anyBending() const {
@@ -1271,6 +1325,14 @@ void mooringSystem::stopIfNotFinite(const double& t) {
 }
 
 void mooringSystem::print(const double& t) {
+    printRecords(t, false);
+}
+
+void mooringSystem::printFormatted(const double& t) {
+    printRecords(t, true);
+}
+
+void mooringSystem::printRecords(const double& t, bool formatted) {
     stopIfNotFinite(t);
     // The stream's own "%g" text at its precision, formatted without the stream's
     // locale and facet machinery (a third of the instructions).
@@ -1291,7 +1353,7 @@ void mooringSystem::print(const double& t) {
     // nobody will ever read.
     if (!m_resultsDirectory.empty() && access(m_timeFilePath.c_str(), F_OK) != 0)
         stopOnWriteFailure("time.dat", t);
-    if (m_grouped) {
+    if (m_grouped && m_printMode.fields >= 0) {
         // Each line writes only its own files: on the workers that own them.
         auto task = [this, &t](int g, int) {
             for (int c : m_groups[g].m_cables)
@@ -1307,7 +1369,8 @@ void mooringSystem::print(const double& t) {
     if (m_printMode.fields >= 0)
         for (dynamicRigidBody* body : m_bodies)
             if (!body->print(t)) stopOnWriteFailure(body->m_name + ".dat", t);
-    if (m_channels.isOpen() && !m_channels.print(t)) stopOnWriteFailure(channelOutput::fileName, t);
+    if (m_channels.isOpen() && !(formatted ? m_channels.printFormatted(t) : m_channels.print(t)))
+        stopOnWriteFailure(channelOutput::fileName, t);
     m_summary.sample(t);
 }
 

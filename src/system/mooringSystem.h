@@ -42,6 +42,15 @@ class reader;
 class tarvoObject;
 class vertexMap;
 
+/// A function of one staged object (its position in mooringSystem::m_stagedObjects),
+/// run by the worker that owns the object; none when m_function is null.
+struct objectTask {
+    void (*m_function)(void* context, int object) = nullptr;
+    void* m_context = nullptr;
+    explicit operator bool() const { return m_function != nullptr; }
+    void operator()(int object) const { m_function(m_context, object); }
+};
+
 class mooringSystem {
 public:
     /// Empty system (the int is not used).
@@ -107,7 +116,22 @@ public:
     /// On groups of lines: endStep(op, lagStage), then solve(t, none, stableStep) in one
     /// hand-out (groups that are not finite are not evaluated; stopIfNotFinite(t) is
     /// to follow); true. False, with nothing done, where the evaluation is not grouped.
-    bool endStepAndSolve(const stageOperation& op, int lagStage, const double& t, bool stableStep);
+    /// after, when given, runs for every object of a group after its evaluation (a copy of
+    /// the new state, say).
+    bool endStepAndSolve(const stageOperation& op, int lagStage, const double& t, bool stableStep,
+                         const objectTask& after = objectTask());
+    /// An output instant t [s] on groups of lines in one hand-out: each worker runs
+    /// prepare for every object of its groups (an interpolated state, say), checks them
+    /// for values that are not finite (for the print that follows), evaluates the fields
+    /// of its finite groups at t when fields holds (as updateFieldValues), formats their
+    /// channel values for printFormatted, and runs finish for every object; true.
+    /// False, with nothing done, where the evaluation is not grouped.
+    bool instantOnGroups(const double& t, const objectTask& prepare, bool fields,
+                         const objectTask& finish);
+    /// Whether print reads the unknowns of the staged objects beyond the channel values
+    /// (field files of the lines, files or summary offsets of bodies); where it does not,
+    /// instantOnGroups may put the state back in its finish.
+    bool printReadsState() const;
     /// Unknowns of stage to = stage from + dt [s] / time scale x derivatives of stage d.
     void move(int from, double dt, int d, int to);
     /// Unknowns of stage m_k = a x themselves + b x unknowns of stage j.
@@ -153,6 +177,8 @@ public:
 
     /// One output instant t [s] in "time.dat" and every object's files.
     void print(const double& t);
+    /// print(t) after instantOnGroups(t, ...): its finiteness flags and channel texts.
+    void printFormatted(const double& t);
     /// Opens "time.dat" and every object's files. A restart reads the state of the
     /// record of time t [s] (its latest complete record, or the last complete record of
     /// the source when that one is not complete), says which on the console and sets
@@ -230,6 +256,8 @@ private:
     /// Fatal when the open-file limit of the process leaves no room for every result file.
     void checkOpenFileLimit() const;
     std::vector<std::streampos> m_bodyReadPositions;
+    /// print(t); the channel values formatted already when formatted holds.
+    void printRecords(const double& t, bool formatted);
 
     /// Cable states, then body states.
     /// Prints every line end's tension (magnitude, horizontal and vertical parts).
@@ -323,11 +351,20 @@ private:
 
 template <class F> void mooringSystem::forEachStagedObject(F& f, bool parallel) {
     const int n = int(m_stagedObjects.size());
-    if (parallel && m_pool && n > 1) {
-        auto task = [&f](int o, int) { f(o); };
-        m_pool->run(n, task);
-    } else {
+    if (!parallel || !m_pool || n < 2) {
         for (int o = 0; o < n; ++o)
             f(o);
+    } else if (m_grouped) {
+        // Each object on the worker that owns its group in the evaluations.
+        auto task = [this, &f](int g, int) {
+            for (int c : m_groups[std::size_t(g)].m_cables)
+                f(c);
+            for (int b : m_groups[std::size_t(g)].m_bodies)
+                f(m_nCables + b);
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+    } else {
+        auto task = [&f](int o, int) { f(o); };
+        m_pool->runAffine(m_objectBegins.data(), task);
     }
 }

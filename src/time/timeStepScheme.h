@@ -89,6 +89,8 @@ protected:
     double nextStop() const;
     /// The output instant after m_lastPrintTime on the grid of m_printOrigin.
     double nextInstant() const;
+    /// The output instant after last on that grid.
+    double instantAfter(double last) const;
 
 public:
     /// Output instants from origin on, the last one written at last.
