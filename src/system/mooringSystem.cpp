@@ -1133,6 +1133,7 @@ bool mooringSystem::instantOnGroups(const double& t, const objectTask& prepare, 
     if (fields) m_stableStepReady = false;
     m_finiteReady = false;
     const bool bending = anyBending();
+    const bool sample = m_summary.linesOnWorkers();
     if (fields)
         for (int k : m_looseConditions)
             m_conditions[k]->evaluate(t);
@@ -1154,8 +1155,10 @@ bool mooringSystem::instantOnGroups(const double& t, const objectTask& prepare, 
         // A group that is not finite is not evaluated: the print that follows stops the run.
         if (finite) {
             if (fields) groupFieldValues(group, t, bending);
-            for (int c : group.m_cables)
+            for (int c : group.m_cables) {
                 m_channels.formatCable(c);
+                if (sample) m_summary.sampleLine(c, t);
+            }
             for (int b : group.m_bodies)
                 m_channels.formatBody(b);
         }
@@ -1167,6 +1170,7 @@ bool mooringSystem::instantOnGroups(const double& t, const objectTask& prepare, 
     };
     m_pool->runAffine(m_workerBegins.data(), task);
     m_finiteReady = true;
+    m_linesSampled = sample;
     return true;
 }
 
@@ -1371,7 +1375,11 @@ void mooringSystem::printRecords(const double& t, bool formatted) {
             if (!body->print(t)) stopOnWriteFailure(body->m_name + ".dat", t);
     if (m_channels.isOpen() && !(formatted ? m_channels.printFormatted(t) : m_channels.print(t)))
         stopOnWriteFailure(channelOutput::fileName, t);
-    m_summary.sample(t);
+    if (formatted && m_linesSampled)
+        m_summary.sampleRest(t);
+    else
+        m_summary.sample(t);
+    m_linesSampled = false;
 }
 
 void mooringSystem::stopOnWriteFailure(const std::string& file, const double& t) {

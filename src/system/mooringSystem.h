@@ -124,7 +124,8 @@ public:
     /// prepare for every object of its groups (an interpolated state, say), checks them
     /// for values that are not finite (for the print that follows), evaluates the fields
     /// of its finite groups at t when fields holds (as updateFieldValues), formats their
-    /// channel values for printFormatted, and runs finish for every object; true.
+    /// channel values and samples their lines' summary rows for printFormatted, and runs
+    /// finish for every object; true.
     /// False, with nothing done, where the evaluation is not grouped.
     bool instantOnGroups(const double& t, const objectTask& prepare, bool fields,
                          const objectTask& finish);
@@ -258,6 +259,8 @@ private:
     std::vector<std::streampos> m_bodyReadPositions;
     /// print(t); the channel values formatted already when formatted holds.
     void printRecords(const double& t, bool formatted);
+    /// instantOnGroups has sampled the lines' summary rows for the print that follows.
+    bool m_linesSampled = false;
 
     /// Cable states, then body states.
     /// Prints every line end's tension (magnitude, horizontal and vertical parts).
