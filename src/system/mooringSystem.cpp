@@ -231,6 +231,8 @@ void mooringSystem::setThreads(int threads) {
     m_grouped = false;
     m_stableStepReady = false;
     m_finiteReady = false;
+    m_keptStages.clear();
+    m_keeping = false;
     if (useful == 1) return;
     m_pool = std::make_unique<threadPool>(useful);
     for (int w = 1; w < useful; ++w)
@@ -326,6 +328,9 @@ void mooringSystem::buildGroups(int workers) {
     m_workerBegins = contiguousSplit(costs, workers);
     m_stableSteps.assign(nC, 0.0);
     m_finite.assign(nC + nB, 1);
+    m_keptStages.reserve(16); // the stages of a step
+    m_failedAt.assign(m_groups.size(), -1);
+    m_failures.assign(m_groups.size(), nullptr);
 }
 
 bool mooringSystem::groupedNow() const {
@@ -1003,6 +1008,15 @@ void mooringSystem::solve(const double& t, const stageOperation& before, bool st
         m_stableStepReady = false;
         m_finiteReady = false;
     }
+    if (m_keeping) {
+        if (!stableStep) {
+            for (int k : m_looseConditions)
+                m_conditions[k]->evaluate(t);
+            m_keptStages.push_back({m_stagedObjects.front()->m_k, before, t});
+            return;
+        }
+        flushKeptStages();
+    }
     if (groupedNow()) {
         // One hand-out per evaluation: every worker takes its groups through all of it.
         const bool bending = anyBending();
@@ -1038,6 +1052,7 @@ void mooringSystem::solve(const double& t, const stageOperation& before, bool st
 }
 
 void mooringSystem::apply(const stageOperation& op) {
+    if (m_keeping) flushKeptStages();
     if (op.m_kind == stageOperation::none) return;
     if (m_grouped) {
         m_stableStepReady = false;
@@ -1071,6 +1086,28 @@ void mooringSystem::endGroupStep(const lineGroup& g, const stageOperation& op, i
 }
 
 void mooringSystem::endStep(const stageOperation& op, int lagStage) {
+    if (m_keeping) {
+        // The kept stages, then the end of the step, in one hand-out.
+        m_keeping = false;
+        m_stableStepReady = false;
+        m_finiteReady = false;
+        const bool bending = anyBending();
+        const int last = m_stagedObjects.front()->m_k;
+        auto task = [&](int g, int worker) {
+            if (!runKeptStages(g, bending, workerSolver(worker))) return;
+            try {
+                setGroupStage(m_groups[g], last);
+                endGroupStep(m_groups[g], op, lagStage);
+            } catch (...) {
+                m_failedAt[g] = int(m_keptStages.size());
+                m_failures[g] = std::current_exception();
+            }
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+        m_finiteReady = true;
+        rethrowKeptFailure(-1.0);
+        return;
+    }
     if (m_grouped) {
         m_stableStepReady = false;
         auto task = [&](int g, int) { endGroupStep(m_groups[g], op, lagStage); };
@@ -1111,6 +1148,27 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
         for (int b : group.m_bodies)
             after(m_nCables + b);
     };
+    if (m_keeping) {
+        // The kept stages of the step, its end and the evaluation at its end time: the
+        // whole step in one hand-out.
+        m_keeping = false;
+        const int last = m_stagedObjects.front()->m_k;
+        auto whole = [&](int g, int worker) {
+            if (!runKeptStages(g, bending, workerSolver(worker))) return;
+            try {
+                setGroupStage(m_groups[g], last);
+                task(g, worker);
+            } catch (...) {
+                m_failedAt[g] = int(m_keptStages.size());
+                m_failures[g] = std::current_exception();
+            }
+        };
+        m_pool->runAffine(m_workerBegins.data(), whole);
+        m_finiteReady = true;
+        rethrowKeptFailure(t);
+        m_stableStepReady = stableStep;
+        return true;
+    }
     try {
         m_pool->runAffine(m_workerBegins.data(), task);
     } catch (...) {
@@ -1123,6 +1181,76 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
     m_finiteReady = true;
     m_stableStepReady = stableStep;
     return true;
+}
+
+bool mooringSystem::keepStages() {
+    if (!groupedNow() || m_keeping) return m_keeping;
+    m_keptStages.clear();
+    m_keeping = true;
+    return true;
+}
+
+void mooringSystem::setGroupStage(const lineGroup& g, int k) {
+    for (int c : g.m_cables) {
+        m_cables[c]->m_state.m_k = k;
+        m_cables[c]->m_state.m_kDot = k;
+    }
+    for (int b : g.m_bodies) {
+        m_bodies[b]->m_state.m_k = k;
+        m_bodies[b]->m_state.m_kDot = k;
+    }
+}
+
+bool mooringSystem::runKeptStages(int g, bool bending, riemannSolver& solver) {
+    const lineGroup& group = m_groups[std::size_t(g)];
+    m_failedAt[g] = -1;
+    m_failures[g] = nullptr;
+    for (std::size_t e = 0; e < m_keptStages.size(); ++e) {
+        const keptStage& stage = m_keptStages[e];
+        try {
+            setGroupStage(group, stage.m_stage);
+            evaluateGroup(group, stage.m_t, stage.m_op, bending, false, solver);
+        } catch (...) {
+            m_failedAt[g] = int(e);
+            m_failures[g] = std::current_exception();
+            return false;
+        }
+    }
+    return true;
+}
+
+void mooringSystem::rethrowKeptFailure(const double& t) {
+    int first = -1;
+    for (std::size_t g = 0; g < m_groups.size(); ++g)
+        if (m_failedAt[g] >= 0 && (first < 0 || m_failedAt[g] < m_failedAt[first])) first = int(g);
+    if (first < 0) return;
+    std::exception_ptr failure = m_failures[first];
+    const bool inEnd = t >= 0.0 && m_failedAt[first] == int(m_keptStages.size());
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        m_failedAt[g] = -1;
+        m_failures[g] = nullptr;
+    }
+    if (inEnd) {
+        // As on one thread, where the check of the step's end comes before the
+        // evaluation that failed here.
+        stopIfNotFinite(t);
+    } else {
+        m_finiteReady = false;
+    }
+    std::rethrow_exception(failure);
+}
+
+void mooringSystem::flushKeptStages() {
+    m_keeping = false;
+    if (m_keptStages.empty()) return;
+    const bool bending = anyBending();
+    const int current = m_stagedObjects.front()->m_k;
+    auto task = [&](int g, int worker) {
+        if (runKeptStages(g, bending, workerSolver(worker))) setGroupStage(m_groups[g], current);
+    };
+    m_pool->runAffine(m_workerBegins.data(), task);
+    m_keptStages.clear();
+    rethrowKeptFailure(-1.0);
 }
 
 bool mooringSystem::instantOnGroups(const double& t, const objectTask& prepare, bool fields,
@@ -1213,6 +1341,7 @@ void mooringSystem::move(int from, double dt, int d, int to) {
 }
 
 void mooringSystem::blend(double a, int j, double b) {
+    if (m_keeping) flushKeptStages();
     if (m_pool) {
         m_stableStepReady = false;
         m_finiteReady = false;
@@ -1227,6 +1356,7 @@ void mooringSystem::blend(double a, int j, double b) {
 }
 
 void mooringSystem::blendDots(double a, int j, double b) {
+    if (m_keeping) flushKeptStages();
     for (tarvoObject* object : m_stagedObjects) {
         const int n = object->m_size;
         double* x = object->m_qDot[object->m_kDot];

@@ -16,6 +16,7 @@
 // setExternalFlow exchange point-major arrays (x, y, z per point) with the
 // caller, cables' points first, then bodies'.
 
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -133,6 +134,13 @@ public:
     /// (field files of the lines, files or summary offsets of bodies); where it does not,
     /// instantOnGroups may put the state back in its finish.
     bool printReadsState() const;
+    /// On groups of lines: from now to the next endStep or endStepAndSolve, solve(t, op,
+    /// false) keeps its evaluation (with the stage indices set then) instead of handing it
+    /// out, and that call runs every kept one in its own hand-out, each worker taking its
+    /// groups through them in order: the stages of a step need nothing of other groups.
+    /// The conditions at no vertex are evaluated at once. False, with nothing kept, where
+    /// evaluations are not grouped.
+    bool keepStages();
     /// Unknowns of stage to = stage from + dt [s] / time scale x derivatives of stage d.
     void move(int from, double dt, int d, int to);
     /// Unknowns of stage m_k = a x themselves + b x unknowns of stage j.
@@ -334,6 +342,28 @@ private:
     /// The grouped path applies now: a pool on groups, no limiter, no held ends.
     bool groupedNow() const;
     std::vector<lineGroup> m_groups;
+    /// Evaluations kept by keepStages: stage index, stage operation and time of each.
+    struct keptStage {
+        int m_stage;
+        stageOperation m_op;
+        double m_t;
+    };
+    std::vector<keptStage> m_keptStages;
+    bool m_keeping = false;
+    /// Per group: the first failure of the last hand-out with kept stages (its position:
+    /// a kept stage, or m_keptStages.size() for the step's end) and its exception.
+    std::vector<int> m_failedAt;
+    std::vector<std::exception_ptr> m_failures;
+    /// Runs the kept stages of group g; false when one threw (kept in m_failures).
+    bool runKeptStages(int g, bool bending, riemannSolver& solver);
+    /// The stage indices of a group's objects.
+    void setGroupStage(const lineGroup& g, int k);
+    /// After a hand-out with kept stages: rethrows the failure that one thread would meet
+    /// first (the earliest stage, then the first group); one in the step's end reports
+    /// the finiteness of the state at t (when t >= 0) first.
+    void rethrowKeptFailure(const double& t);
+    /// Hands out the kept stages alone (when something else needs their results).
+    void flushKeptStages();
     /// Worker w owns groups [m_workerBegins[w], m_workerBegins[w + 1]).
     std::vector<int> m_workerBegins;
     /// Without groups: the lines (and the lines, then bodies) each worker owns.

@@ -343,6 +343,8 @@ double timeStepScheme::run(mooringSystem& system) {
             printer::fatalError(message.str());
         }
         m_keepEnd = !adaptStep && system.grouped();
+        // The stages of the step go with its end, in one hand-out.
+        if (m_keepEnd && stagesOnGroups()) system.keepStages();
         stages(system, t, dt);
         m_keepEnd = false;
         ++m_stepCount;

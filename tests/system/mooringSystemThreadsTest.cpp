@@ -183,8 +183,8 @@ cable5.channelPoints = [340];
         text += "bc" + f + ".amplitude = [5.0 0.0 1.0];\nbc" + f + ".frequency = 0.1;\n";
         const std::string c = "cable" + std::to_string(i);
         text += c + ".typeNumber = 1;\n" + c + ".startVertex = " + a + ";\n" + c +
-                ".endVertex = " + f + ";\n" + c + ".length = 350.0;\n" + c +
-                ".mesh.N = 4;\n" + c + ".IC.type = catenary;\n";
+                ".endVertex = " + f + ";\n" + c + ".length = 350.0;\n" + c + ".mesh.N = 4;\n" + c +
+                ".IC.type = catenary;\n";
     }
     return text + vertices + "];\nthreads = " + std::to_string(threads) + ";\n";
 }
@@ -275,8 +275,7 @@ TEST(mooringSystemThreads, theChannelFileOfInterpolatedInstantsIsThatOfOneThread
             const std::vector<char> state = bytes(r.unknowns());
             if (threads == 1) {
                 // The header and a record for every instant from 0 to 0.1 s.
-                EXPECT_EQ(std::count(channels.begin(), channels.end(), '\n'),
-                          fixedStep ? 52 : 102);
+                EXPECT_EQ(std::count(channels.begin(), channels.end(), '\n'), fixedStep ? 52 : 102);
                 reference = channels;
                 referenceState = state;
                 continue;

@@ -106,10 +106,9 @@ vertexLocations = [1 0 0 -100  2 320 0 -10  3 0 50 -100  4 320 50 -10  5 0 100 -
         const std::string c = "cable" + std::to_string(i);
         deck += "bc" + a + ".mode = fixed;\nbc" + a + ".vertex = " + a + ";\nbc" + f +
                 ".mode = sine;\nbc" + f + ".vertex = " + f + ";\nbc" + f +
-                ".amplitude = [5 0 0];\nbc" + f + ".frequency = 0.1;\n" + c +
-                ".typeNumber = 1;\n" + c + ".startVertex = " + a + ";\n" + c +
-                ".endVertex = " + f + ";\n" + c + ".length = 350.0;\n" + c +
-                ".mesh.N = 5;\n" + c + ".IC.type = catenary;\n";
+                ".amplitude = [5 0 0];\nbc" + f + ".frequency = 0.1;\n" + c + ".typeNumber = 1;\n" +
+                c + ".startVertex = " + a + ";\n" + c + ".endVertex = " + f + ";\n" + c +
+                ".length = 350.0;\n" + c + ".mesh.N = 5;\n" + c + ".IC.type = catenary;\n";
     }
     systemTest::run sim(deck);
     ASSERT_TRUE(sim.m_system.grouped());
