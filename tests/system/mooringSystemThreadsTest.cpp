@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bc/bcFactory.h"
+#include "bc/sineBC.h"
 #include "io/reader.h"
 #include "io/tarvoError.h"
 #include "system/mooringSystem.h"
@@ -316,6 +318,50 @@ TEST(mooringSystemThreads, aBlowUpIsStoppedWithTheMessageOfOneThread) {
             message = e.what();
         }
         EXPECT_NE(message.find("is not finite"), std::string::npos) << message;
+        if (threads == 1)
+            reference = message;
+        else
+            EXPECT_EQ(message, reference);
+    }
+}
+
+// A surging fairlead that fails (the library's error, naming it and the evaluation) at
+// its evaluation number ".failAt". (It throws without the console frame, which two
+// workers failing at once would print into the test's capture of the console together.)
+class failingSineBC : public sineBC {
+public:
+    failingSineBC(reader& r, const std::string& name)
+        : sineBC(r, name), m_name(name), m_failAt(reader::read(r.input(), name + ".failAt", 0)) {}
+    void evaluate(const double& t) override {
+        if (++m_calls == m_failAt)
+            throw tarvoError(m_name + " fails at evaluation " + std::to_string(m_calls));
+        sineBC::evaluate(t);
+    }
+    std::string m_name;
+    int m_failAt;
+    int m_calls = 0;
+};
+
+TEST(mooringSystemThreads, aFailureInsideAStepIsThatOfTheEarliestStageAsOnOneThread) {
+    // Two fairleads fail one evaluation apart, the later one on the first line: with a
+    // whole RK3 step per hand-out the first line's group may fail in a later stage of the
+    // same step before the other's; the run must stop with the failure one thread meets.
+    bcFactory::getRegistry()["failingSine"] = &bcMaker<failingSineBC>::create;
+    std::string reference;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE("threads = " + std::to_string(threads));
+        std::string deck = multiLineDeck(threads, false);
+        deck.replace(deck.find("bc2.mode = sine;"), 16, "bc2.mode = failingSine;");
+        deck.replace(deck.find("bc4.mode = sine;"), 16, "bc4.mode = failingSine;");
+        systemTest::run r(deck + "bc4.failAt = 40;\nbc2.failAt = 41;\n");
+        EXPECT_EQ(r.m_system.grouped(), threads > 1);
+        std::string message;
+        try {
+            r.solve();
+        } catch (const tarvoError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("bc4 fails at evaluation 40"), std::string::npos) << message;
         if (threads == 1)
             reference = message;
         else
