@@ -139,6 +139,25 @@ void channelOutput::open(const std::string& directory, const std::string& source
     const std::string header = joined(columns(cables, bodies));
     m_values.assign(columns(cables, bodies).size(), 0.0);
     m_record.reserve(m_values.size() * (recordBuffer::maxNumberLength + 1) + 1);
+    // Per-object texts sized for their columns once, so formatting allocates nothing.
+    // readPoints keeps the points in cable order: those of cable c follow those of c - 1.
+    const std::size_t number = recordBuffer::maxNumberLength + 1;
+    m_pointBegins.assign(cables.size() + 1, 0);
+    m_endTexts = std::vector<columnText>(cables.size());
+    m_pointTexts = std::vector<columnText>(cables.size());
+    m_bodyTexts = std::vector<columnText>(bodies.size());
+    std::size_t p = 0;
+    for (std::size_t c = 0; c < cables.size(); ++c) {
+        const std::size_t d = std::size_t(cables[c]->m_state.m_dim);
+        m_pointBegins[c] = int(p);
+        while (p < m_points.size() && m_points[p].line == cables[c])
+            ++p;
+        m_endTexts[c].m_text.reserve(2 * (d + 1) * number);
+        m_pointTexts[c].m_text.reserve(std::size_t(int(p) - m_pointBegins[c]) * (d + 1) * number);
+    }
+    m_pointBegins[cables.size()] = int(p);
+    for (columnText& text : m_bodyTexts)
+        text.m_text.reserve(7 * number);
 
     // A restart keeps the records up to the restart record (read before the
     // file is created, since the source may be this very file).
@@ -187,48 +206,75 @@ void channelOutput::open(const std::string& directory, const std::string& source
 
 bool channelOutput::print(double t) {
     if (!m_file.is_open()) return true;
-    double* v = m_values.data();
-    for (cable* line : m_cables) {
-        const int d = line->m_state.m_dim;
-        for (int end = 0; end < 2; ++end) {
-            line->endForce(end, v);
-            double T2 = 0.0;
-            for (int c = 0; c < d; ++c)
-                T2 += v[c] * v[c];
-            v[d] = std::sqrt(T2);
-            v += d + 1;
-        }
-    }
-    for (dynamicRigidBody* body : m_bodies) {
-        const double* q = body->m_state.m_q[body->m_state.m_k];
-        for (int i = 0; i < 7; ++i)
-            *v++ = q[i];
-    }
-    // Points along lines: position (modes of the state) and tension (modes of the
-    // last evaluation) at the point, in physical units.
-    for (const linePoint& p : m_points) {
-        const cable& line = *p.line;
-        const int d = line.m_state.m_dim, N = line.m_state.m_nModes;
-        const bool physical = line.m_isDimensional != 0;
-        const double Ls = physical ? 1.0 : line.m_scales.m_lengthScale;
-        const double Fs = physical ? 1.0 : line.m_scales.m_forceScale;
-        const double* r = line.m_state.m_q[line.m_state.m_k];
-        const double* T = line.m_tensionModes.data();
+    for (std::size_t c = 0; c < m_cables.size(); ++c)
+        formatCable(int(c));
+    for (std::size_t b = 0; b < m_bodies.size(); ++b)
+        formatBody(int(b));
+    return printFormatted(t);
+}
+
+void channelOutput::formatCable(int c) {
+    if (!m_file.is_open()) return;
+    cable& line = *m_cables[std::size_t(c)];
+    const int d = line.m_state.m_dim;
+    double v[8]; // d + 1 values per end, d <= 3
+    double* e = v;
+    for (int end = 0; end < 2; ++end) {
+        line.endForce(end, e);
         double T2 = 0.0;
-        for (int c = 0; c < d; ++c) {
+        for (int k = 0; k < d; ++k)
+            T2 += e[k] * e[k];
+        e[d] = std::sqrt(T2);
+        e += d + 1;
+    }
+    recordBuffer& ends = m_endTexts[std::size_t(c)].m_text;
+    ends.clear();
+    ends.addNumbers(2 * (d + 1), v, 1.0, ',');
+    // Points along the line: position (modes of the state) and tension (modes of the
+    // last evaluation) at the point, in physical units.
+    recordBuffer& points = m_pointTexts[std::size_t(c)].m_text;
+    points.clear();
+    const int N = line.m_state.m_nModes;
+    const bool physical = line.m_isDimensional != 0;
+    const double Ls = physical ? 1.0 : line.m_scales.m_lengthScale;
+    const double Fs = physical ? 1.0 : line.m_scales.m_forceScale;
+    const double* r = line.m_state.m_q[line.m_state.m_k];
+    const double* T = line.m_tensionModes.data();
+    for (int i = m_pointBegins[std::size_t(c)]; i < m_pointBegins[std::size_t(c) + 1]; ++i) {
+        const linePoint& p = m_points[std::size_t(i)];
+        double T2 = 0.0;
+        for (int k = 0; k < d; ++k) {
             double x = 0.0, f = 0.0;
-            for (int k = 0; k <= p.order; ++k) {
-                x += p.phi[k] * r[c * N + p.firstMode + k];
-                f += p.phi[k] * T[c * N + p.firstMode + k];
+            for (int m = 0; m <= p.order; ++m) {
+                x += p.phi[m] * r[k * N + p.firstMode + m];
+                f += p.phi[m] * T[k * N + p.firstMode + m];
             }
-            v[c] = x * Ls;
+            v[k] = x * Ls;
             T2 += f * Fs * f * Fs;
         }
         v[d] = std::sqrt(T2);
-        v += d + 1;
+        points.addNumbers(d + 1, v, 1.0, ',');
     }
+}
+
+void channelOutput::formatBody(int b) {
+    if (!m_file.is_open()) return;
+    const dynamicRigidBody& body = *m_bodies[std::size_t(b)];
+    recordBuffer& text = m_bodyTexts[std::size_t(b)].m_text;
+    text.clear();
+    text.addNumbers(7, body.m_state.m_q[body.m_state.m_k], 1.0, ',');
+}
+
+bool channelOutput::printFormatted(double t) {
+    if (!m_file.is_open()) return true;
+    // Columns: the time, every cable's ends, every body, every cable's points.
     m_record.addNumber(t);
-    m_record.addNumbers(int(m_values.size()) - 1, m_values.data(), 1.0, ',');
+    for (const columnText& c : m_endTexts)
+        m_record.addText(c.m_text.data(), c.m_text.size());
+    for (const columnText& b : m_bodyTexts)
+        m_record.addText(b.m_text.data(), b.m_text.size());
+    for (const columnText& c : m_pointTexts)
+        m_record.addText(c.m_text.data(), c.m_text.size());
     m_record.addChar('\n');
     return m_record.writeTo(m_file);
 }

@@ -49,6 +49,16 @@ public:
     bool isOpen() const { return m_file.is_open(); }
     /// One record at time t; false when the file did not take it.
     bool print(double t);
+    /// The values of cable c (position in the cables given to open) into its own texts:
+    /// its two ends and its points along the line, as print formats them. Each cable's
+    /// and each body's texts are its own, so that the workers that own them may format
+    /// them at once.
+    void formatCable(int c);
+    /// The values of body b into its own text.
+    void formatBody(int b);
+    /// One record at time t from the texts formatted since the last record, in column
+    /// order (the same bytes as print); false when the file did not take it.
+    bool printFormatted(double t);
     void close();
     /// Closes the file and keeps only the records flagged in keep (one flag per record).
     bool closeAndClean(const std::vector<bool>& keep);
@@ -65,6 +75,15 @@ private:
         std::vector<double> phi;
     };
     std::vector<linePoint> m_points;
+    /// Points of cable c: [m_pointBegins[c], m_pointBegins[c + 1]) (points are in cable order).
+    std::vector<int> m_pointBegins;
+    /// The text of one object's columns, on a cache line of its own (formatted by
+    /// the worker that owns the object).
+    struct alignas(64) columnText {
+        recordBuffer m_text;
+    };
+    std::vector<columnText> m_endTexts, m_pointTexts; // per cable
+    std::vector<columnText> m_bodyTexts;
     std::vector<cable*> m_cables;
     std::vector<dynamicRigidBody*> m_bodies;
     std::string m_directory;

@@ -233,6 +233,8 @@ void mooringSystem::setThreads(int threads) {
     m_grouped = false;
     m_stableStepReady = false;
     m_finiteReady = false;
+    m_keptStages.clear();
+    m_keeping = false;
     if (useful == 1) return;
     m_pool = std::make_unique<threadPool>(useful);
     for (int w = 1; w < useful; ++w)
@@ -328,6 +330,9 @@ void mooringSystem::buildGroups(int workers) {
     m_workerBegins = contiguousSplit(costs, workers);
     m_stableSteps.assign(nC, 0.0);
     m_finite.assign(nC + nB, 1);
+    m_keptStages.reserve(16); // the stages of a step
+    m_failedAt.assign(m_groups.size(), -1);
+    m_failures.assign(m_groups.size(), nullptr);
 }
 
 bool mooringSystem::groupedNow() const {
@@ -1005,6 +1010,15 @@ void mooringSystem::solve(const double& t, const stageOperation& before, bool st
         m_stableStepReady = false;
         m_finiteReady = false;
     }
+    if (m_keeping) {
+        if (!stableStep) {
+            for (int k : m_looseConditions)
+                m_conditions[k]->evaluate(t);
+            m_keptStages.push_back({m_stagedObjects.front()->m_k, before, t});
+            return;
+        }
+        flushKeptStages();
+    }
     if (groupedNow()) {
         // One hand-out per evaluation: every worker takes its groups through all of it.
         const bool bending = anyBending();
@@ -1040,6 +1054,7 @@ void mooringSystem::solve(const double& t, const stageOperation& before, bool st
 }
 
 void mooringSystem::apply(const stageOperation& op) {
+    if (m_keeping) flushKeptStages();
     if (op.m_kind == stageOperation::none) return;
     if (m_grouped) {
         m_stableStepReady = false;
@@ -1073,6 +1088,28 @@ void mooringSystem::endGroupStep(const lineGroup& g, const stageOperation& op, i
 }
 
 void mooringSystem::endStep(const stageOperation& op, int lagStage) {
+    if (m_keeping) {
+        // The kept stages, then the end of the step, in one hand-out.
+        m_keeping = false;
+        m_stableStepReady = false;
+        m_finiteReady = false;
+        const bool bending = anyBending();
+        const int last = m_stagedObjects.front()->m_k;
+        auto task = [&](int g, int worker) {
+            if (!runKeptStages(g, bending, workerSolver(worker))) return;
+            try {
+                setGroupStage(m_groups[g], last);
+                endGroupStep(m_groups[g], op, lagStage);
+            } catch (...) {
+                m_failedAt[g] = int(m_keptStages.size());
+                m_failures[g] = std::current_exception();
+            }
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+        m_finiteReady = true;
+        rethrowKeptFailure(-1.0);
+        return;
+    }
     if (m_grouped) {
         m_stableStepReady = false;
         auto task = [&](int g, int) { endGroupStep(m_groups[g], op, lagStage); };
@@ -1088,7 +1125,7 @@ void mooringSystem::endStep(const stageOperation& op, int lagStage) {
 }
 
 bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, const double& t,
-                                    bool stableStep) {
+                                    bool stableStep, const objectTask& after) {
     if (!groupedNow()) return false;
     // One hand-out for the end of a step and the evaluation at its end time: each
     // worker ends the step of its groups and evaluates those that are finite at
@@ -1107,7 +1144,33 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
         for (int b : group.m_bodies)
             if (!m_finite[m_nCables + b]) return;
         evaluateGroup(group, t, stageOperation(), bending, stableStep, workerSolver(worker));
+        if (!after) return;
+        for (int c : group.m_cables)
+            after(c);
+        for (int b : group.m_bodies)
+            after(m_nCables + b);
     };
+    if (m_keeping) {
+        // The kept stages of the step, its end and the evaluation at its end time: the
+        // whole step in one hand-out.
+        m_keeping = false;
+        const int last = m_stagedObjects.front()->m_k;
+        auto whole = [&](int g, int worker) {
+            if (!runKeptStages(g, bending, workerSolver(worker))) return;
+            try {
+                setGroupStage(m_groups[g], last);
+                task(g, worker);
+            } catch (...) {
+                m_failedAt[g] = int(m_keptStages.size());
+                m_failures[g] = std::current_exception();
+            }
+        };
+        m_pool->runAffine(m_workerBegins.data(), whole);
+        m_finiteReady = true;
+        rethrowKeptFailure(t);
+        m_stableStepReady = stableStep;
+        return true;
+    }
     try {
         m_pool->runAffine(m_workerBegins.data(), task);
     } catch (...) {
@@ -1120,6 +1183,129 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
     m_finiteReady = true;
     m_stableStepReady = stableStep;
     return true;
+}
+
+bool mooringSystem::keepStages() {
+    if (!groupedNow() || m_keeping) return m_keeping;
+    m_keptStages.clear();
+    m_keeping = true;
+    return true;
+}
+
+void mooringSystem::setGroupStage(const lineGroup& g, int k) {
+    for (int c : g.m_cables) {
+        m_cables[c]->m_state.m_k = k;
+        m_cables[c]->m_state.m_kDot = k;
+    }
+    for (int b : g.m_bodies) {
+        m_bodies[b]->m_state.m_k = k;
+        m_bodies[b]->m_state.m_kDot = k;
+    }
+}
+
+bool mooringSystem::runKeptStages(int g, bool bending, riemannSolver& solver) {
+    const lineGroup& group = m_groups[std::size_t(g)];
+    m_failedAt[g] = -1;
+    m_failures[g] = nullptr;
+    for (std::size_t e = 0; e < m_keptStages.size(); ++e) {
+        const keptStage& stage = m_keptStages[e];
+        try {
+            setGroupStage(group, stage.m_stage);
+            evaluateGroup(group, stage.m_t, stage.m_op, bending, false, solver);
+        } catch (...) {
+            m_failedAt[g] = int(e);
+            m_failures[g] = std::current_exception();
+            return false;
+        }
+    }
+    return true;
+}
+
+void mooringSystem::rethrowKeptFailure(const double& t) {
+    int first = -1;
+    for (std::size_t g = 0; g < m_groups.size(); ++g)
+        if (m_failedAt[g] >= 0 && (first < 0 || m_failedAt[g] < m_failedAt[first])) first = int(g);
+    if (first < 0) return;
+    std::exception_ptr failure = m_failures[first];
+    const bool inEnd = t >= 0.0 && m_failedAt[first] == int(m_keptStages.size());
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        m_failedAt[g] = -1;
+        m_failures[g] = nullptr;
+    }
+    if (inEnd) {
+        // As on one thread, where the check of the step's end comes before the
+        // evaluation that failed here.
+        stopIfNotFinite(t);
+    } else {
+        m_finiteReady = false;
+    }
+    std::rethrow_exception(failure);
+}
+
+void mooringSystem::flushKeptStages() {
+    m_keeping = false;
+    if (m_keptStages.empty()) return;
+    const bool bending = anyBending();
+    const int current = m_stagedObjects.front()->m_k;
+    auto task = [&](int g, int worker) {
+        if (runKeptStages(g, bending, workerSolver(worker))) setGroupStage(m_groups[g], current);
+    };
+    m_pool->runAffine(m_workerBegins.data(), task);
+    m_keptStages.clear();
+    rethrowKeptFailure(-1.0);
+}
+
+bool mooringSystem::instantOnGroups(const double& t, const objectTask& prepare, bool fields,
+                                    const objectTask& finish) {
+    if (!groupedNow()) return false;
+    // One hand-out per output instant: each worker makes the state of its groups, checks
+    // it, evaluates its fields and formats its channel values, in the order of one thread.
+    if (fields) m_stableStepReady = false;
+    m_finiteReady = false;
+    const bool bending = anyBending();
+    const bool sample = m_summary.linesOnWorkers();
+    if (fields)
+        for (int k : m_looseConditions)
+            m_conditions[k]->evaluate(t);
+    auto task = [&](int g, int) {
+        const lineGroup& group = m_groups[std::size_t(g)];
+        bool finite = true;
+        for (int c : group.m_cables) {
+            if (prepare) prepare(c);
+            const cableState& state = m_cables[c]->m_state;
+            m_finite[c] = allFinite(state.m_q[state.m_k], state.m_size);
+            finite = finite && m_finite[c];
+        }
+        for (int b : group.m_bodies) {
+            if (prepare) prepare(m_nCables + b);
+            const tarvoObject& state = m_bodies[b]->m_state;
+            m_finite[m_nCables + b] = allFinite(state.m_q[state.m_k], state.m_size);
+            finite = finite && m_finite[m_nCables + b];
+        }
+        // A group that is not finite is not evaluated: the print that follows stops the run.
+        if (finite) {
+            if (fields) groupFieldValues(group, t, bending);
+            for (int c : group.m_cables) {
+                m_channels.formatCable(c);
+                if (sample) m_summary.sampleLine(c, t);
+            }
+            for (int b : group.m_bodies)
+                m_channels.formatBody(b);
+        }
+        if (!finish) return;
+        for (int c : group.m_cables)
+            finish(c);
+        for (int b : group.m_bodies)
+            finish(m_nCables + b);
+    };
+    m_pool->runAffine(m_workerBegins.data(), task);
+    m_finiteReady = true;
+    m_linesSampled = sample;
+    return true;
+}
+
+bool mooringSystem::printReadsState() const {
+    return m_printMode.fields >= 0 || !m_bodies.empty();
 }
 
 bool mooringSystem::anyBending() const {
@@ -1157,6 +1343,7 @@ void mooringSystem::move(int from, double dt, int d, int to) {
 }
 
 void mooringSystem::blend(double a, int j, double b) {
+    if (m_keeping) flushKeptStages();
     if (m_pool) {
         m_stableStepReady = false;
         m_finiteReady = false;
@@ -1171,6 +1358,7 @@ void mooringSystem::blend(double a, int j, double b) {
 }
 
 void mooringSystem::blendDots(double a, int j, double b) {
+    if (m_keeping) flushKeptStages();
     for (tarvoObject* object : m_stagedObjects) {
         const int n = object->m_size;
         double* x = object->m_qDot[object->m_kDot];
@@ -1273,6 +1461,14 @@ void mooringSystem::stopIfNotFinite(const double& t) {
 }
 
 void mooringSystem::print(const double& t) {
+    printRecords(t, false);
+}
+
+void mooringSystem::printFormatted(const double& t) {
+    printRecords(t, true);
+}
+
+void mooringSystem::printRecords(const double& t, bool formatted) {
     stopIfNotFinite(t);
     // The stream's own "%g" text at its precision, formatted without the stream's
     // locale and facet machinery (a third of the instructions).
@@ -1293,7 +1489,7 @@ void mooringSystem::print(const double& t) {
     // nobody will ever read.
     if (!m_resultsDirectory.empty() && access(m_timeFilePath.c_str(), F_OK) != 0)
         stopOnWriteFailure("time.dat", t);
-    if (m_grouped) {
+    if (m_grouped && m_printMode.fields >= 0) {
         // Each line writes only its own files: on the workers that own them.
         auto task = [this, &t](int g, int) {
             for (int c : m_groups[g].m_cables)
@@ -1309,8 +1505,13 @@ void mooringSystem::print(const double& t) {
     if (m_printMode.fields >= 0)
         for (dynamicRigidBody* body : m_bodies)
             if (!body->print(t)) stopOnWriteFailure(body->m_name + ".dat", t);
-    if (m_channels.isOpen() && !m_channels.print(t)) stopOnWriteFailure(channelOutput::fileName, t);
-    m_summary.sample(t);
+    if (m_channels.isOpen() && !(formatted ? m_channels.printFormatted(t) : m_channels.print(t)))
+        stopOnWriteFailure(channelOutput::fileName, t);
+    if (formatted && m_linesSampled)
+        m_summary.sampleRest(t);
+    else
+        m_summary.sample(t);
+    m_linesSampled = false;
 }
 
 void mooringSystem::stopOnWriteFailure(const std::string& file, const double& t) {

@@ -16,6 +16,7 @@
 // setExternalFlow exchange point-major arrays (x, y, z per point) with the
 // caller, cables' points first, then bodies'.
 
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -41,6 +42,15 @@ class initialCondition;
 class reader;
 class tarvoObject;
 class vertexMap;
+
+/// A function of one staged object (its position in mooringSystem::m_stagedObjects),
+/// run by the worker that owns the object; none when m_function is null.
+struct objectTask {
+    void (*m_function)(void* context, int object) = nullptr;
+    void* m_context = nullptr;
+    explicit operator bool() const { return m_function != nullptr; }
+    void operator()(int object) const { m_function(m_context, object); }
+};
 
 class mooringSystem {
 public:
@@ -107,7 +117,30 @@ public:
     /// On groups of lines: endStep(op, lagStage), then solve(t, none, stableStep) in one
     /// hand-out (groups that are not finite are not evaluated; stopIfNotFinite(t) is
     /// to follow); true. False, with nothing done, where the evaluation is not grouped.
-    bool endStepAndSolve(const stageOperation& op, int lagStage, const double& t, bool stableStep);
+    /// after, when given, runs for every object of a group after its evaluation (a copy of
+    /// the new state, say).
+    bool endStepAndSolve(const stageOperation& op, int lagStage, const double& t, bool stableStep,
+                         const objectTask& after = objectTask());
+    /// An output instant t [s] on groups of lines in one hand-out: each worker runs
+    /// prepare for every object of its groups (an interpolated state, say), checks them
+    /// for values that are not finite (for the print that follows), evaluates the fields
+    /// of its finite groups at t when fields holds (as updateFieldValues), formats their
+    /// channel values and samples their lines' summary rows for printFormatted, and runs
+    /// finish for every object; true.
+    /// False, with nothing done, where the evaluation is not grouped.
+    bool instantOnGroups(const double& t, const objectTask& prepare, bool fields,
+                         const objectTask& finish);
+    /// Whether print reads the unknowns of the staged objects beyond the channel values
+    /// (field files of the lines, files or summary offsets of bodies); where it does not,
+    /// instantOnGroups may put the state back in its finish.
+    bool printReadsState() const;
+    /// On groups of lines: from now to the next endStep or endStepAndSolve, solve(t, op,
+    /// false) keeps its evaluation (with the stage indices set then) instead of handing it
+    /// out, and that call runs every kept one in its own hand-out, each worker taking its
+    /// groups through them in order: the stages of a step need nothing of other groups.
+    /// The conditions at no vertex are evaluated at once. False, with nothing kept, where
+    /// evaluations are not grouped.
+    bool keepStages();
     /// Unknowns of stage to = stage from + dt [s] / time scale x derivatives of stage d.
     void move(int from, double dt, int d, int to);
     /// Unknowns of stage m_k = a x themselves + b x unknowns of stage j.
@@ -153,6 +186,8 @@ public:
 
     /// One output instant t [s] in "time.dat" and every object's files.
     void print(const double& t);
+    /// print(t) after instantOnGroups(t, ...): its finiteness flags and channel texts.
+    void printFormatted(const double& t);
     /// Opens "time.dat" and every object's files. A restart reads the state of the
     /// record of time t [s] (its latest complete record, or the last complete record of
     /// the source when that one is not complete), says which on the console and sets
@@ -230,6 +265,10 @@ private:
     /// Fatal when the open-file limit of the process leaves no room for every result file.
     void checkOpenFileLimit() const;
     std::vector<std::streampos> m_bodyReadPositions;
+    /// print(t); the channel values formatted already when formatted holds.
+    void printRecords(const double& t, bool formatted);
+    /// instantOnGroups has sampled the lines' summary rows for the print that follows.
+    bool m_linesSampled = false;
 
     /// Cable states, then body states.
     /// Prints every line end's tension (magnitude, horizontal and vertical parts).
@@ -303,6 +342,28 @@ private:
     /// The grouped path applies now: a pool on groups, no limiter, no held ends.
     bool groupedNow() const;
     std::vector<lineGroup> m_groups;
+    /// Evaluations kept by keepStages: stage index, stage operation and time of each.
+    struct keptStage {
+        int m_stage;
+        stageOperation m_op;
+        double m_t;
+    };
+    std::vector<keptStage> m_keptStages;
+    bool m_keeping = false;
+    /// Per group: the first failure of the last hand-out with kept stages (its position:
+    /// a kept stage, or m_keptStages.size() for the step's end) and its exception.
+    std::vector<int> m_failedAt;
+    std::vector<std::exception_ptr> m_failures;
+    /// Runs the kept stages of group g; false when one threw (kept in m_failures).
+    bool runKeptStages(int g, bool bending, riemannSolver& solver);
+    /// The stage indices of a group's objects.
+    void setGroupStage(const lineGroup& g, int k);
+    /// After a hand-out with kept stages: rethrows the failure that one thread would meet
+    /// first (the earliest stage, then the first group); one in the step's end reports
+    /// the finiteness of the state at t (when t >= 0) first.
+    void rethrowKeptFailure(const double& t);
+    /// Hands out the kept stages alone (when something else needs their results).
+    void flushKeptStages();
     /// Worker w owns groups [m_workerBegins[w], m_workerBegins[w + 1]).
     std::vector<int> m_workerBegins;
     /// Without groups: the lines (and the lines, then bodies) each worker owns.
@@ -323,11 +384,20 @@ private:
 
 template <class F> void mooringSystem::forEachStagedObject(F& f, bool parallel) {
     const int n = int(m_stagedObjects.size());
-    if (parallel && m_pool && n > 1) {
-        auto task = [&f](int o, int) { f(o); };
-        m_pool->run(n, task);
-    } else {
+    if (!parallel || !m_pool || n < 2) {
         for (int o = 0; o < n; ++o)
             f(o);
+    } else if (m_grouped) {
+        // Each object on the worker that owns its group in the evaluations.
+        auto task = [this, &f](int g, int) {
+            for (int c : m_groups[std::size_t(g)].m_cables)
+                f(c);
+            for (int b : m_groups[std::size_t(g)].m_bodies)
+                f(m_nCables + b);
+        };
+        m_pool->runAffine(m_workerBegins.data(), task);
+    } else {
+        auto task = [&f](int o, int) { f(o); };
+        m_pool->runAffine(m_objectBegins.data(), task);
     }
 }

@@ -55,25 +55,37 @@ void runSummary::start(mooringSystem& system, double from) {
 
 void runSummary::sample(const double& t) {
     if (!m_system) return;
+    for (std::size_t c = 0; c < m_system->m_cables.size(); ++c)
+        sampleLine(int(c), t);
+    sampleRest(t);
+}
+
+void runSummary::sampleLine(int c, const double& t) {
+    if (!m_system) return;
     const bool counted = t >= m_from;
-    std::size_t k = 0;
-    for (cable* line : m_system->m_cables) {
-        const int d = line->m_state.m_dim;
-        for (int end = 0; end < 2; ++end) {
-            line->vertexForces(end == 0 ? line->m_startVertex : line->m_endVertex, m_force);
-            double T = 0.0;
-            for (int c = 0; c < d; ++c)
-                T += m_force[c] * m_force[c];
-            row& r = m_rows[k++];
-            T = std::sqrt(T);
-            if (m_samples == 0) r.values.first = T;
-            if (counted) r.values.add(T, t, m_counted);
-            if (m_samples == 0 && r.MBL > 0.0 && r.values.first > r.MBL)
-                std::cout << "WARNING: The start tension " << r.values.first << " N at the "
-                          << r.item << " of " << r.object << " exceeds its MBL of " << r.MBL
-                          << " N." << std::endl;
-        }
+    cable* line = m_system->m_cables[std::size_t(c)];
+    const int d = line->m_state.m_dim;
+    double force[6];
+    for (int end = 0; end < 2; ++end) {
+        line->vertexForces(end == 0 ? line->m_startVertex : line->m_endVertex, force);
+        double T = 0.0;
+        for (int k = 0; k < d; ++k)
+            T += force[k] * force[k];
+        row& r = m_rows[2 * std::size_t(c) + std::size_t(end)];
+        T = std::sqrt(T);
+        if (m_samples == 0) r.values.first = T;
+        if (counted) r.values.add(T, t, m_counted);
+        if (m_samples == 0 && r.MBL > 0.0 && r.values.first > r.MBL)
+            std::cout << "WARNING: The start tension " << r.values.first << " N at the " << r.item
+                      << " of " << r.object << " exceeds its MBL of " << r.MBL << " N."
+                      << std::endl;
     }
+}
+
+void runSummary::sampleRest(const double& t) {
+    if (!m_system) return;
+    const bool counted = t >= m_from;
+    std::size_t k = 2 * m_system->m_cables.size();
     for (std::size_t b = 0; b < m_system->m_bodies.size(); ++b) {
         const dynamicRigidBody* body = m_system->m_bodies[b];
         const double* x = body->m_state.m_q[body->m_state.m_k];

@@ -23,6 +23,12 @@ public:
     void start(mooringSystem& system, double from = -1e300);
     /// Adds the values at output instant t; nothing when not started.
     void sample(const double& t);
+    /// The same in parts: linesOnWorkers() tells whether sampleLine(c, t) may run for
+    /// every line c on the worker that owns it (each writes only the rows of its line;
+    /// not for the first instant, which may warn); sampleRest(t) then adds the rest.
+    bool linesOnWorkers() const { return m_system && m_samples > 0; }
+    void sampleLine(int c, const double& t);
+    void sampleRest(const double& t);
     /// Prints the summary and writes it to directory/summary.csv (a warning when the
     /// file cannot be written). Nothing when not started or nothing was sampled.
     void finish(const std::string& directory);
@@ -59,5 +65,4 @@ private:
     long m_counted = 0;              // those at or after m_from
     double m_from = -1e300;
     double m_startTime = 0.0, m_endTime = 0.0;
-    double m_force[6] = {};
 };

@@ -21,4 +21,5 @@ public:
 
 protected:
     void stages(mooringSystem& system, const double& t, const double& dt) override;
+    bool stagesOnGroups() const override { return true; }
 };

@@ -26,6 +26,7 @@ public:
 
 protected:
     void stages(mooringSystem& system, const double& t, const double& dt) override;
+    bool stagesOnGroups() const override { return true; }
 
 private:
     void setCoefficients();

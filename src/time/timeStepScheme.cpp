@@ -141,6 +141,10 @@ double timeStepScheme::solve(mooringSystem& system, const double& tA, const doub
 }
 
 double timeStepScheme::nextInstant() const {
+    return instantAfter(m_lastPrintTime);
+}
+
+double timeStepScheme::instantAfter(double last) const {
     // Output instants lie on one grid, origin + k print.dt, the same in a run and
     // in its restarts: summed intervals would carry a rounding that depends on
     // where the run began, and a restart would not meet the instants of the run
@@ -148,7 +152,7 @@ double timeStepScheme::nextInstant() const {
     // of ten) the instant is (o + k p) / q, rounded once: the time as a user
     // types it (7 x 0.1 gives 0.7000000000000001, 7 / 10 gives 0.7), so a run
     // stopped at such a time ends on the instant of the run it continues.
-    const double k = std::floor((m_lastPrintTime - m_printOrigin) / m_printInterval + 0.5) + 1.0;
+    const double k = std::floor((last - m_printOrigin) / m_printInterval + 0.5) + 1.0;
     if (m_gridDenominator > 0.0) return (m_gridOrigin + k * m_gridStep) / m_gridDenominator;
     return m_printOrigin + k * m_printInterval;
 }
@@ -250,29 +254,50 @@ void timeStepScheme::printInterpolated(mooringSystem& system, double t, bool bef
     // on them up to rounding) take the state at t itself.
     const double tol = 1e-9 * m_printInterval;
     const double last = beforeEnd ? m_endTime - tol : t + tol;
-    bool moved = false;
+    // Where printing reads nothing of the state but the channel values, the last
+    // instant of the step puts the state back in its own hand-out.
+    const bool restoreInHandOut = !system.printReadsState();
     for (double tau = nextInstant(); tau <= last; tau = nextInstant()) {
+        const bool lastOfStep = !(instantAfter(tau) <= last);
+        const objectTask finish =
+            restoreInHandOut && lastOfStep ? m_dense.restoreTask() : objectTask();
         if (std::fabs(tau - t) <= tol) {
-            if (moved) {
-                m_dense.restore(system);
-                system.updateBoundaryConditions(t);
-                system.updateTensionValues(t);
-                moved = false;
+            // The state of t: its fields are those of the evaluation at t unless an
+            // instant before moved it.
+            const bool moved = m_dense.moved();
+            const objectTask back = moved ? m_dense.restoreTask() : objectTask();
+            if (system.instantOnGroups(t, back, moved, objectTask())) {
+                m_dense.restored();
+                system.printFormatted(t);
+            } else {
+                if (moved) {
+                    m_dense.restore(system);
+                    system.updateBoundaryConditions(t);
+                    system.updateTensionValues(t);
+                }
+                system.print(t);
             }
-            system.print(t);
         } else {
-            if (moved) m_dense.restore(system);
-            m_dense.interpolate(system, t, tau);
-            moved = true;
-            system.updateFieldValues(tau);
-            system.print(tau);
+            // Interpolation, fields, channel values (and the restore after the last
+            // instant) in one hand-out on groups of lines.
+            m_dense.prepareInterpolation(t, tau);
+            if (system.instantOnGroups(tau, m_dense.interpolateTask(), true, finish)) {
+                m_dense.interpolated();
+                if (finish) m_dense.restored();
+                system.printFormatted(tau);
+            } else {
+                if (m_dense.moved()) m_dense.restore(system);
+                m_dense.interpolate(system, t, tau);
+                system.updateFieldValues(tau);
+                system.print(tau);
+            }
         }
         m_lastPrintTime = tau;
     }
     // Back to the unknowns of the step end. Its fields are not evaluated again:
     // the step size was taken before, the next step evaluates anew and only
     // reads derivative stage 0, which was not touched.
-    if (moved) m_dense.restore(system);
+    if (m_dense.moved()) m_dense.restore(system);
 }
 
 double timeStepScheme::run(mooringSystem& system) {
@@ -318,6 +343,8 @@ double timeStepScheme::run(mooringSystem& system) {
             printer::fatalError(message.str());
         }
         m_keepEnd = !adaptStep && system.grouped();
+        // The stages of the step go with its end, in one hand-out.
+        if (m_keepEnd && stagesOnGroups()) system.keepStages();
         stages(system, t, dt);
         m_keepEnd = false;
         ++m_stepCount;
@@ -325,7 +352,12 @@ double timeStepScheme::run(mooringSystem& system) {
         t = (dt == target - t) ? target : t + dt;
         if (m_endKept) {
             m_endKept = false;
-            evaluated = m_endTime > t && system.endStepAndSolve(m_endOp, m_endLag, t, m_cfl > 0.0);
+            // The dense output's copy of the step end goes with its evaluation.
+            const bool copyEnd = dense && m_dense.valid();
+            evaluated =
+                m_endTime > t && system.endStepAndSolve(m_endOp, m_endLag, t, m_cfl > 0.0,
+                                                        copyEnd ? m_dense.endTask() : objectTask());
+            if (evaluated && copyEnd) m_dense.endStored(t);
             if (!evaluated) system.endStep(m_endOp, m_endLag);
         }
         system.stopIfNotFinite(t);

@@ -80,6 +80,9 @@ protected:
     /// on groups of lines it is kept for run() to hand out with the evaluation at the
     /// step's end; otherwise it is made at once.
     void finishStep(mooringSystem& system, const stageOperation& op, int lagStage);
+    /// Whether stages() uses only setStage, system.solve(t, op, false) and finishStep, so
+    /// that on groups of lines a whole step can go in one hand-out (mooringSystem::keepStages).
+    virtual bool stagesOnGroups() const { return false; }
     /// Sets m_nStages.
     void setStageCount(int n);
     /// Sets m_nStages and the stage count of the objects built from in.
@@ -89,6 +92,8 @@ protected:
     double nextStop() const;
     /// The output instant after m_lastPrintTime on the grid of m_printOrigin.
     double nextInstant() const;
+    /// The output instant after last on that grid.
+    double instantAfter(double last) const;
 
 public:
     /// Output instants from origin on, the last one written at last.

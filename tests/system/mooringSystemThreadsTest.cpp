@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bc/bcFactory.h"
+#include "bc/sineBC.h"
 #include "io/reader.h"
 #include "io/tarvoError.h"
 #include "system/mooringSystem.h"
@@ -139,7 +141,54 @@ std::string denseDeck(const std::string& deck) {
          {"time.end = 0.2;", "print.dt = 0.1;", "cableType1.materialModel.xi = 1.0e5;"})
         text.replace(text.find(key), std::strlen(key), "");
     return text + "cableType1.materialModel.xi = 1.0e3;\ntime.end = 0.05;\nprint.dt = 0.01;\n"
-                  "print.interpolate = 1;\n";
+                  "print.interpolate = 1;\nprint.mode = both;\ncable1.channelPoints = [10 90];\n"
+                  "cable4.channelPoints = [15];\n";
+}
+
+// n independent lines (an anchor and a surging fairlead each, 4 elements, points
+// along two of them) writing only the channel file at interpolated instants: from
+// the Courant step with several instants in one step, or from a fixed step that
+// lands on every second instant.
+std::string channelDeck(int threads, int lines, bool fixedStep) {
+    std::string text = R"(dimensionNumber = 3;
+gravity = 1;
+waterDensity = 1000.0;
+waterLevel = 0.0;
+ground.type = springDampGround;
+ground.level = -100.0;
+ground.stiffness = 3.0e6;
+ground.dampingCoeff = 3.09;
+ground.keepGravity = 1;
+time.end = 0.1;
+print.mode = channels;
+print.interpolate = 1;
+cableType1.gamma0 = 110.0;
+cableType1.diameter = 0.14;
+cableType1.CDn = 1.2;
+cableType1.CDt = 0.2;
+cableType1.CMn = 1.0;
+cableType1.materialModel.type = biLinear;
+cableType1.materialModel.EA = 5.0e8;
+cableType1.materialModel.xi = 2.0e5;
+cable2.channelPoints = [20 200];
+cable5.channelPoints = [340];
+)";
+    text += fixedStep ? "time.scheme = RK3;\ntime.dt = 0.004;\nprint.dt = 0.002;\n"
+                      : "time.scheme = RK45;\ntime.cfl = 2.3;\nprint.dt = 0.001;\n";
+    std::string vertices = "vertexLocations = [";
+    for (int i = 1; i <= lines; ++i) {
+        const std::string a = std::to_string(2 * i - 1), f = std::to_string(2 * i);
+        const std::string y = std::to_string(50 * (i - 1));
+        vertices += a + " 0 " + y + " -100  " + f + " 320 " + y + " -10\n";
+        text += "bc" + a + ".mode = fixed;\nbc" + a + ".vertex = " + a + ";\n";
+        text += "bc" + f + ".mode = sine;\nbc" + f + ".vertex = " + f + ";\n";
+        text += "bc" + f + ".amplitude = [5.0 0.0 1.0];\nbc" + f + ".frequency = 0.1;\n";
+        const std::string c = "cable" + std::to_string(i);
+        text += c + ".typeNumber = 1;\n" + c + ".startVertex = " + a + ";\n" + c +
+                ".endVertex = " + f + ";\n" + c + ".length = 350.0;\n" + c + ".mesh.N = 4;\n" + c +
+                ".IC.type = catenary;\n";
+    }
+    return text + vertices + "];\nthreads = " + std::to_string(threads) + ";\n";
 }
 
 std::vector<char> readBytes(const std::string& path) {
@@ -165,7 +214,7 @@ class threadCounts : public ::testing::TestWithParam<threadCase> {};
 TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
     const threadCase c = GetParam();
     const int cables = c.joined ? 6 : 4;
-    std::vector<char> reference, referenceFile, referenceForce;
+    std::vector<char> reference, referenceFile, referenceForce, referenceChannels;
     std::vector<double> start;
     for (int threads : {1, 2, 3, 7}) {
         SCOPED_TRACE("threads = " + std::to_string(threads));
@@ -190,6 +239,10 @@ TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
         const std::vector<double> state = r.unknowns();
         const std::vector<char> file = readBytes(r.results("cable2.dat"));
         const std::vector<char> force = bytes(r.conditionForce(1));
+        const std::vector<char> channels = readBytes(r.results("channels.csv"));
+        if (c.dense) {
+            EXPECT_EQ(std::count(channels.begin(), channels.end(), '\n'), 7); // header, 0 to 0.05
+        }
         if (threads == 1) {
             // The lines have moved: the comparison is between non-trivial runs.
             ASSERT_EQ(state.size(), start.size());
@@ -198,11 +251,40 @@ TEST_P(threadCounts, resultsAreBitwiseThoseOfOneThread) {
             reference = bytes(state);
             referenceFile = file;
             referenceForce = force;
+            referenceChannels = channels;
             continue;
         }
         EXPECT_TRUE(bytes(state) == reference);
         EXPECT_TRUE(file == referenceFile);
         EXPECT_TRUE(force == referenceForce);
+        EXPECT_TRUE(channels == referenceChannels);
+    }
+}
+
+TEST(mooringSystemThreads, theChannelFileOfInterpolatedInstantsIsThatOfOneThread) {
+    // On groups of lines each worker interpolates, evaluates and formats its own lines
+    // at an instant and the caller joins the texts: the file must be that of one thread,
+    // with several instants in one step and with instants on step ends.
+    for (bool fixedStep : {false, true}) {
+        SCOPED_TRACE(fixedStep ? "fixed step" : "Courant step");
+        std::vector<char> reference, referenceState;
+        for (int threads : {1, 2, 3, 7}) {
+            SCOPED_TRACE("threads = " + std::to_string(threads));
+            systemTest::run r(channelDeck(threads, 7, fixedStep));
+            EXPECT_EQ(r.m_system.grouped(), threads > 1);
+            EXPECT_DOUBLE_EQ(r.solve(), 0.1);
+            const std::vector<char> channels = readBytes(r.results("channels.csv"));
+            const std::vector<char> state = bytes(r.unknowns());
+            if (threads == 1) {
+                // The header and a record for every instant from 0 to 0.1 s.
+                EXPECT_EQ(std::count(channels.begin(), channels.end(), '\n'), fixedStep ? 52 : 102);
+                reference = channels;
+                referenceState = state;
+                continue;
+            }
+            EXPECT_TRUE(channels == reference);
+            EXPECT_TRUE(state == referenceState);
+        }
     }
 }
 
@@ -236,6 +318,50 @@ TEST(mooringSystemThreads, aBlowUpIsStoppedWithTheMessageOfOneThread) {
             message = e.what();
         }
         EXPECT_NE(message.find("is not finite"), std::string::npos) << message;
+        if (threads == 1)
+            reference = message;
+        else
+            EXPECT_EQ(message, reference);
+    }
+}
+
+// A surging fairlead that fails (the library's error, naming it and the evaluation) at
+// its evaluation number ".failAt". (It throws without the console frame, which two
+// workers failing at once would print into the test's capture of the console together.)
+class failingSineBC : public sineBC {
+public:
+    failingSineBC(reader& r, const std::string& name)
+        : sineBC(r, name), m_name(name), m_failAt(reader::read(r.input(), name + ".failAt", 0)) {}
+    void evaluate(const double& t) override {
+        if (++m_calls == m_failAt)
+            throw tarvoError(m_name + " fails at evaluation " + std::to_string(m_calls));
+        sineBC::evaluate(t);
+    }
+    std::string m_name;
+    int m_failAt;
+    int m_calls = 0;
+};
+
+TEST(mooringSystemThreads, aFailureInsideAStepIsThatOfTheEarliestStageAsOnOneThread) {
+    // Two fairleads fail one evaluation apart, the later one on the first line: with a
+    // whole RK3 step per hand-out the first line's group may fail in a later stage of the
+    // same step before the other's; the run must stop with the failure one thread meets.
+    bcFactory::getRegistry()["failingSine"] = &bcMaker<failingSineBC>::create;
+    std::string reference;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE("threads = " + std::to_string(threads));
+        std::string deck = multiLineDeck(threads, false);
+        deck.replace(deck.find("bc2.mode = sine;"), 16, "bc2.mode = failingSine;");
+        deck.replace(deck.find("bc4.mode = sine;"), 16, "bc4.mode = failingSine;");
+        systemTest::run r(deck + "bc4.failAt = 40;\nbc2.failAt = 41;\n");
+        EXPECT_EQ(r.m_system.grouped(), threads > 1);
+        std::string message;
+        try {
+            r.solve();
+        } catch (const tarvoError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("bc4 fails at evaluation 40"), std::string::npos) << message;
         if (threads == 1)
             reference = message;
         else

@@ -73,6 +73,57 @@ TEST(schemeAllocationOnThreads, steppingOnTwoThreadsAllocatesNothing) {
     EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
 }
 
+// Three independent lines on three threads writing the channel file at interpolated
+// instants with the run summary sampling: the interpolation, fields, channel texts and
+// summary rows of an instant on the lines' workers use storage sized at the start.
+TEST(schemeAllocationOnThreads, interpolatedChannelInstantsAllocateNothing) {
+    std::string deck = R"(dimensionNumber = 3;
+gravity = 1;
+waterDensity = 1000.0;
+waterLevel = 0.0;
+ground.type = springDampGround;
+ground.level = -100.0;
+ground.stiffness = 3.0e6;
+ground.keepGravity = 1;
+time.scheme = RK45;
+time.cfl = 2.0;
+time.end = 0.05;
+print.dt = 0.005;
+print.mode = channels;
+print.interpolate = 1;
+threads = 3;
+cableType1.gamma0 = 110.0;
+cableType1.diameter = 0.14;
+cableType1.CDn = 1.2;
+cableType1.materialModel.type = biLinear;
+cableType1.materialModel.EA = 5.0e8;
+cableType1.materialModel.xi = 2.0e5;
+cable1.channelPoints = [100];
+vertexLocations = [1 0 0 -100  2 320 0 -10  3 0 50 -100  4 320 50 -10  5 0 100 -100  6 320 100 -10];
+)";
+    for (int i = 1; i <= 3; ++i) {
+        const std::string a = std::to_string(2 * i - 1), f = std::to_string(2 * i);
+        const std::string c = "cable" + std::to_string(i);
+        deck += "bc" + a + ".mode = fixed;\nbc" + a + ".vertex = " + a + ";\nbc" + f +
+                ".mode = sine;\nbc" + f + ".vertex = " + f + ";\nbc" + f +
+                ".amplitude = [5 0 0];\nbc" + f + ".frequency = 0.1;\n" + c + ".typeNumber = 1;\n" +
+                c + ".startVertex = " + a + ";\n" + c + ".endVertex = " + f + ";\n" + c +
+                ".length = 350.0;\n" + c + ".mesh.N = 5;\n" + c + ".IC.type = catenary;\n";
+    }
+    systemTest::run sim(deck);
+    ASSERT_TRUE(sim.m_system.grouped());
+    sim.m_system.m_summary.start(sim.m_system);
+    sim.m_system.m_summary.sample(0.0);
+    sim.solve();
+    // The same loop over the next interval, every size fixed by the first.
+    sim.m_scheme->m_startTime = 0.05;
+    sim.m_scheme->m_endTime = 0.1;
+    const long before = tarvoTest::heapAllocations();
+    EXPECT_DOUBLE_EQ(sim.m_scheme->solve(sim.m_system), 0.1);
+    EXPECT_EQ(tarvoTest::heapAllocations() - before, 0);
+    EXPECT_EQ(sim.m_system.m_summary.samples(), 21); // 0 to 0.1 s
+}
+
 INSTANTIATE_TEST_SUITE_P(timeStepScheme, schemeAllocation,
                          ::testing::Values("eulerFwd", "RK3", "RK45", "AB3", "SDIRK2"));
 
