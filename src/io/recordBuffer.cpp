@@ -53,6 +53,7 @@ void recordBuffer::addChar(char c) {
 }
 
 void recordBuffer::addText(const char* text, std::size_t length) {
+    if (length == 0) return; // an empty text may come as a null pointer
     std::memcpy(room(length), text, length);
     m_size += length;
 }
