@@ -175,20 +175,8 @@ cable5.channelPoints = [340];
 )";
     text += fixedStep ? "time.scheme = RK3;\ntime.dt = 0.004;\nprint.dt = 0.002;\n"
                       : "time.scheme = RK45;\ntime.cfl = 2.3;\nprint.dt = 0.001;\n";
-    std::string vertices = "vertexLocations = [";
-    for (int i = 1; i <= lines; ++i) {
-        const std::string a = std::to_string(2 * i - 1), f = std::to_string(2 * i);
-        const std::string y = std::to_string(50 * (i - 1));
-        vertices += a + " 0 " + y + " -100  " + f + " 320 " + y + " -10\n";
-        text += "bc" + a + ".mode = fixed;\nbc" + a + ".vertex = " + a + ";\n";
-        text += "bc" + f + ".mode = sine;\nbc" + f + ".vertex = " + f + ";\n";
-        text += "bc" + f + ".amplitude = [5.0 0.0 1.0];\nbc" + f + ".frequency = 0.1;\n";
-        const std::string c = "cable" + std::to_string(i);
-        text += c + ".typeNumber = 1;\n" + c + ".startVertex = " + a + ";\n" + c +
-                ".endVertex = " + f + ";\n" + c + ".length = 350.0;\n" + c + ".mesh.N = 4;\n" + c +
-                ".IC.type = catenary;\n";
-    }
-    return text + vertices + "];\nthreads = " + std::to_string(threads) + ";\n";
+    return text + systemTest::sideBySideLines(lines, 4, "5.0 0.0 1.0") +
+           "threads = " + std::to_string(threads) + ";\n";
 }
 
 std::vector<char> readBytes(const std::string& path) {

@@ -69,6 +69,27 @@ inline std::string deck(const std::map<std::string, std::string>& fields,
     return tarvoTest::fillPlaceholders(lineTemplate, values) + extra;
 }
 
+/// The vertices, conditions and lines of n copies of the bench line side by side,
+/// 50 m apart: each of line type 1, 350 m, `elements` elements, a catenary start,
+/// from an anchor at (0, y, -100) to a fairlead at (320, y, -10) that moves by
+/// `amplitude` (three components) at 0.1 Hz.
+inline std::string sideBySideLines(int lines, int elements, const std::string& amplitude) {
+    std::string text, vertices = "vertexLocations = [";
+    for (int i = 1; i <= lines; ++i) {
+        const std::string a = std::to_string(2 * i - 1), f = std::to_string(2 * i);
+        const std::string y = std::to_string(50 * (i - 1));
+        vertices += a + " 0 " + y + " -100  " + f + " 320 " + y + " -10\n";
+        text += "bc" + a + ".mode = fixed;\nbc" + a + ".vertex = " + a + ";\n";
+        text += "bc" + f + ".mode = sine;\nbc" + f + ".vertex = " + f + ";\n";
+        text += "bc" + f + ".amplitude = [" + amplitude + "];\nbc" + f + ".frequency = 0.1;\n";
+        const std::string c = "cable" + std::to_string(i);
+        text += c + ".typeNumber = 1;\n" + c + ".startVertex = " + a + ";\n" + c +
+                ".endVertex = " + f + ";\n" + c + ".length = 350.0;\n" + c +
+                ".mesh.N = " + std::to_string(elements) + ";\n" + c + ".IC.type = catenary;\n";
+    }
+    return text + vertices + "];\n";
+}
+
 /// A scheme and a system set up from a deck, in its own results directory. The
 /// console output of the set-up is captured unless loud (death tests read it).
 class run {

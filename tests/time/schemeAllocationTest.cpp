@@ -77,7 +77,7 @@ TEST(schemeAllocationOnThreads, steppingOnTwoThreadsAllocatesNothing) {
 // instants with the run summary sampling: the interpolation, fields, channel texts and
 // summary rows of an instant on the lines' workers use storage sized at the start.
 TEST(schemeAllocationOnThreads, interpolatedChannelInstantsAllocateNothing) {
-    std::string deck = R"(dimensionNumber = 3;
+    const std::string deck = R"(dimensionNumber = 3;
 gravity = 1;
 waterDensity = 1000.0;
 waterLevel = 0.0;
@@ -99,17 +99,7 @@ cableType1.materialModel.type = biLinear;
 cableType1.materialModel.EA = 5.0e8;
 cableType1.materialModel.xi = 2.0e5;
 cable1.channelPoints = [100];
-vertexLocations = [1 0 0 -100  2 320 0 -10  3 0 50 -100  4 320 50 -10  5 0 100 -100  6 320 100 -10];
-)";
-    for (int i = 1; i <= 3; ++i) {
-        const std::string a = std::to_string(2 * i - 1), f = std::to_string(2 * i);
-        const std::string c = "cable" + std::to_string(i);
-        deck += "bc" + a + ".mode = fixed;\nbc" + a + ".vertex = " + a + ";\nbc" + f +
-                ".mode = sine;\nbc" + f + ".vertex = " + f + ";\nbc" + f +
-                ".amplitude = [5 0 0];\nbc" + f + ".frequency = 0.1;\n" + c + ".typeNumber = 1;\n" +
-                c + ".startVertex = " + a + ";\n" + c + ".endVertex = " + f + ";\n" + c +
-                ".length = 350.0;\n" + c + ".mesh.N = 5;\n" + c + ".IC.type = catenary;\n";
-    }
+)" + systemTest::sideBySideLines(3, 5, "5 0 0");
     systemTest::run sim(deck);
     ASSERT_TRUE(sim.m_system.grouped());
     sim.m_system.m_summary.start(sim.m_system);
