@@ -1087,6 +1087,18 @@ void mooringSystem::endGroupStep(const lineGroup& g, const stageOperation& op, i
     }
 }
 
+template <class End>
+void mooringSystem::keptStagesThen(int g, int worker, bool bending, int last, const End& end) {
+    if (!runKeptStages(g, bending, workerSolver(worker))) return;
+    try {
+        setGroupStage(m_groups[std::size_t(g)], last);
+        end(g, worker);
+    } catch (...) {
+        m_failedAt[g] = int(m_keptStages.size());
+        m_failures[g] = std::current_exception();
+    }
+}
+
 void mooringSystem::endStep(const stageOperation& op, int lagStage) {
     if (m_keeping) {
         // The kept stages, then the end of the step, in one hand-out.
@@ -1095,16 +1107,8 @@ void mooringSystem::endStep(const stageOperation& op, int lagStage) {
         m_finiteReady = false;
         const bool bending = anyBending();
         const int last = m_stagedObjects.front()->m_k;
-        auto task = [&](int g, int worker) {
-            if (!runKeptStages(g, bending, workerSolver(worker))) return;
-            try {
-                setGroupStage(m_groups[g], last);
-                endGroupStep(m_groups[g], op, lagStage);
-            } catch (...) {
-                m_failedAt[g] = int(m_keptStages.size());
-                m_failures[g] = std::current_exception();
-            }
-        };
+        auto end = [&](int g, int) { endGroupStep(m_groups[g], op, lagStage); };
+        auto task = [&](int g, int worker) { keptStagesThen(g, worker, bending, last, end); };
         m_pool->runAffine(m_workerBegins.data(), task);
         m_finiteReady = true;
         rethrowKeptFailure(-1.0);
@@ -1155,16 +1159,7 @@ bool mooringSystem::endStepAndSolve(const stageOperation& op, int lagStage, cons
         // whole step in one hand-out.
         m_keeping = false;
         const int last = m_stagedObjects.front()->m_k;
-        auto whole = [&](int g, int worker) {
-            if (!runKeptStages(g, bending, workerSolver(worker))) return;
-            try {
-                setGroupStage(m_groups[g], last);
-                task(g, worker);
-            } catch (...) {
-                m_failedAt[g] = int(m_keptStages.size());
-                m_failures[g] = std::current_exception();
-            }
-        };
+        auto whole = [&](int g, int worker) { keptStagesThen(g, worker, bending, last, task); };
         m_pool->runAffine(m_workerBegins.data(), whole);
         m_finiteReady = true;
         rethrowKeptFailure(t);

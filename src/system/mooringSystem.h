@@ -356,6 +356,10 @@ private:
     std::vector<std::exception_ptr> m_failures;
     /// Runs the kept stages of group g; false when one threw (kept in m_failures).
     bool runKeptStages(int g, bool bending, riemannSolver& solver);
+    /// Runs the kept stages of group g, then sets its objects to stage `last` and runs
+    /// end(g, worker); a failure of end is kept as one in the step's end.
+    template <class End>
+    void keptStagesThen(int g, int worker, bool bending, int last, const End& end);
     /// The stage indices of a group's objects.
     void setGroupStage(const lineGroup& g, int k);
     /// After a hand-out with kept stages: rethrows the failure that one thread would meet
