@@ -41,10 +41,19 @@ void denseOutput::fitTo(const mooringSystem& system) {
     m_parallel = total >= parallelSize;
 }
 
-void denseOutput::storeObject(int o) {
+void denseOutput::copyObject(int o, std::vector<std::vector<double>>& u,
+                             std::vector<std::vector<double>>& f) const {
     const tarvoObject& x = *(*m_objects)[std::size_t(o)];
-    std::copy(x.m_q[0], x.m_q[0] + x.m_size, m_u0[std::size_t(o)].begin());
-    std::copy(x.m_qDot[0], x.m_qDot[0] + x.m_size, m_f0[std::size_t(o)].begin());
+    std::copy(x.m_q[0], x.m_q[0] + x.m_size, u[std::size_t(o)].begin());
+    std::copy(x.m_qDot[0], x.m_qDot[0] + x.m_size, f[std::size_t(o)].begin());
+}
+
+void denseOutput::storeObject(int o) {
+    copyObject(o, m_u0, m_f0);
+}
+
+void denseOutput::storeEndObject(int o) {
+    copyObject(o, m_u1, m_f1);
 }
 
 void denseOutput::store(mooringSystem& system, double t) {
@@ -65,12 +74,7 @@ void denseOutput::store(mooringSystem& system, double t) {
 
 objectTask denseOutput::endTask() {
     objectTask task;
-    task.m_function = [](void* context, int o) {
-        denseOutput& d = *static_cast<denseOutput*>(context);
-        const tarvoObject& x = *(*d.m_objects)[std::size_t(o)];
-        std::copy(x.m_q[0], x.m_q[0] + x.m_size, d.m_u1[std::size_t(o)].begin());
-        std::copy(x.m_qDot[0], x.m_qDot[0] + x.m_size, d.m_f1[std::size_t(o)].begin());
-    };
+    task.m_function = &callOn<&denseOutput::storeEndObject>;
     task.m_context = this;
     return task;
 }

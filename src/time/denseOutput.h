@@ -67,7 +67,10 @@ public:
 private:
     void interpolateObject(int o);
     void restoreObject(int o);
-    void storeObject(int o);
+    void storeObject(int o);    // the step's start: into m_u0, m_f0
+    void storeEndObject(int o); // the step's end, in its evaluation: into m_u1, m_f1
+    void copyObject(int o, std::vector<std::vector<double>>& u,
+                    std::vector<std::vector<double>>& f) const;
 
     const std::vector<tarvoObject*>* m_objects = nullptr;
     std::vector<std::vector<double>> m_u0;
